@@ -1,0 +1,74 @@
+// The cube: the colour state of a 3x3x3 cube plus a list of recorded turns.
+//
+// facelet[f][k] holds a colour index 0..5 at position k (0..7) of face f; a
+// colour is the number of the face whose centre shows it, so centres are not
+// stored and a cube is solved when every facelet of face f holds f.
+// clr[c] is the display letter of colour c (set by the colour classification).
+// The move list holds mv_n (0..100) turns: faces in mv_f, turns in mv_r as
+// 1 (clockwise quarter turn seen from outside), 2 (half) or -1 (anticlockwise).
+// The list never holds two consecutive turns of one face, nor a face on both
+// sides of a run of turns of its opposite face. On the cube that receives a
+// whole-cube solve, mv_n = max_int means "no solution yet".
+// A cube is a plain value: copy it freely.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "cube/cube_map.h"
+
+struct remap;
+
+struct cube {
+    static constexpr int max_moves = 100;
+    static constexpr int32_t no_solution = std::numeric_limits<int32_t>::max();
+
+    uint8_t facelet[6][8];
+    char clr[6];
+    int32_t mv_n;
+    int32_t mv_f[max_moves];
+    int32_t mv_r[max_moves];
+    int32_t deadline; // processor-clock time at which a timed solve may stop
+    bool stop_first; // stop the whole-cube search at the first solution
+
+    // Solved facelets, empty move list; clr and deadline are left unset.
+    cube();
+
+    // Facelet accessors; f0 and f1 must be adjacent faces.
+    int edge(int f0, int f1) const { return facelet[f0][cm.edge(f0, f1)]; }
+    void set_edge(int f0, int f1, int c) { facelet[f0][cm.edge(f0, f1)] = uint8_t(c); }
+    int corner(int f0, int f1) const { return facelet[f0][cm.corner(f0, f1)]; }
+    void set_corner(int f0, int f1, int c) { facelet[f0][cm.corner(f0, f1)] = uint8_t(c); }
+
+    // Turns face f by r & 3 quarter turns clockwise (r & 3 must not be 0).
+    // Changes the facelets only, never the move list.
+    void rot(int f, int r);
+    // Records a turn of face f by r, merging it with an earlier turn of f
+    // across turns of the opposite face; a turn that cancels is removed.
+    // Never touches the facelets.
+    void add_move(int f, int r);
+
+    void copy_state(const cube& c); // facelet and clr
+    void copy_moves(const cube& c); // mv_n and the first mv_n moves
+    bool solved() const; // every facelet of face f holds f
+
+    // Text rendering on standard output (cube/render.cpp).
+    void display_line(int f, int row) const; // one row of a face, 5 characters, no line end
+    void display() const; // the cube as a 9-line net
+    void display_moves(const char* s) const; // s, then the move list in face-letter notation
+
+    // Scramble and validity checks (cube/validity.cpp).
+    void scramble();
+    int valid_pieces();
+    int valid_positions() const;
+
+    // Start-up analysis filling the breadth table (solver/btab.cpp).
+    void banalyse(int depth);
+
+    // Searches (solver/search.cpp).
+    void solve(int ms);
+    bool solve(cube& holder, cube& scratch, int d);
+    bool bsolve(cube& holder, cube& scratch, int depth, unsigned mask);
+    bool solve(const remap& rm, int limit, int s);
+    bool symmetric() const;
+};

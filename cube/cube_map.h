@@ -1,0 +1,52 @@
+// The cube's geometry: the six face records, adjacency (0 same, 1 adjacent,
+// 2 opposite) and the 24 whole-cube rotations rm[f0][f1] carrying F to f0 and
+// D to f1 (only adjacent pairs are built; the rest stay -1).
+// `cm` and `crm` are built during static initialisation and never change.
+#pragma once
+
+#include "cube/face_map.h"
+#include "cube/remap.h"
+
+struct cube_map {
+    face_map fm[6];
+    remap rm[6][6];
+    int32_t adj[6][6];
+
+    cube_map();
+
+    bool adjacent(int f0, int f1) const
+    {
+        CHECK_FACE(f0);
+        CHECK_FACE(f1);
+        return adj[f0][f1] == 1;
+    }
+    // Position on f0 of the edge shared with f1 (1, 3, 5, 7), -1 if not adjacent.
+    int edge(int f0, int f1) const
+    {
+        CHECK_FACE(f0);
+        return fm[f0].edge(f1);
+    }
+    // Position on f0 of the corner of f0, f1 and the neighbour of f0 after f1.
+    int corner(int f0, int f1) const
+    {
+        CHECK_FACE(f0);
+        return fm[f0].corner(f1);
+    }
+    int dir(int f, int d) const
+    {
+        CHECK_FACE(f);
+        return fm[f].dir(d);
+    }
+    // The rotation carrying F to f0 and D to f1; f0 and f1 must be adjacent.
+    remap& get_remap(int f0, int f1);
+    const remap& get_remap(int f0, int f1) const;
+};
+
+extern cube_map cm;
+
+// The 24 rotations in 8 groups of 3 (entries 3g, 3g+1, 3g+2). The members of a
+// group differ by a 120 degree turn about the U-F-L corner, so they put the
+// same physical 2x2x2 block at B-D-R. Entry 10 is the identity.
+constexpr int n_remaps = 24;
+constexpr int n_groups = 8;
+extern remap* crm[n_remaps];
