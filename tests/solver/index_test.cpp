@@ -1,0 +1,183 @@
+// The stage index: examples, and a one-to-one numbering of every stage's
+// placements.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "solver/cube_idx.h"
+#include "tools/placement.h"
+
+namespace {
+
+const remap& identity()
+{
+    return cm.get_remap(0, 1);
+}
+
+int index_after(std::vector<std::pair<int, int>> turns, int s)
+{
+    cube c;
+    for (auto& t : turns)
+        c.rot(t.first, t.second);
+    return cube_idx(c, identity()).index(s);
+}
+
+TEST(Index, SolvedIsZeroThroughEveryOrientation)
+{
+    cube c;
+    for (int k = 0; k < n_remaps; k++)
+        for (int s = 0; s < n_stages; s++)
+            EXPECT_EQ(cube_idx(c, *crm[k]).index(s), 0) << k << " " << s;
+}
+
+TEST(Index, SingleTurns)
+{
+    struct row {
+        int face, turn, stage, want;
+    };
+    const row rows[] = {
+        {4, 1, 0, 211256},
+        {4, -1, 0, 84700},
+        {4, 2, 0, 158771},
+        {1, 1, 0, 111801},
+        {2, 1, 0, 64322},
+        {0, 1, 0, 0},
+        {3, 1, 0, 0},
+        {5, 1, 0, 0},
+        {0, 1, 1, 0},
+        {0, 1, 2, 0},
+        {0, 1, 3, 50192},
+        {0, 2, 3, 15864},
+        {0, -1, 3, 34904},
+        {3, 1, 1, 17501},
+        {5, 1, 1, 80680},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(index_after({{r.face, r.turn}}, r.stage), r.want)
+            << r.face << " " << r.turn << " " << r.stage;
+}
+
+TEST(Index, SeenThroughARotation)
+{
+    // Turning R and looking through the rotation that carries the plan's R
+    // onto the cube's U is the same as turning U on the plan itself.
+    const remap& rm = cm.get_remap(0, 4); // F->F, D->R, so R->U
+    ASSERT_EQ(rm.fmap(4), 3);
+    cube c;
+    c.rot(3, 1);
+    EXPECT_EQ(cube_idx(c, rm).index(0), 211256);
+}
+
+bool odd(const int* perm, int n)
+{
+    bool p = false;
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++)
+            p ^= perm[i] > perm[j];
+    return p;
+}
+
+// Visits every way to put the pieces of stage s (at home: the slots the stage
+// owns) into the slots that the earlier stages leave free, in every
+// orientation. The pieces of later stages fill the remaining slots in order.
+struct enumerator {
+    int s;
+    std::vector<int> seen;
+    placement p;
+    std::vector<int> cps, eps; // the stage's pieces, in index order
+    bool used_c[n_corners] = {}, used_e[n_edges] = {};
+
+    explicit enumerator(int stage)
+        : s(stage)
+        , seen(sm.sz[stage], 0)
+    {
+        for (int i = sm.cn[s] - 1; i >= sm.cn[s + 1]; i--)
+            cps.push_back(i);
+        for (int j = sm.en[s] - 1; j >= sm.en[s + 1]; j--)
+            eps.push_back(j);
+    }
+
+    void corners(size_t k)
+    {
+        if (k == cps.size())
+            return edges(0);
+        for (int slot = 0; slot < sm.cn[s]; slot++) {
+            if (used_c[slot])
+                continue;
+            used_c[slot] = true;
+            p.corner[slot] = cps[k];
+            for (int o = 0; o < 3; o++) {
+                p.twist[slot] = o;
+                corners(k + 1);
+            }
+            used_c[slot] = false;
+        }
+    }
+    void edges(size_t k)
+    {
+        if (k == eps.size())
+            return leaf();
+        for (int slot = 0; slot < sm.en[s]; slot++) {
+            if (used_e[slot])
+                continue;
+            used_e[slot] = true;
+            p.edge[slot] = eps[k];
+            for (int o = 0; o < 2; o++) {
+                p.flip[slot] = o;
+                edges(k + 1);
+            }
+            used_e[slot] = false;
+        }
+    }
+    void leaf()
+    {
+        placement q = p;
+        int next = 0;
+        for (int slot = 0; slot < sm.cn[s]; slot++)
+            if (!used_c[slot]) {
+                q.corner[slot] = next++;
+                q.twist[slot] = 2;
+            }
+        next = 0;
+        for (int slot = 0; slot < sm.en[s]; slot++)
+            if (!used_e[slot]) {
+                q.edge[slot] = next++;
+                q.flip[slot] = 1;
+            }
+        if (s == 3 && odd(q.corner, 4) != odd(q.edge, 4))
+            return; // not a reachable last layer
+        int i = cube_idx(q.make(), identity()).index(s);
+        ASSERT_TRUE(0 <= i && i < sm.sz[s]);
+        seen[i]++;
+    }
+};
+
+TEST(Index, EveryStageNumbersItsPlacementsOneToOne)
+{
+    for (int s = 0; s < n_stages; s++) {
+        enumerator e(s);
+        e.corners(0);
+        int once = 0;
+        for (int n : e.seen)
+            once += n == 1;
+        EXPECT_EQ(once, sm.sz[s]) << "stage " << s;
+    }
+}
+
+TEST(Index, WorkedExampleAndBadStage)
+{
+    cube c;
+    cube_idx x(c, identity());
+    EXPECT_EQ(x.corner_code[2][1], 23); // corner B-D-R home in slot 7
+    EXPECT_EQ(x.edge_code[2][1], 23); // edge B-D home in slot 11
+    EXPECT_DEATH(x.index(4), "0 <= s && s < 4");
+}
+
+TEST(IndexDeath, EarlierStageNotHome)
+{
+    cube c;
+    c.rot(2, 2); // B2 puts the B-U edge into the B-D slot
+    EXPECT_DEATH(cube_idx(c, identity()).index(1), "0 <= ii && ii < (cm|em)");
+}
+
+} // namespace
