@@ -16,8 +16,11 @@ int vm_pid = -1;
 
 // The brick's busybox "ps" prints PID, user, virtual size, state and command by
 // default; a desktop "ps" prints other columns unless asked for these five.
-// Errors are kept out of the solver's error log.
-static const char ps_command[] = "ps -e -o pid=,user=,vsz=,stat=,args= 2>/dev/null || ps 2>/dev/null";
+// Its virtual size gets room for 14 digits: a wider value (sanitizer builds
+// reserve terabytes) would eat the padding after the state, and the state
+// would then take the start of the command word. Errors are kept out of the
+// solver's error log.
+static const char ps_command[] = "ps -e -o pid=,user=,vsz:14=,stat=,args= 2>/dev/null || ps 2>/dev/null";
 
 namespace {
 
