@@ -38,9 +38,9 @@ protected:
 
     // Starts the copy in the foreground (one argument) with its working
     // directory, standard output and error in the test's directory.
-    pid_t start(const char* out = "out.log", const char* err = "err.log")
+    pid_t start(const char* out = "out.log", const char* err = "err.log", bool hup_ignored = false)
     {
-        return procs.add(test_host::spawn(bin, {bin, "fg"}, dir.path, dir / out, dir / err));
+        return procs.add(test_host::spawn(bin, {bin, "fg"}, dir.path, dir / out, dir / err, hup_ignored));
     }
 
     std::string file(const char* name) const
@@ -198,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, Unrecognised, testing::Values("0\r", "10\r", "-2
 
 TEST_F(Daemon, SecondCopyStopsTheFirst)
 {
-    const pid_t first = start("out1.log", "err1.log");
+    // Even one started with SIGHUP ignored (nohup) is replaced.
+    const pid_t first = start("out1.log", "err1.log", true);
     ASSERT_GT(first, 0);
     ASSERT_EQ(send(2), 1);
     const pid_t second = start();
@@ -274,6 +275,61 @@ TEST_F(Daemon, FindsTheVirtualMachine)
         EXPECT_EQ(test_host::command_word(logged), "./lms2012") << log;
     }
     EXPECT_NE(log.find("\nSolve time 3000ms\nPID "), std::string::npos) << log;
+}
+
+// The stand-in robot against the daemon: what it writes and what it reports.
+TEST_F(Daemon, RobotSendsPatternAndPing)
+{
+    pid = start();
+    ASSERT_GT(pid, 0);
+    const pid_t robot = procs.add(test_host::spawn(
+        TQX_ROBOT, {"tqxrobot", dir.path, "pattern", "R U R' U2"}, "", dir / "robot.out", dir / "robot.err"));
+    ASSERT_GT(robot, 0);
+    int status = 0;
+    ASSERT_TRUE(wait_exit(robot, start_ms + 5000, status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file("robot.err");
+    EXPECT_EQ(file(host_side::dat_file), "4\r4\r1\r3\r1\r4\r-1\r3\r2\r");
+    const std::string out = file("robot.out");
+    EXPECT_NE(
+        out.find("sent: 8 (pattern of 4 moves: R U R' U2)\nresponse: 1 (done)\ntime: "), std::string::npos)
+        << out;
+    EXPECT_NE(file("out.log").find("\nPattern length: 4\n"), std::string::npos);
+
+    const pid_t ping = procs.add(test_host::spawn(
+        TQX_ROBOT, {"tqxrobot", dir.path, "ping"}, "", dir / "robot.out", dir / "robot.err"));
+    ASSERT_TRUE(wait_exit(ping, exit_ms, status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file("robot.err");
+    EXPECT_EQ(file("robot.out").rfind("sent: 2 (ping)\nresponse: 1 (done)\ntime: ", 0), 0u)
+        << file("robot.out");
+
+    // Not face-letter notation: nothing is sent.
+    put(host_side::cmd_file, "1\r");
+    const pid_t bad = procs.add(test_host::spawn(
+        TQX_ROBOT, {"tqxrobot", dir.path, "pattern", "R X"}, "", dir / "robot.out", dir / "robot.err"));
+    ASSERT_TRUE(wait_exit(bad, exit_ms, status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+    EXPECT_NE(file("robot.err").find("'X'"), std::string::npos) << file("robot.err");
+    EXPECT_EQ(file(host_side::cmd_file), "1\r");
+    EXPECT_EQ(file(host_side::dat_file), "4\r4\r1\r3\r1\r4\r-1\r3\r2\r");
+}
+
+TEST(Robot, TimesOutWithAMessage)
+{
+    test_host::temp_dir dir;
+    ASSERT_FALSE(dir.path.empty());
+    children procs;
+    const pid_t robot = procs.add(test_host::spawn(
+        TQX_ROBOT, {"tqxrobot", "-t", "1", dir.path, "ping"}, "", dir / "robot.out", dir / "robot.err"));
+    ASSERT_GT(robot, 0);
+    int status = 0;
+    ASSERT_TRUE(wait_exit(robot, exit_ms, status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    std::string err;
+    host_side::read_file(dir / "robot.err", err);
+    EXPECT_NE(
+        err.find("no response from the solver in " + dir.path + " within 1000 ms (command file holds 2)"),
+        std::string::npos)
+        << err;
 }
 
 } // namespace

@@ -41,8 +41,10 @@ struct temp_dir {
 // under) in directory `cwd` (empty: unchanged), standard output and error on
 // the given files (empty: inherited). Returns once the exec happened, so the
 // process list already shows the new name; -1 when it failed.
+// With hup_ignored the process starts with SIGHUP ignored and blocked, as
+// under nohup.
 inline pid_t spawn(const std::string& file, const std::vector<std::string>& args, const std::string& cwd = "",
-    const std::string& out = "", const std::string& err = "")
+    const std::string& out = "", const std::string& err = "", bool hup_ignored = false)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -58,6 +60,13 @@ inline pid_t spawn(const std::string& file, const std::vector<std::string>& args
             dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         if (!err.empty())
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        if (hup_ignored) {
+            signal(SIGHUP, SIG_IGN);
+            sigset_t hup;
+            sigemptyset(&hup);
+            sigaddset(&hup, SIGHUP);
+            sigprocmask(SIG_BLOCK, &hup, nullptr);
+        }
         std::vector<char*> argv;
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
