@@ -1,0 +1,51 @@
+// The exchange files shared with the robot program in the brick's VM.
+//
+// "tqxcmd.rtf" carries one integer each way: an even command from the robot
+// (2 ping, 4 scramble, 6 scan and solve, 8 set pattern), an odd response from
+// the solver (1 done, 3 move list, 5 move list of an unsolved cube, 7 cube
+// report, 9 unrecognised). "tqxdat.rtf" carries a command's input or result.
+// Every value written is a decimal integer followed by "\r" and nothing else;
+// values read may be separated by any white space. The solver writes the data
+// file completely and closes it before it writes the response, so the robot
+// reads the data only after it saw an odd code. Names are relative to the
+// working directory.
+#pragma once
+
+#include <cstdint>
+
+#include "cube/cube.h"
+
+extern const char* const cmd_fname; // "tqxcmd.rtf"
+extern const char* const dat_fname; // "tqxdat.rtf"
+
+// The pattern store, set by command 8: mvp moves (0..99, 0 = no pattern) of
+// face fp[i] (0..5) by rp[i] clockwise quarter turns (1..3).
+constexpr int max_pattern = 99;
+extern int mvp;
+extern int fp[cube::max_moves];
+extern int rp[cube::max_moves];
+
+// Writes the response code to the command file ("%d\r").
+void tx_rsp(int code);
+
+// The integer in the command file; 1 (idle) when the file is missing, empty
+// or does not start with a number that fits an int.
+int read_cmd();
+
+// Command 8: reads the count and the face and turn pairs from the data file
+// into the pattern store, answers 1 and logs "Pattern length: %d" for a
+// non-empty pattern. Malformed input ends the process through error() before
+// any response, so the command file still holds 8.
+void read_moves();
+
+// For move i of c's list: +1 or -1 by the sign of the turn of the first later
+// move on a face adjacent to move i's face, 0 when there is none.
+int next_dir(const cube& c, int i);
+
+// Writes c's move list ("n\r", then "face\r turn\r next_dir\r" per move, no
+// blanks) to the data file and turns c by it; the move list stays unchanged.
+void write_moves(cube& c);
+
+// Writes the cube report: "0\r", the six colour letters' codes, the 48
+// facelets, each value followed by "\r" (55 values).
+void write_cube(const cube& c);

@@ -1,0 +1,172 @@
+#include "host/process.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "cube/check.h"
+
+int vm_pid = -1;
+
+// The brick's busybox "ps" prints PID, user, virtual size, state and command by
+// default; a desktop "ps" prints other columns unless asked for these five.
+// Its virtual size gets room for 14 digits: a wider value (sanitizer builds
+// reserve terabytes) would eat the padding after the state, and the state
+// would then take the start of the command word. Errors are kept out of the
+// solver's error log.
+static const char ps_command[] = "ps -e -o pid=,user=,vsz:14=,stat=,args= 2>/dev/null || ps 2>/dev/null";
+
+namespace {
+
+const char* skip_space(const char* s)
+{
+    while (*s && isspace(uint8_t(*s)))
+        s++;
+    return s;
+}
+
+// A non-empty run of characters that are not white space ("%s").
+const char* skip_word(const char* s)
+{
+    const char* w = s;
+    while (*w && !isspace(uint8_t(*w)))
+        w++;
+    return w;
+}
+
+// Optional sign and at least one digit ("%d"); the value is not needed.
+const char* skip_int(const char* s)
+{
+    if (*s == '+' || *s == '-')
+        s++;
+    const char* d = s;
+    while (isdigit(uint8_t(*d)))
+        d++;
+    return d == s ? nullptr : d;
+}
+
+} // namespace
+
+bool parse_ps_line(const char* line, ps_entry& e)
+{
+    const char* s = skip_space(line);
+    // PID: digits only and a positive int; anything else is no process line.
+    long pid = 0;
+    const char* d = s;
+    for (; isdigit(uint8_t(*d)); d++) {
+        pid = pid * 10 + (*d - '0');
+        if (pid > INT_MAX)
+            return false;
+    }
+    if (d == s || pid <= 0)
+        return false;
+    s = skip_space(d);
+    const char* w = skip_word(s); // user
+    if (w == s)
+        return false;
+    s = skip_int(skip_space(w)); // virtual size
+    if (!s)
+        return false;
+    s = skip_space(s);
+    // State: one to four characters, none of them a "."; blanks count.
+    int n = 0;
+    while (n < 4 && s[n] && s[n] != '.')
+        n++;
+    if (n == 0)
+        return false;
+    s = skip_space(s + n);
+    w = skip_word(s); // command word
+    if (w == s)
+        return false;
+    e.pid = int(pid);
+    e.cmd = s;
+    e.cmd_len = size_t(w - s);
+    return true;
+}
+
+int find_pid(const char* name)
+{
+    FILE* p = popen(ps_command, "r");
+    if (!p)
+        return -1;
+    const int self = getpid();
+    const size_t name_len = strlen(name);
+    int result = -1;
+    char buf[1024];
+    bool rest_of_line = false; // buf holds the continuation of a longer line
+    while (fgets(buf, sizeof buf, p)) {
+        const size_t n = strlen(buf);
+        const bool cut = n > 0 && buf[n - 1] != '\n';
+        const bool continuation = rest_of_line;
+        rest_of_line = cut;
+        // Only the start of a line holds the columns; a continuation piece is
+        // the tail of a long argument list and could mimic a process line.
+        if (continuation)
+            continue;
+        ps_entry e;
+        if (!parse_ps_line(buf, e) || e.cmd_len != name_len || memcmp(e.cmd, name, name_len) != 0)
+            continue;
+        if (cut && e.cmd + e.cmd_len == buf + n) {
+            // The word reaches the end of the piece: it is whole only when the
+            // line goes on with white space or the output ends here.
+            int c = fgetc(p);
+            if (c != EOF)
+                ungetc(c, p);
+            if (c != EOF && !isspace(c))
+                continue;
+        }
+        if (e.pid != self)
+            result = e.pid;
+    }
+    pclose(p);
+    return result;
+}
+
+void error(const char* msg)
+{
+    fprintf(stderr, "ERROR: %s\n", msg);
+    exit(1);
+}
+
+int usecs()
+{
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    // Unsigned, so the wrap-around is defined; the bit pattern is the result.
+    return int(uint32_t(tv.tv_sec) * 1000000u + uint32_t(tv.tv_usec));
+}
+
+void nsrand()
+{
+    const unsigned t = unsigned(usecs());
+    const unsigned x = unsigned(rand());
+    srandom(x ^ t);
+}
+
+int RND(int n)
+{
+    CHECK(n > 0);
+    return rand() % n;
+}
+
+void lower_priority()
+{
+    if (vm_pid < 0)
+        return;
+    setpriority(PRIO_PROCESS, id_t(vm_pid), 19);
+    usleep(1000);
+}
+
+void restore_priority()
+{
+    if (vm_pid < 0)
+        return;
+    setpriority(PRIO_PROCESS, id_t(vm_pid), 0);
+    usleep(1000);
+}

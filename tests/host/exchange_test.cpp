@@ -1,0 +1,204 @@
+// Exchange files: command file reading, the response, the pattern reader and
+// the exact bytes of the move list and the cube report.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "host/exchange.h"
+#include "tests/host/helpers.h"
+#include "tools/host_side.h"
+
+namespace {
+
+// Runs each test in a directory of its own, since the file names are relative.
+class Exchange : public testing::Test {
+protected:
+    test_host::temp_dir dir;
+    std::string old_cwd;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path.empty());
+        old_cwd = std::filesystem::current_path().string();
+        std::filesystem::current_path(dir.path);
+        mvp = 0;
+    }
+    void TearDown() override { std::filesystem::current_path(old_cwd); }
+
+    static void put(const char* file, const std::string& bytes)
+    {
+        ASSERT_TRUE(host_side::write_file(file, bytes));
+    }
+    static std::string get(const char* file)
+    {
+        std::string s;
+        EXPECT_TRUE(host_side::read_file(file, s)) << file;
+        return s;
+    }
+};
+
+cube with_moves(const std::vector<std::pair<int, int>>& moves)
+{
+    cube c;
+    for (auto [f, r] : moves) {
+        c.mv_f[c.mv_n] = f;
+        c.mv_r[c.mv_n] = r;
+        c.mv_n++;
+    }
+    return c;
+}
+
+TEST_F(Exchange, CommandFileValue)
+{
+    EXPECT_EQ(read_cmd(), 1); // missing
+    const std::pair<const char*, int> cases[] = {
+        {"", 1},
+        {"abc", 1},
+        {"\r\n \t", 1},
+        {"99999999999", 1},
+        {"-", 1},
+        {"2\r", 2},
+        {"6abc", 6},
+        {" \r\n8", 8},
+        {"-2", -2},
+        {"7", 7},
+        {"4 6", 4},
+    };
+    for (auto [text, value] : cases) {
+        put(cmd_fname, text);
+        EXPECT_EQ(read_cmd(), value) << text;
+    }
+}
+
+TEST_F(Exchange, ResponseIsTheCodeAndACarriageReturn)
+{
+    put(cmd_fname, "8 and more text");
+    tx_rsp(3);
+    EXPECT_EQ(get(cmd_fname), "3\r");
+    tx_rsp(-1);
+    EXPECT_EQ(get(cmd_fname), "-1\r");
+}
+
+TEST_F(Exchange, MoveListBytesAndNextDir)
+{
+    struct {
+        std::vector<std::pair<int, int>> moves;
+        const char* bytes;
+    } cases[] = {
+        {{{3, 1}, {4, -1}}, "2\r3\r1\r-1\r4\r-1\r0\r"}, // U R'
+        // U D R: D is opposite U and passed over, R decides.
+        {{{3, 1}, {1, 1}, {4, 1}}, "3\r3\r1\r1\r1\r1\r1\r4\r1\r0\r"},
+        // R U': anticlockwise; R U2: a half turn counts as positive.
+        {{{4, 1}, {3, -1}}, "2\r4\r1\r-1\r3\r-1\r0\r"},
+        {{{4, -1}, {3, 2}}, "2\r4\r-1\r1\r3\r2\r0\r"},
+        // Only the opposite face follows: 0.
+        {{{3, 2}, {1, -1}}, "2\r3\r2\r0\r1\r-1\r0\r"},
+        // F B' L: the first adjacent one is L, two moves on.
+        {{{0, 1}, {2, -1}, {5, -1}}, "3\r0\r1\r-1\r2\r-1\r-1\r5\r-1\r0\r"},
+        {{}, "0\r"},
+    };
+    for (auto& c : cases) {
+        cube k = with_moves(c.moves);
+        write_moves(k);
+        EXPECT_EQ(get(dat_fname), c.bytes);
+    }
+}
+
+TEST_F(Exchange, WriteMovesTurnsTheCubeButKeepsTheList)
+{
+    const std::vector<std::pair<int, int>> moves = {{0, 1}, {4, 2}, {3, -1}, {1, 1}, {5, -1}, {2, 2}, {4, 1}};
+    cube c = with_moves(moves);
+    cube expect;
+    for (auto [f, r] : moves)
+        expect.rot(f, r);
+    write_moves(c);
+    EXPECT_EQ(memcmp(c.facelet, expect.facelet, sizeof c.facelet), 0);
+    ASSERT_EQ(c.mv_n, int(moves.size()));
+    for (size_t i = 0; i < moves.size(); i++) {
+        EXPECT_EQ(c.mv_f[i], moves[i].first);
+        EXPECT_EQ(c.mv_r[i], moves[i].second);
+    }
+    const std::string bytes = get(dat_fname);
+    EXPECT_EQ(bytes.find_first_not_of("-0123456789\r"), std::string::npos);
+    EXPECT_EQ(host_side::parse_values(bytes).size(), 1 + 3 * moves.size());
+
+    // The empty list leaves the cube as it is.
+    cube e;
+    e.rot(4, 1);
+    const cube before = e;
+    write_moves(e);
+    EXPECT_EQ(get(dat_fname), "0\r");
+    EXPECT_EQ(memcmp(e.facelet, before.facelet, sizeof e.facelet), 0);
+}
+
+TEST_F(Exchange, CubeReportHas55Values)
+{
+    cube c;
+    memcpy(c.clr, "rbogwy", 6);
+    c.rot(0, 1);
+    c.rot(4, -1);
+    c.rot(3, 2);
+    write_cube(c);
+    std::string expect = "0\r114\r98\r111\r103\r119\r121\r";
+    for (int f = 0; f < 6; f++)
+        for (int k = 0; k < 8; k++)
+            expect += std::to_string(c.facelet[f][k]) + "\r";
+    EXPECT_EQ(get(dat_fname), expect);
+    EXPECT_EQ(host_side::parse_values(expect).size(), 55u);
+}
+
+TEST_F(Exchange, PatternStoredAsClockwiseQuarterTurns)
+{
+    testing::internal::CaptureStdout();
+    put(dat_fname, "6\r0\r1\r1 2\t2\n3\r\n3 -1 4 -2 5 -3 trailing text");
+    read_moves();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Pattern length: 6\n");
+    EXPECT_EQ(get(cmd_fname), "1\r");
+    ASSERT_EQ(mvp, 6);
+    const int faces[] = {0, 1, 2, 3, 4, 5}, turns[] = {1, 2, 3, 3, 2, 1};
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(fp[i], faces[i]) << i;
+        EXPECT_EQ(rp[i], turns[i]) << i;
+    }
+}
+
+TEST_F(Exchange, PatternOf99AcceptedAndCountZeroClears)
+{
+    std::string data = "99";
+    for (int i = 0; i < 99; i++)
+        data += " " + std::to_string(i % 6) + " " + std::to_string(i % 2 ? -1 : 2);
+    put(dat_fname, data);
+    testing::internal::CaptureStdout();
+    read_moves();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Pattern length: 99\n");
+    ASSERT_EQ(mvp, 99);
+    EXPECT_EQ(fp[98], 98 % 6);
+    EXPECT_EQ(rp[98], 2);
+    EXPECT_EQ(rp[97], 3);
+
+    put(dat_fname, "0\r");
+    put(cmd_fname, "8\r");
+    testing::internal::CaptureStdout();
+    read_moves();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(mvp, 0);
+    EXPECT_EQ(get(cmd_fname), "1\r");
+}
+
+// A directory where a file should be cannot be opened for writing.
+TEST_F(Exchange, UnopenableFilesEndTheProcess)
+{
+    ASSERT_EQ(mkdir(dat_fname, 0755), 0);
+    ASSERT_EQ(mkdir(cmd_fname, 0755), 0);
+    cube c;
+    EXPECT_EXIT(write_moves(c), testing::ExitedWithCode(1), "^ERROR: write_moves: unable to open file\n$");
+    EXPECT_EXIT(write_cube(c), testing::ExitedWithCode(1), "^ERROR: write_cube: unable to open file\n$");
+    EXPECT_EXIT(tx_rsp(1), testing::ExitedWithCode(1), "^ERROR: tx_rsp: unable to open file\n$");
+    // Reading a directory gives no value: idle.
+    EXPECT_EQ(read_cmd(), 1);
+}
+
+} // namespace

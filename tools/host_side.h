@@ -1,0 +1,56 @@
+// The robot's side of the exchange files, for the stand-in robot and the
+// daemon tests: write the data file first, then the even command, then wait
+// for the solver's odd response before reading the data file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host_side {
+
+constexpr const char* cmd_file = "tqxcmd.rtf";
+constexpr const char* dat_file = "tqxdat.rtf";
+
+struct move {
+    int face; // 0..5 = F D B U R L
+    int turn; // 1 clockwise, 2 half, -1 anticlockwise
+};
+
+std::string path(const std::string& dir, const char* file);
+
+// Whole-file access; read_file gives false when the file cannot be opened.
+bool write_file(const std::string& file, const std::string& bytes);
+bool read_file(const std::string& file, std::string& bytes);
+
+// Every integer of a text, separated by any white space, up to the first
+// thing that is not one.
+std::vector<int> parse_values(const std::string& text);
+
+// Face-letter notation ("R U R' U2", blanks optional) to moves; false and a
+// message naming the offending character otherwise.
+bool parse_moves(const std::string& text, std::vector<move>& moves, std::string& why);
+std::string format_moves(const std::vector<move>& moves);
+
+// The data file of command 8: the count, then face and turn of each move.
+std::string pattern_data(const std::vector<move>& moves);
+
+// Writes "code\r" to the command file of dir.
+bool write_command(const std::string& dir, int code);
+
+// The value in the command file, or 0 (no command) when it is missing, empty
+// or not a number.
+int read_command(const std::string& dir);
+
+// What wait_response and send_command give when no response came in time
+// (even, so never a response).
+constexpr int no_response = -2147483647 - 1;
+
+// Polls the command file every 5 ms until it holds an odd value and returns
+// it; no_response when timeout_ms passes first.
+int wait_response(const std::string& dir, int timeout_ms);
+
+// write_command, then wait_response; no_response also when the command file
+// cannot be written.
+int send_command(const std::string& dir, int code, int timeout_ms);
+
+} // namespace host_side
