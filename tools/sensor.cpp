@@ -59,18 +59,24 @@ void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan
     for (int f = 0; f < 6; f++)
         s.face_colour[f] = perm[f];
 
-    const int n = std::max(o.noise, 0);
+    // Noise amplitudes by level: brightness and channel gain in per mille,
+    // channel offset in raw units. Level 3 loses a scan now and then.
+    static constexpr int bright_tab[4] = {0, 40, 80, 120};
+    static constexpr int chan_tab[4] = {0, 40, 90, 160};
+    static constexpr int offset_tab[4] = {0, 4, 8, 12};
+    const int n = std::min(std::max(o.noise, 0), 3);
+    const int bn = bright_tab[n], cn = chan_tab[n], on = offset_tab[n];
     for (int f = 0; f < 6; f++)
         for (int k = 0; k < 9; k++) {
             int colour = s.face_colour[k == 8 ? f : c.facelet[f][k]];
             // Distance and angle change the whole reading alike; grain and
             // electronics each channel on its own.
-            int bright = place_gain(k) + rnd.range(-25 * n, 25 * n);
+            int bright = place_gain(k) + rnd.range(-bn, bn);
             if (f == o.dark_face)
                 bright = bright * 11 / 20;
             for (int ch = 0; ch < 3; ch++) {
                 int v = base_rgb[colour][ch] * bright / 1000;
-                v = v * (1000 + rnd.range(-30 * n, 30 * n)) / 1000 + rnd.range(-3 * n, 3 * n);
+                v = v * (1000 + rnd.range(-cn, cn)) / 1000 + rnd.range(-on, on);
                 v = v * o.tint[ch] / 100;
                 if (f == o.dark_face && ch == 2)
                     v = v * 3 / 2; // the stray light on that face is bluish

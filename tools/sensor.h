@@ -18,7 +18,7 @@
 enum sensor_colour { sensor_white, sensor_red, sensor_orange, sensor_yellow, sensor_green, sensor_blue };
 
 struct sensor_opts {
-    int noise = 1; // 0 none, 1 a good sensor, 2 a worn one, 3 poor light
+    int noise = 1; // 0 none, 1 a good sensor, 2 a worn one, 3 poor light (higher acts as 3)
     int tint[3] = {100, 100, 100}; // overall per-channel gain in percent
     int swap_a = -1, swap_b = -1; // reading indexes whose triples are exchanged (-1: none)
     int dark_face = -1; // a face lit badly: dim and coloured (-1: none)

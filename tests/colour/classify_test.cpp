@@ -17,17 +17,10 @@ TEST(ClrRatio, Values)
     struct {
         int x, y, want;
     } cases[] = {
-        {0, 0, 0},
-        {3, 1, 1000},
-        {1, 3, -1000},
-        {999, 0, 2000},
-        {0, 999, -2000},
-        {7, 7, 0},
+        {0, 0, 0}, {3, 1, 1000}, {1, 3, -1000}, {999, 0, 2000}, {0, 999, -2000}, {7, 7, 0},
         {10, 5, 666}, // truncates toward zero
-        {5, 10, -666},
-        {-5, 5, 0}, // zero sum of unequal values
-        {INT_MAX, -INT_MAX, 0},
-        {INT_MAX, INT_MAX - 1, 0}, // 2000 / (2^32 - 3)
+        {5, 10, -666}, {-5, 5, 0}, // zero sum of unequal values
+        {INT_MAX, -INT_MAX, 0}, {INT_MAX, INT_MAX - 1, 0}, // 2000 / (2^32 - 3)
         {INT_MAX, 1 - INT_MAX, INT_MAX}, // 2000 * (2^32 - 2) clamps
         {INT_MIN, INT_MAX, INT_MAX}, // sum -1
     };

@@ -136,7 +136,8 @@ TEST_F(SetColors, VerbosePrinting)
         lines += c == '\n';
     EXPECT_EQ(lines, 6);
     for (int f = 0; f < 6; f++)
-        EXPECT_NE(out.find("Face: " + std::to_string(f) + " [" + std::to_string(9 * f) + ","), std::string::npos);
+        EXPECT_NE(
+            out.find("Face: " + std::to_string(f) + " [" + std::to_string(9 * f) + ","), std::string::npos);
 
     rgb_t cal = {1998, 999, 0};
     CaptureStdout();

@@ -108,7 +108,19 @@ protected:
     {
         std::string s;
         for (int i = 0; i < 54; i++)
-            s += std::to_string(r[i]) + "\r\n" + std::to_string(g[i]) + "\r\n" + std::to_string(b[i]) + "\r\n";
+            s += std::to_string(r[i]) + "\r\n" + std::to_string(g[i]) + "\r\n" + std::to_string(b[i])
+                + "\r\n";
         write_scan(s);
     }
 };
+
+// Fills r, g, b from 162 numbers in text.
+inline void load_text(const char* text)
+{
+    int pos = 0;
+    for (int i = 0; i < 54; i++) {
+        int used = 0;
+        ASSERT_EQ(sscanf(text + pos, " %d %d %d%n", &r[i], &g[i], &b[i], &used), 3);
+        pos += used;
+    }
+}
