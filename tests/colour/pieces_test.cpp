@@ -101,8 +101,11 @@ TEST(ValidPieces, AtMostTwoRepairsPerCall)
     c.set_corner(F, U, B); // corner (U, R, F)
     c.set_corner(F, D, B); // corner (D, L, F)
     EXPECT_EQ(c.valid_pieces(), 0);
-    int wrong = (c.corner(B, D) != B) + (c.corner(F, U) != F) + (c.corner(F, D) != F);
-    EXPECT_EQ(wrong, 1);
+    // Met in scan order as (D, R, ...), (D, L, ...), (U, R, ...): the last
+    // one stays.
+    EXPECT_EQ(c.corner(B, D), B);
+    EXPECT_EQ(c.corner(F, D), F);
+    EXPECT_EQ(c.corner(F, U), B);
     // The limit is per call: the next one repairs the last corner.
     EXPECT_EQ(c.valid_pieces(), 1);
     EXPECT_TRUE(same(c, cube()));
