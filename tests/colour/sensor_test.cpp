@@ -88,7 +88,8 @@ TEST(Sensor, ReadingsLookLikeTheSensor)
     }
     for (int c = 1; c < 6; c++)
         EXPECT_GT(light[sensor_white] / count[sensor_white], light[c] / count[c] * 11 / 10) << c;
-    // Centre, then edges, then corners (four of each per face, one centre).
+    // Centre, then edges, then corners: a cube has one white centre, four
+    // white edge facelets and four white corner facelets.
     EXPECT_GT(place_light[0] * 4, place_light[1]);
     EXPECT_GT(place_light[1], place_light[2]);
     // Red and orange are the closest pair in hue (white has none).
@@ -142,7 +143,9 @@ TEST(Sensor, ClassifiesBackByTheFirstAttempts)
     // Poor light on one face: still mostly readable, but clearly worse.
     EXPECT_GE(right_early[3], n * 50 / 100);
     EXPECT_GT(lost[3], 0);
-    EXPECT_GT(right_first[1], right_first[3]);
+    // More noise, fewer scans that the hue order alone gets right.
+    EXPECT_GT(right_first[1], right_first[2]);
+    EXPECT_GE(right_first[2], right_first[3]);
 }
 
 TEST(Sensor, BadScansOnPurpose)
@@ -172,12 +175,11 @@ TEST(Sensor, BadScansOnPurpose)
         }
     }
     // Two facelets of different pieces exchanged: no attempt gives the cube.
-    if (truth.facelet[0][1] != truth.facelet[1][3]) {
-        load_scan(swapped);
-        bool right;
-        first_valid(truth, &right);
-        EXPECT_FALSE(right);
-    }
+    ASSERT_NE(truth.facelet[0][1], truth.facelet[1][3]);
+    load_scan(swapped);
+    bool right;
+    first_valid(truth, &right);
+    EXPECT_FALSE(right);
 }
 
 using SensorFile = scan_dir;
