@@ -57,7 +57,7 @@ struct cube {
     void display() const; // the cube as a 9-line net
     void display_moves(const char* s) const; // s, then the move list in face-letter notation
 
-    // Scramble and validity checks (cube/validity.cpp).
+    // Scramble and validity checks (cube/scramble.cpp, cube/pieces.cpp).
     void scramble();
     int valid_pieces();
     int valid_positions() const;

@@ -128,12 +128,6 @@ int find_pid(const char* name)
     return result;
 }
 
-void error(const char* msg)
-{
-    fprintf(stderr, "ERROR: %s\n", msg);
-    exit(1);
-}
-
 int usecs()
 {
     timeval tv;

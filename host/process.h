@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "cube/error.h" // error(), the one fatal path, shared by every subsystem
+
 // PID of the VM's process "./lms2012", looked up once at start-up; -1 when
 // none was found, and then every priority change is skipped.
 extern int vm_pid;
@@ -29,8 +31,6 @@ bool parse_ps_line(const char* line, ps_entry& e);
 // The solver's own PID never matches.
 int find_pid(const char* name);
 
-// Prints "ERROR: <msg>" on standard error and ends the process with status 1.
-[[noreturn]] void error(const char* msg);
 
 // Time of day in microseconds, modulo 2^32 (may be negative): only a seed.
 int usecs();

@@ -1,0 +1,97 @@
+// One full classification of a scan: the white balance, then the twelve
+// methods under one calibration, and the piece check that follows each.
+#include <benchmark/benchmark.h>
+
+#include "colour/colour.h"
+#include "tools/sensor.h"
+
+namespace {
+
+void load_sensor_scan()
+{
+    cube c;
+    const int turns[][2] = {{0, 1}, {4, 2}, {3, -1}, {1, 1}, {5, 1}, {2, 2}};
+    for (auto& t : turns)
+        c.rot(t[0], t[1]);
+    sensor_scan s;
+    sensor_read(c, 1, sensor_opts {}, s);
+    for (int i = 0; i < n_readings; i++) {
+        r[i] = s.raw[3 * i];
+        g[i] = s.raw[3 * i + 1];
+        b[i] = s.raw[3 * i + 2];
+    }
+}
+
+rgb_t maxima()
+{
+    rgb_t m = {1, 1, 1};
+    for (int i = 0; i < n_readings; i++) {
+        m.r = r[i] > m.r ? r[i] : m.r;
+        m.g = g[i] > m.g ? g[i] : m.g;
+        m.b = b[i] > m.b ? b[i] : m.b;
+    }
+    return m;
+}
+
+// white_balance and determine_colors for methods 0..11.
+void bm_classify_all_methods(benchmark::State& st)
+{
+    load_sensor_scan();
+    rgb_t mx = maxima();
+    cube c;
+    for (auto _ : st) {
+        set_colors(nullptr, false);
+        white_balance(rgbcal, mx);
+        set_colors(&rgbcal[0], false);
+        for (int m = 0; m < 12; m++) {
+            determine_colors(c, m);
+            benchmark::DoNotOptimize(c.facelet);
+        }
+    }
+}
+BENCHMARK(bm_classify_all_methods);
+
+void bm_determine_colors(benchmark::State& st)
+{
+    load_sensor_scan();
+    set_colors(nullptr, false);
+    white_balance(rgbcal, maxima());
+    set_colors(&rgbcal[0], false);
+    cube c;
+    int m = 0;
+    for (auto _ : st) {
+        determine_colors(c, m);
+        m = m == 11 ? 0 : m + 1;
+        benchmark::DoNotOptimize(c.facelet);
+    }
+}
+BENCHMARK(bm_determine_colors);
+
+void bm_set_colors(benchmark::State& st)
+{
+    load_sensor_scan();
+    set_colors(nullptr, false);
+    white_balance(rgbcal, maxima());
+    for (auto _ : st) {
+        set_colors(&rgbcal[0], false);
+        benchmark::DoNotOptimize(sc_h);
+    }
+}
+BENCHMARK(bm_set_colors);
+
+void bm_valid_pieces(benchmark::State& st)
+{
+    load_sensor_scan();
+    set_colors(nullptr, false);
+    white_balance(rgbcal, maxima());
+    set_colors(&rgbcal[0], false);
+    cube c;
+    determine_colors(c, 1);
+    for (auto _ : st) {
+        cube w = c;
+        benchmark::DoNotOptimize(w.valid_pieces());
+    }
+}
+BENCHMARK(bm_valid_pieces);
+
+} // namespace

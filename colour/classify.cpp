@@ -1,0 +1,172 @@
+// Rank-based classification into six colours and the white-balance gains.
+//
+// The cube has one centre, four corner facelets and four edge facelets of each
+// colour, so within each class the readings are sorted by one measure after
+// another and cut into six equal groups: the least saturated group is white,
+// the rest in hue order red, orange, yellow, green, blue.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "colour/colour.h"
+#include "cube/error.h"
+
+int clr_ord[24];
+int clr_map[6];
+char clr_chr[6] = {'r', 'b', 'o', 'g', 'w', 'y'};
+rgb_t rgbcal[4];
+
+namespace {
+
+constexpr char clr_letters[] = "rbogwy";
+constexpr int white = 4, red = 0, orange = 2, yellow = 5, green = 3, blue = 1;
+// Colour of each rank group after sort_colors: white, then by hue.
+constexpr int group_clr[6] = {white, red, orange, yellow, green, blue};
+
+void fill_class(int first_pos)
+{
+    // The 24 corner (first_pos 0) or edge (first_pos 1) readings, face by face.
+    for (int f = 0; f < 6; f++)
+        for (int j = 0; j < 4; j++)
+            clr_ord[4 * f + j] = 9 * f + first_pos + 2 * j;
+}
+
+} // namespace
+
+int clr_ratio(int x, int y)
+{
+    if (x == y)
+        return 0;
+    int64_t sum = int64_t(x) + y;
+    // A zero sum of unequal values needs a negative reading; no sensor gives
+    // one, and 0 is what equal values give.
+    if (sum == 0)
+        return 0;
+    int64_t v = 2000 * (int64_t(x) - y) / sum;
+    return int(std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX));
+}
+
+bool compare_clrs(int code, int a, int b)
+{
+    switch (code) {
+    case 0:
+        return sc_h[a] < sc_h[b];
+    case 1:
+        return sc_s[a] < sc_s[b];
+    case 2:
+        return sc_sl[a] < sc_sl[b];
+    case 3:
+        return sc_sl[a] > sc_sl[b];
+    case 4:
+        return sc_l[a] < sc_l[b];
+    case 5:
+        return sc_l[a] > sc_l[b];
+    case 6:
+        return clr_ratio(sc_r[a], sc_g[a]) > clr_ratio(sc_r[b], sc_g[b]);
+    case 7:
+        return clr_ratio(sc_r[a], sc_b[a]) > clr_ratio(sc_r[b], sc_b[b]);
+    case 8:
+        return clr_ratio(sc_b[a], sc_g[a]) > clr_ratio(sc_b[b], sc_g[b]);
+    }
+    error("bad cmp_fn");
+}
+
+void sort_clrs(int* list, int first, int count, int code)
+{
+    // Each pass only needs to revisit the pairs from one before its
+    // predecessor's first swap to one after its last.
+    const int lo0 = first, hi0 = first + count - 2;
+    int lo = lo0, hi = hi0;
+    while (lo <= hi) {
+        int first_swap = -1, last_swap = -1;
+        for (int p = lo; p <= hi; p++)
+            if (compare_clrs(code, list[p + 1], list[p])) {
+                std::swap(list[p], list[p + 1]);
+                if (first_swap < 0)
+                    first_swap = p;
+                last_swap = p;
+            }
+        if (first_swap < 0)
+            break;
+        lo = std::max(first_swap - 1, lo0);
+        hi = std::min(last_swap + 1, hi0);
+    }
+}
+
+void white_balance(rgb_t* cal, rgb_t maxima)
+{
+    fill_class(0);
+    sort_clrs(clr_ord, 0, 24, 5); // brightest first
+    sort_clrs(clr_ord, 0, 12, 2); // then the palest of those first
+
+    // References in 64 bits: a sum of two readings need not fit an int.
+    int64_t ref[4][3];
+    const int pairs[2][2] = {{1, 2}, {5, 6}};
+    for (int c = 0; c < 2; c++) {
+        int i = clr_ord[pairs[c][0]], j = clr_ord[pairs[c][1]];
+        ref[c][0] = int64_t(sc_r[i]) + sc_r[j];
+        ref[c][1] = int64_t(sc_g[i]) + sc_g[j];
+        ref[c][2] = int64_t(sc_b[i]) + sc_b[j];
+    }
+    ref[2][0] = maxima.r;
+    ref[2][1] = maxima.g;
+    ref[2][2] = maxima.b;
+    ref[3][0] = ref[3][1] = ref[3][2] = 999;
+
+    const int64_t mx[3] = {maxima.r, maxima.g, maxima.b};
+    for (int c = 0; c < 4; c++) {
+        int64_t* x = ref[c];
+        int64_t m = 0;
+        for (int ch = 0; ch < 3; ch++) {
+            if (x[ch] <= 0)
+                x[ch] = 1;
+            m = std::max(m, (999 * mx[ch] + x[ch] / 2) / x[ch]);
+        }
+        // Only a caller passing maxima below the references' scale gets m = 0.
+        m = std::max<int64_t>(m, 1);
+        int gain[3];
+        for (int ch = 0; ch < 3; ch++) // 997002999 = 999^3; halves round to nearest
+            gain[ch] = int(((997002999 + x[ch] / 2) / x[ch] + m / 2) / m);
+        cal[c] = {gain[0], gain[1], gain[2]};
+    }
+}
+
+void sort_colors(int* list, int m, int n)
+{
+    if (m <= 5) {
+        sort_clrs(list, 0, 6 * n, 2);
+    } else {
+        sort_clrs(list, 0, 6 * n, 5);
+        sort_clrs(list, 0, 3 * n, 2);
+    }
+    sort_clrs(list, n, 5 * n, 0);
+    // Red-orange measure by m mod 6; 0 keeps the hue order.
+    static constexpr int red_orange_code[6] = {-1, 6, 8, 7, 3, 4};
+    int code = red_orange_code[m % 6];
+    if (code >= 0)
+        sort_clrs(list, n, 2 * n, code);
+    for (int j = 0; j < 6 * n; j++)
+        sc_clr[list[j]] = group_clr[j / n];
+}
+
+void determine_colors(cube& c, int m)
+{
+    CHECK(0 <= m && m < 12);
+    for (int f = 0; f < 6; f++)
+        clr_ord[f] = 9 * f + 8;
+    sort_colors(clr_ord, m, 1);
+    fill_class(0);
+    sort_colors(clr_ord, m, 4);
+    fill_class(1);
+    sort_colors(clr_ord, m, 4);
+
+    for (int f = 0; f < 6; f++)
+        clr_map[sc_clr[9 * f + 8]] = f;
+    for (int k = 0; k < 6; k++)
+        clr_chr[clr_map[k]] = clr_letters[k];
+    for (int f = 0; f < 6; f++) {
+        for (int k = 0; k < 8; k++)
+            c.facelet[f][k] = uint8_t(clr_map[sc_clr[9 * f + k]]);
+        c.clr[f] = clr_chr[f];
+    }
+}

@@ -1,0 +1,77 @@
+// Colour recognition: from 54 raw RGB readings of a scan to a cube state.
+//
+// Readings are numbered i = 9*f + k: face f (0..5 = F D B U R L), k = 0..7 the
+// facelet position on that face (even corners, odd edges) and k = 8 the centre.
+// Measures use 999 as 1.0 and integer divisions truncating toward zero.
+// Colour numbers of the classification: 0 red, 1 blue, 2 orange, 3 green,
+// 4 white, 5 yellow (letters "rbogwy").
+//
+// Readings are meant to be non-negative sensor values of a few hundred, but
+// every int is accepted: products that could overflow are taken in 64 bits and
+// results that would not fit an int are clamped, so absurd input only gives an
+// absurd (invalid) classification, never undefined behaviour.
+#pragma once
+
+#include "cube/cube.h"
+
+constexpr int n_readings = 54;
+
+struct rgb_t {
+    int r, g, b;
+};
+
+// Raw readings of the current scan.
+extern int r[n_readings], g[n_readings], b[n_readings];
+// Channels after the calibration applied last, and their measures: hue 0..998
+// (for sensor-range readings), chroma = max - min, lightness = (max + min) / 2,
+// saturation relative to lightness = 999 * chroma / lightness.
+extern int sc_r[n_readings], sc_g[n_readings], sc_b[n_readings];
+extern int sc_h[n_readings], sc_s[n_readings], sc_l[n_readings], sc_sl[n_readings];
+// Colour number given to each reading by the last classification.
+extern int sc_clr[n_readings];
+// Work list of reading indexes rearranged by the sorts.
+extern int clr_ord[24];
+// clr_map[c]: face whose centre has colour c. clr_chr[f]: letter of face f's
+// centre colour. Both rewritten by every classification.
+extern int clr_map[6];
+extern char clr_chr[6];
+// The four white-balance gains of the current scan (999 = 1.0).
+extern rgb_t rgbcal[4];
+// Cleared at every scan and set nowhere; shown first on the BRIGHT line.
+extern bool bright_orange;
+
+// Stores (R, G, B) at reading i in sc_r, sc_g, sc_b and derives sc_h, sc_s,
+// sc_l, sc_sl there. i must be 0..53.
+void set_rgb(int i, int red, int green, int blue);
+// Recomputes the sc_* arrays of all 54 readings from r, g, b, applying the
+// gains cal when not null ((gain * x + 499) / 999). When verbose, prints
+// "WBAL: [r,g,b]" (with a calibration) and one "Face: f " line per face with
+// the nine values in position order, centre last.
+void set_colors(const rgb_t* cal, bool verbose);
+
+// 2000 * (x - y) / (x + y), 0 when x = y; -2000..2000 for non-negative input.
+// 0 when x + y is 0 (only possible with negative readings).
+int clr_ratio(int x, int y);
+// Comparison code 0..8 on readings a and b: true when a sorts strictly before
+// b. Any other code is fatal ("bad cmp_fn").
+bool compare_clrs(int code, int a, int b);
+// Stable in-place sort of list[first .. first + count - 1] by code: a bubble
+// sort that swaps only strictly out-of-order neighbours, so ties keep their
+// order (the chained sorts of the classification rely on it).
+void sort_clrs(int* list, int first, int count, int code);
+// Fills cal[0..3] with gains from the current (uncalibrated) measures and the
+// scan's channel maxima (each at least 1): white from two pale bright corners,
+// from two slightly less pale ones, from the maxima, and a plain scale.
+void white_balance(rgb_t* cal, rgb_t maxima);
+// Ranks the 6n reading indexes of list into six groups of n with method m
+// (0..11) and writes each reading's colour to sc_clr.
+void sort_colors(int* list, int m, int n);
+// Classifies centres, corner and edge facelets with method m (0..11) and fills
+// the cube's facelets and letters; also rewrites clr_map and clr_chr.
+void determine_colors(cube& c, int m);
+
+// Reads the scan from "tqxdat.rtf" and tries up to 49 calibration and method
+// pairs until the cube has valid pieces and positions, printing diagnostics
+// when none does. Fatal on a missing file ("read_rgb_colors: unable to open
+// file") or a short or malformed scan ("fscanf(3) failed").
+void read_rgb_colors(cube& c, bool last_try);

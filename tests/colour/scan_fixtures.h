@@ -1,0 +1,59 @@
+// Two scans whose first acceptable attempts lie deep in the attempt order,
+// for the scan reader's tests. Both are readings of a sensor with a faded
+// palette and strong per-facelet noise (a randomised variant of the stand-in
+// robot's model), picked for the behaviour below and frozen here. Each line is
+// one face, nine triples in position order, centre last.
+#pragma once
+
+#include "cube/cube.h"
+
+// A reachable cube. Calibration 0 mixes up red, orange and yellow edge
+// facelets with every method; under calibration 1 the hue order (attempt 12)
+// exchanges a red and an orange corner facelet, and the red-green ratio of
+// method 1 (attempt 13) gets every facelet right. So attempts 0..12 fail the
+// piece check and 13 is the first valid one.
+constexpr const char* scan_13 = "43 66 186  179 246 234  49 62 158  52 235 105  45 67 149  240 265 183  217 "
+                                "286 185  378 96 22  314 33 24\n"
+                                "273 28 25  44 56 133  350 140 59  428 99 29  405 92 23  243 287 188  202 "
+                                "264 180  322 33 26  46 65 156\n"
+                                "44 66 179  59 188 98  60 234 114  308 26 26  393 95 29  364 102 31  66 271 "
+                                "102  359 150 59  389 103 24\n"
+                                "251 25 28  311 136 51  360 174 61  169 206 189  342 174 57  285 29 25  377 "
+                                "108 30  321 26 27  58 253 80\n"
+                                "352 101 25  349 149 53  268 34 29  357 90 24  63 209 97  349 190 65  176 "
+                                "274 219  38 71 131  198 253 171\n"
+                                "235 261 202  55 250 105  56 226 104  52 249 111  261 27 28  40 74 149  319 "
+                                "177 48  43 70 173  352 166 56\n";
+constexpr const char* scan_13_cube = "14131442 01522440 13302235 05545020 25023541 43330151";
+
+// A cube with edge F-U flipped: all pieces are there but no turn sequence
+// reaches it. Calibration 0 mixes up red, orange and yellow with every
+// method, and so do methods 0..7 under calibration 1 (white picked by
+// saturation alone takes blue facelets, and the red-green and red-blue ratios
+// exchange red and orange ones); method 8 (white among the brighter
+// half, red and orange by blue-green ratio) reads it right: attempt 20 is the
+// first with valid pieces, and every later attempt with valid pieces reads
+// this same unsolvable cube.
+constexpr const char* scan_20 = "252 185 44  187 148 42  174 18 23  51 230 100  261 175 45  50 242 90  190 "
+                                "21 24  244 165 49  219 19 28\n"
+                                "52 97 275  289 436 287  167 19 24  214 193 49  171 136 22  57 104 231  312 "
+                                "336 249  50 76 227  42 83 246\n"
+                                "56 227 95  188 21 23  47 90 218  178 20 24  328 335 275  289 440 247  207 "
+                                "19 21  350 454 265  214 114 25\n"
+                                "351 427 250  58 110 243  52 81 257  219 139 25  55 227 100  197 18 21  38 "
+                                "194 90  47 93 267  57 208 92\n"
+                                "50 241 80  195 113 20  277 393 308  349 395 257  180 138 25  56 206 81  243 "
+                                "199 46  48 236 93  361 390 335\n"
+                                "239 147 22  209 153 28  235 147 50  218 178 51  199 123 22  162 18 22  44 "
+                                "87 272  237 134 25  181 171 48\n";
+constexpr const char* scan_20_cube = "55035305 14052141 30104404 41123031 32442353 22552012";
+
+// Facelets from the form above: six groups of eight digits, faces in order.
+inline cube cube_of(const char* s)
+{
+    cube c;
+    for (int f = 0; f < 6; f++)
+        for (int k = 0; k < 8; k++)
+            c.facelet[f][k] = uint8_t(s[9 * f + k] - '0');
+    return c;
+}

@@ -1,0 +1,224 @@
+// Reading scan files: format errors, absurd values, and the diagnostics of a
+// scan that no attempt makes valid.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scan_fixtures.h"
+#include "scan_util.h"
+
+#ifdef TQX_NO_SOLVER
+extern int solver_calls;
+#endif
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+using ScanRead = scan_dir;
+using ScanReadDeath = scan_dir;
+
+std::string numbers(int count, int first = 0)
+{
+    std::string s;
+    for (int i = 0; i < count; i++)
+        s += std::to_string(first + i % 300) + (i % 3 == 2 ? "\r\n" : " ");
+    return s;
+}
+
+TEST_F(ScanReadDeath, MissingFile)
+{
+    cube c;
+    EXPECT_EXIT(read_rgb_colors(c, false), testing::ExitedWithCode(1),
+        "^ERROR: read_rgb_colors: unable to open file\n$");
+}
+
+TEST_F(ScanReadDeath, MalformedScans)
+{
+    const std::string bad[] = {
+        "",
+        numbers(161),
+        numbers(100) + "x " + numbers(61),
+        numbers(5) + " 2147483648 " + numbers(156), // does not fit an int
+        numbers(5) + " -2147483649 " + numbers(156),
+        numbers(160) + " 7 -",
+    };
+    for (const std::string& text : bad) {
+        write_scan(text);
+        cube c;
+        EXPECT_EXIT(read_rgb_colors(c, false), testing::ExitedWithCode(1), "^ERROR: fscanf\\(3\\) failed\n$")
+            << text.size();
+    }
+}
+
+TEST_F(ScanRead, AnySpacingSignsAndTrailingText)
+{
+    std::string s = "\t\r\n";
+    for (int i = 0; i < 54; i++)
+        s += "+" + std::to_string(i) + "\r" + std::to_string(-i) + "   " + std::to_string(1000 + i) + "\n\n";
+    s += "2147483647 trailing words are ignored";
+    write_scan(s);
+    cube c;
+    CaptureStdout();
+    read_rgb_colors(c, false);
+    GetCapturedStdout();
+    for (int i = 0; i < 54; i++) {
+        ASSERT_EQ(r[i], i);
+        ASSERT_EQ(g[i], -i);
+        ASSERT_EQ(b[i], 1000 + i);
+    }
+    EXPECT_FALSE(bright_orange);
+}
+
+// Ideal readings of a solved cube with the readings of edge facelets F-U and
+// D-R exchanged: every classification shows edges (D, U) and (F, R), and the
+// first cannot exist, so no attempt has valid pieces.
+void load_no_valid()
+{
+    load_readings(cube());
+    std::swap(r[1], r[12]);
+    std::swap(g[1], g[12]);
+    std::swap(b[1], b[12]);
+}
+
+std::vector<std::string> lines_of(const std::string& s)
+{
+    std::vector<std::string> v;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
+    return v;
+}
+
+TEST_F(ScanRead, NoValidAttemptDiagnostics)
+{
+    for (bool last_try : {false, true}) {
+        load_no_valid();
+        write_readings();
+#ifdef TQX_NO_SOLVER
+        solver_calls = 0;
+#endif
+        cube c;
+        CaptureStdout();
+        read_rgb_colors(c, last_try);
+        std::vector<std::string> out = lines_of(GetCapturedStdout());
+#ifdef TQX_NO_SOLVER
+        EXPECT_EQ(solver_calls, 0);
+#endif
+        // The blue face: nine blue-dominant readings of blue 999.
+        ASSERT_EQ(out.size(), 1u + 30 + 4);
+        EXPECT_EQ(out[0], "BRIGHT: 0 9 999");
+        EXPECT_EQ(out[1],
+            "Face: 0 [999,0,0][0,0,999][999,0,0][999,0,0][999,0,0][999,0,0][999,0,0][999,0,0]"
+            "[999,0,0]");
+        const std::regex face("Face: [0-5] (\\[-?[0-9]+,-?[0-9]+,-?[0-9]+\\]){9}");
+        size_t at = 1;
+        for (int block = 0; block < 5; block++) {
+            if (block > 0) {
+                const rgb_t& cal = rgbcal[block - 1];
+                EXPECT_EQ(out[at++],
+                    "WBAL: [" + std::to_string(cal.r) + "," + std::to_string(cal.g) + ","
+                        + std::to_string(cal.b) + "]");
+            }
+            for (int f = 0; f < 6; f++, at++) {
+                EXPECT_TRUE(std::regex_match(out[at], face)) << out[at];
+                EXPECT_EQ(out[at].substr(0, 8), "Face: " + std::to_string(f) + " ");
+            }
+        }
+        EXPECT_EQ(out[7], "WBAL: [998,998,998]");
+        EXPECT_EQ(out[8].substr(0, 26), "Face: 0 [998,0,0][0,0,998]");
+        // The cube holds the last attempt: calibration 0, method 0.
+        cube want;
+        want.facelet[0][1] = 1;
+        want.facelet[1][3] = 0;
+        EXPECT_EQ(memcmp(c.facelet, want.facelet, sizeof want.facelet), 0);
+        EXPECT_EQ(std::string(c.clr, 6), "rbogwy");
+        // The measures are those of the last block printed, calibration 3.
+        set_colors(&rgbcal[3], false);
+        int h8 = sc_h[8], l8 = sc_l[8];
+        set_colors(nullptr, false);
+        CaptureStdout();
+        read_rgb_colors(c, last_try);
+        GetCapturedStdout();
+        EXPECT_EQ(sc_h[8], h8);
+        EXPECT_EQ(sc_l[8], l8);
+    }
+}
+
+TEST_F(ScanRead, AbsurdReadingsRunToTheEnd)
+{
+    // Negative, zero and huge readings: the sanitizer build checks that none
+    // of the arithmetic overflows; the reader classifies and returns.
+    std::mt19937 rng(11);
+    const int extremes[] = {INT_MIN, INT_MIN + 1, -1000000, -1, 0, 1, 999, 1000000, INT_MAX - 1, INT_MAX};
+    for (int round = 0; round < 20; round++) {
+        std::string s;
+        for (int i = 0; i < 162; i++) {
+            int v = round % 2 ? extremes[rng() % 10] : int(rng());
+            s += std::to_string(v) + "\r\n";
+        }
+        write_scan(s);
+        cube c;
+        CaptureStdout();
+        read_rgb_colors(c, round % 4 == 3);
+        std::string out = GetCapturedStdout();
+        EXPECT_TRUE(out.find("BRIGHT: 0 ") != std::string::npos || out.find("Valid: ") == 0) << out;
+        int seen[6] = {};
+        for (int f = 0; f < 6; f++) {
+            for (int k = 0; k < 8; k++)
+                ASSERT_LT(c.facelet[f][k], 6);
+            seen[clr_map[f]]++;
+        }
+        for (int f = 0; f < 6; f++)
+            EXPECT_EQ(seen[f], 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The piece-level half of the deep-attempt scans (the solvability half needs
+// the whole-cube search): exactly the intended attempts have valid pieces.
+TEST(ScanFixtures, FirstValidPiecesAtAttempt13)
+{
+    load_text(scan_13);
+    prepare_scan();
+    const cube want = cube_of(scan_13_cube);
+    for (int a = 0; a < 13; a++) {
+        cube c;
+        EXPECT_EQ(attempt_pieces(c, a), 0) << a;
+    }
+    cube c;
+    ASSERT_EQ(attempt_pieces(c, 13), 1);
+    EXPECT_TRUE(same_facelets(c, want));
+}
+
+TEST(ScanFixtures, FirstValidPiecesAtAttempt20)
+{
+    load_text(scan_20);
+    prepare_scan();
+    const cube want = cube_of(scan_20_cube);
+    for (int a = 0; a < 49; a++) {
+        cube c;
+        int ok = attempt_pieces(c, a);
+        if (a < 20) {
+            EXPECT_EQ(ok, 0) << a;
+        }
+        if (a == 20) {
+            EXPECT_EQ(ok, 1);
+        }
+        if (ok) { // every acceptable reading is the unsolvable cube
+            EXPECT_TRUE(same_facelets(c, want)) << a;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// The stand-in robot's sensor model: repeatable, sensor-like readings that the
+// classification reads back as the cube they came from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "scan_util.h"
+#include "tools/sensor.h"
+
+namespace {
+
+cube random_cube(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    cube c;
+    for (int i = 0; i < 30; i++)
+        c.rot(int(rng() % 6), 1 + int(rng() % 3));
+    return c;
+}
+
+void load_scan(const sensor_scan& s)
+{
+    for (int i = 0; i < 54; i++) {
+        r[i] = s.raw[3 * i];
+        g[i] = s.raw[3 * i + 1];
+        b[i] = s.raw[3 * i + 2];
+    }
+}
+
+// First attempt whose pieces are valid, -1 if none; *right tells whether that
+// attempt gave back the cube that was read.
+int first_valid(const cube& truth, bool* right)
+{
+    prepare_scan();
+    for (int a = 0; a < 49; a++) {
+        cube c;
+        if (attempt_pieces(c, a)) {
+            *right = same_facelets(c, truth);
+            return a;
+        }
+    }
+    *right = false;
+    return -1;
+}
+
+TEST(Sensor, RepeatableForASeed)
+{
+    cube c = random_cube(3);
+    sensor_opts o;
+    sensor_scan s1, s2, s3;
+    sensor_read(c, 42, o, s1);
+    sensor_read(c, 42, o, s2);
+    sensor_read(c, 43, o, s3);
+    EXPECT_EQ(memcmp(&s1, &s2, sizeof s1), 0);
+    EXPECT_NE(memcmp(s1.raw, s3.raw, sizeof s1.raw), 0);
+    int seen = 0;
+    for (int f = 0; f < 6; f++)
+        seen |= 1 << s1.face_colour[f];
+    EXPECT_EQ(seen, 63); // every colour on one centre
+}
+
+TEST(Sensor, ReadingsLookLikeTheSensor)
+{
+    long light[6] = {}, count[6] = {}, place_light[3] = {};
+    for (uint32_t seed = 0; seed < 50; seed++) {
+        cube c = random_cube(seed);
+        sensor_opts o;
+        o.noise = 1 + seed % 3;
+        sensor_scan s;
+        sensor_read(c, seed, o, s);
+        for (int f = 0; f < 6; f++)
+            for (int k = 0; k < 9; k++) {
+                int i = 9 * f + k;
+                int colour = s.face_colour[k == 8 ? f : c.facelet[f][k]];
+                int l = s.raw[3 * i] + s.raw[3 * i + 1] + s.raw[3 * i + 2];
+                for (int ch = 0; ch < 3; ch++) {
+                    ASSERT_GE(s.raw[3 * i + ch], 0);
+                    ASSERT_LE(s.raw[3 * i + ch], 600);
+                }
+                light[colour] += l;
+                count[colour]++;
+                if (colour == sensor_white)
+                    place_light[k == 8 ? 0 : k % 2 ? 1 : 2] += l;
+            }
+    }
+    for (int c = 1; c < 6; c++)
+        EXPECT_GT(light[sensor_white] / count[sensor_white], light[c] / count[c] * 11 / 10) << c;
+    // Centre, then edges, then corners: a cube has one white centre, four
+    // white edge facelets and four white corner facelets.
+    EXPECT_GT(place_light[0] * 4, place_light[1]);
+    EXPECT_GT(place_light[1], place_light[2]);
+    // Red and orange are the closest pair in hue (white has none).
+    cube solved;
+    sensor_scan s;
+    sensor_read(solved, 0, sensor_opts {0}, s);
+    int hue[6];
+    for (int f = 0; f < 6; f++) {
+        int i = 9 * f + 8;
+        set_rgb(i, s.raw[3 * i], s.raw[3 * i + 1], s.raw[3 * i + 2]);
+        hue[s.face_colour[f]] = sc_h[i];
+    }
+    auto dist = [&](int x, int y) {
+        int d = std::abs(hue[x] - hue[y]);
+        return std::min(d, 999 - d);
+    };
+    int ro = dist(sensor_red, sensor_orange);
+    for (int x = sensor_red; x <= sensor_blue; x++)
+        for (int y = x + 1; y <= sensor_blue; y++) {
+            if (x != sensor_red || y != sensor_orange) {
+                EXPECT_LT(ro, dist(x, y)) << x << " " << y;
+            }
+        }
+}
+
+TEST(Sensor, ClassifiesBackByTheFirstAttempts)
+{
+    // Seeded, so the counts are fixed; the bounds leave room for retuning.
+    int right_first[4] = {}, right_early[4] = {}, lost[4] = {};
+    const int n = 100;
+    for (int noise = 0; noise < 4; noise++)
+        for (uint32_t seed = 0; seed < n; seed++) {
+            cube truth = random_cube(seed);
+            sensor_opts o;
+            o.noise = noise;
+            if (noise == 3)
+                o.dark_face = int(seed % 6);
+            sensor_scan s;
+            sensor_read(truth, seed, o, s);
+            load_scan(s);
+            bool right;
+            int a = first_valid(truth, &right);
+            right_first[noise] += a == 0 && right;
+            right_early[noise] += a >= 0 && a < 12 && right;
+            lost[noise] += a < 0;
+        }
+    EXPECT_EQ(right_first[0], n); // without noise calibration 0, method 0 is right
+    EXPECT_GE(right_early[1], n * 85 / 100);
+    EXPECT_EQ(lost[1], 0);
+    EXPECT_GE(right_early[2], n * 80 / 100);
+    // Poor light on one face: still mostly readable, but clearly worse.
+    EXPECT_GE(right_early[3], n * 50 / 100);
+    EXPECT_GT(lost[3], 0);
+    // More noise, fewer scans that the hue order alone gets right.
+    EXPECT_GT(right_first[1], right_first[2]);
+    EXPECT_GE(right_first[2], right_first[3]);
+}
+
+TEST(Sensor, BadScansOnPurpose)
+{
+    cube truth = random_cube(5);
+    sensor_opts o;
+    sensor_scan plain, swapped, dark;
+    sensor_read(truth, 9, o, plain);
+    o.swap_a = 1;
+    o.swap_b = 12;
+    sensor_read(truth, 9, o, swapped);
+    for (int i = 0; i < 54; i++)
+        for (int ch = 0; ch < 3; ch++) {
+            int from = i == 1 ? 12 : i == 12 ? 1 : i;
+            ASSERT_EQ(swapped.raw[3 * i + ch], plain.raw[3 * from + ch]);
+        }
+    o = sensor_opts {};
+    o.dark_face = 2;
+    sensor_read(truth, 9, o, dark);
+    for (int i = 0; i < 54; i++) {
+        int sum_plain = plain.raw[3 * i] + plain.raw[3 * i + 1] + plain.raw[3 * i + 2];
+        int sum_dark = dark.raw[3 * i] + dark.raw[3 * i + 1] + dark.raw[3 * i + 2];
+        if (i / 9 == 2) {
+            EXPECT_LT(sum_dark, sum_plain * 85 / 100) << i;
+        } else {
+            EXPECT_EQ(sum_dark, sum_plain) << i;
+        }
+    }
+    // Two facelets of different pieces exchanged: no attempt gives the cube.
+    ASSERT_NE(truth.facelet[0][1], truth.facelet[1][3]);
+    load_scan(swapped);
+    bool right;
+    first_valid(truth, &right);
+    EXPECT_FALSE(right);
+}
+
+using SensorFile = scan_dir;
+
+TEST_F(SensorFile, WrittenScanReadsBack)
+{
+    cube truth = random_cube(8);
+    sensor_scan s;
+    sensor_read(truth, 8, sensor_opts {}, s);
+    ASSERT_TRUE(sensor_write("tqxdat.rtf", s));
+    cube c;
+    testing::internal::CaptureStdout();
+    read_rgb_colors(c, false);
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < 54; i++) {
+        ASSERT_EQ(r[i], s.raw[3 * i]);
+        ASSERT_EQ(g[i], s.raw[3 * i + 1]);
+        ASSERT_EQ(b[i], s.raw[3 * i + 2]);
+    }
+    EXPECT_FALSE(sensor_write("no/such/dir/tqxdat.rtf", s));
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#include "tools/sensor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// xorshift32: small, seedable, the same on every platform.
+struct prng {
+    uint32_t s;
+    explicit prng(uint32_t seed)
+        : s(seed * 2654435761u + 0x9e3779b9u)
+    {
+        if (s == 0)
+            s = 1;
+        for (int i = 0; i < 4; i++)
+            next();
+    }
+    uint32_t next()
+    {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    }
+    // Uniform in lo..hi.
+    int range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
+};
+
+// Typical readings of each colour under the centre of the sensor's spot, in
+// the sensor's raw scale: white brightest, red and orange apart mostly by
+// their green, blue and green dim.
+constexpr int base_rgb[6][3] = {
+    {330, 350, 300}, // white
+    {240, 38, 30}, // red
+    {285, 105, 36}, // orange
+    {300, 290, 60}, // yellow
+    {50, 180, 80}, // green
+    {40, 90, 210}, // blue
+};
+
+// Brightness in per mille by place on a face: the arm reaches the corners at
+// an angle, so they read darker than edges, and edges darker than the centre.
+int place_gain(int k)
+{
+    return k == 8 ? 1000 : k % 2 ? 950 : 890;
+}
+
+} // namespace
+
+void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan& s)
+{
+    CHECK(o.swap_a < 54 && o.swap_b < 54 && o.dark_face < 6);
+    prng rnd(seed);
+    int perm[6] = {0, 1, 2, 3, 4, 5};
+    for (int i = 5; i > 0; i--)
+        std::swap(perm[i], perm[rnd.range(0, i)]);
+    for (int f = 0; f < 6; f++)
+        s.face_colour[f] = perm[f];
+
+    // Noise amplitudes by level: brightness and channel gain in per mille,
+    // channel offset in raw units. Level 3 loses a scan now and then.
+    static constexpr int bright_tab[4] = {0, 40, 80, 120};
+    static constexpr int chan_tab[4] = {0, 40, 90, 160};
+    static constexpr int offset_tab[4] = {0, 4, 8, 12};
+    const int n = std::min(std::max(o.noise, 0), 3);
+    const int bn = bright_tab[n], cn = chan_tab[n], on = offset_tab[n];
+    for (int f = 0; f < 6; f++)
+        for (int k = 0; k < 9; k++) {
+            int colour = s.face_colour[k == 8 ? f : c.facelet[f][k]];
+            // Distance and angle change the whole reading alike; grain and
+            // electronics each channel on its own.
+            int bright = place_gain(k) + rnd.range(-bn, bn);
+            if (f == o.dark_face)
+                bright = bright * 11 / 20;
+            for (int ch = 0; ch < 3; ch++) {
+                int v = base_rgb[colour][ch] * bright / 1000;
+                v = v * (1000 + rnd.range(-cn, cn)) / 1000 + rnd.range(-on, on);
+                v = v * o.tint[ch] / 100;
+                if (f == o.dark_face && ch == 2)
+                    v = v * 3 / 2; // the stray light on that face is bluish
+                s.raw[3 * (9 * f + k) + ch] = std::min(std::max(v, 0), 1023);
+            }
+        }
+    if (o.swap_a >= 0 && o.swap_b >= 0)
+        for (int ch = 0; ch < 3; ch++)
+            std::swap(s.raw[3 * o.swap_a + ch], s.raw[3 * o.swap_b + ch]);
+}
+
+bool sensor_write(const char* path, const sensor_scan& s)
+{
+    std::string tmp = std::string(path) + ".tmp";
+    FILE* f = fopen(tmp.c_str(), "w");
+    if (!f)
+        return false;
+    for (int i = 0; i < 54; i++)
+        fprintf(f, "%d %d %d\r\n", s.raw[3 * i], s.raw[3 * i + 1], s.raw[3 * i + 2]);
+    bool ok = fclose(f) == 0;
+    return ok && rename(tmp.c_str(), path) == 0;
+}

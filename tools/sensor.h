@@ -1,0 +1,38 @@
+// A model of the reflected-light RGB colour sensor of the stand-in robot.
+//
+// Given a cube state (facelets 0..5, the centre of face f showing colour f) it
+// produces the 162 raw readings the robot would write for a scan: 54 triples
+// red, green, blue in reading-index order 9 * face + position (centre at 8).
+// Each face is given one of six physical colours (white, red, orange, yellow,
+// green, blue) by the seed. Readings look like the real sensor's: white
+// brightest, red and orange close in hue, blue and green dim, a brightness
+// fall-off from the centre to the corners, per-facelet noise, an optional
+// overall tint; values stay within 0..1023 (a few hundred in practice).
+// The same cube, seed and options always give the same readings.
+#pragma once
+
+#include <cstdint>
+
+#include "cube/cube.h"
+
+enum sensor_colour { sensor_white, sensor_red, sensor_orange, sensor_yellow, sensor_green, sensor_blue };
+
+struct sensor_opts {
+    int noise = 1; // 0 none, 1 a good sensor, 2 a worn one, 3 poor light (higher acts as 3)
+    int tint[3] = {100, 100, 100}; // overall per-channel gain in percent
+    int swap_a = -1, swap_b = -1; // reading indexes whose triples are exchanged (-1: none)
+    int dark_face = -1; // a face lit badly: dim and coloured (-1: none)
+};
+
+struct sensor_scan {
+    int face_colour[6]; // sensor_colour shown by the centre of each face
+    int raw[162]; // red, green, blue of reading 0, then reading 1, ...
+};
+
+// Reads cube c as the sensor would. Fills the whole scan.
+void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan& s);
+
+// Writes the readings in the scan format, one triple per line; returns false
+// when the file cannot be written. Writes to a temporary name and renames it
+// into place so a reader never sees half a scan.
+bool sensor_write(const char* path, const sensor_scan& s);
