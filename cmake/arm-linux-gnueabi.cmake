@@ -19,4 +19,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Tests run under user-mode emulation, pretending to be the brick's kernel.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -r 2.6.33)
+set(TQX_TARGET_KERNEL 2.6.33)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -r ${TQX_TARGET_KERNEL})

@@ -57,7 +57,8 @@ bool parse_ps_line(const char* line, ps_entry& e)
 {
     const char* s = skip_space(line);
     // PID: digits only and a positive int; anything else is no process line.
-    long pid = 0;
+    // 64 bits: on the brick long has 32, and the overflow test below needs more.
+    long long pid = 0;
     const char* d = s;
     for (; isdigit(uint8_t(*d)); d++) {
         pid = pid * 10 + (*d - '0');

@@ -76,7 +76,9 @@ void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan
                 bright = bright * 11 / 20;
             for (int ch = 0; ch < 3; ch++) {
                 int v = base_rgb[colour][ch] * bright / 1000;
-                v = v * (1000 + rnd.range(-cn, cn)) / 1000 + rnd.range(-on, on);
+                // Two statements: the order of the draws must not be left to the compiler.
+                v = v * (1000 + rnd.range(-cn, cn)) / 1000;
+                v += rnd.range(-on, on);
                 v = v * o.tint[ch] / 100;
                 if (f == o.dark_face && ch == 2)
                     v = v * 3 / 2; // the stray light on that face is bluish

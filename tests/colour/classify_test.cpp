@@ -61,8 +61,11 @@ TEST(SortClrs, StableSortOfTheStretch)
     std::mt19937 rng(7);
     for (int round = 0; round < 300; round++) {
         // Few distinct values, so ties are everywhere.
-        for (int i = 0; i < 54; i++)
-            set_rgb(i, int(rng() % 4) * 100, int(rng() % 3) * 150, int(rng() % 3) * 200);
+        for (int i = 0; i < 54; i++) {
+            // One draw per statement, so every platform gets the same readings.
+            const int blue = int(rng() % 3) * 200, green = int(rng() % 3) * 150;
+            set_rgb(i, int(rng() % 4) * 100, green, blue);
+        }
         int list[30];
         for (int& x : list)
             x = int(rng() % 54);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -36,6 +37,32 @@ struct temp_dir {
     }
     std::string operator/(const char* name) const { return path + "/" + name; }
 };
+
+#ifndef TQX_EMULATOR_PATH
+#define TQX_EMULATOR_PATH ""
+#define TQX_EMULATOR_KERNEL ""
+#endif
+
+// The argv that starts `file`: `args` itself, or, in a cross build whose tests
+// run under an emulator, the emulator's argv when `file` is a program for the
+// target. The emulator's own argv[0] is the program's, so "ps" lists it under
+// the same command word as a native process and the lookup by name works.
+inline std::vector<std::string> emulated(const std::string& file, const std::vector<std::string>& args)
+{
+    if (!*TQX_EMULATOR_PATH || args.empty())
+        return args;
+    unsigned char h[20] = {};
+    FILE* f = fopen(file.c_str(), "rb");
+    const size_t n = f ? fread(h, 1, sizeof h, f) : 0;
+    if (f)
+        fclose(f);
+    // ELF, 32-bit, machine 40 (ARM).
+    if (n < sizeof h || memcmp(h, "\177ELF", 4) != 0 || h[4] != 1 || h[18] != 40 || h[19] != 0)
+        return args;
+    std::vector<std::string> full = {args[0], "-r", TQX_EMULATOR_KERNEL, "-0", args[0], file};
+    full.insert(full.end(), args.begin() + 1, args.end());
+    return full;
+}
 
 // Starts `file` with the given argv (argv[0] is the name the process lists
 // under) in directory `cwd` (empty: unchanged), standard output and error on
@@ -67,11 +94,12 @@ inline pid_t spawn(const std::string& file, const std::vector<std::string>& args
             sigaddset(&hup, SIGHUP);
             sigprocmask(SIG_BLOCK, &hup, nullptr);
         }
+        std::vector<std::string> full = emulated(file, args);
         std::vector<char*> argv;
-        for (const std::string& a : args)
+        for (const std::string& a : full)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(file.c_str(), argv.data());
+        execv(full.size() > args.size() ? TQX_EMULATOR_PATH : file.c_str(), argv.data());
         char fail = 1;
         if (write(fds[1], &fail, 1) != 1) { }
         _exit(127);
