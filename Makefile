@@ -4,8 +4,14 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
+# The brick's build (ARM, static, Release) and its tests under the emulator.
+BRICK ?= build-brick
+BRICK_CMAKE = cmake -S . -B $(BRICK) -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake \
+	-DCMAKE_BUILD_TYPE=Release -DTQX_BENCH=OFF
+have_cross = command -v arm-linux-gnueabi-g++ >/dev/null 2>&1
+have_qemu = command -v qemu-arm >/dev/null 2>&1
 
-.PHONY: all deps build asan run test bench clean
+.PHONY: all deps build asan brick brick-test run test bench clean
 
 all: build
 
@@ -20,15 +26,34 @@ asan: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTQX_SANITIZE=ON -DTQX_BENCH=OFF >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 
+# dist/tqxsolver: the one file to copy to the brick, tables included.
+brick: deps
+	@$(have_cross) || { echo "brick: arm-linux-gnueabi-g++ missing (apt-get install g++-arm-linux-gnueabi)" >&2; exit 1; }
+	$(BRICK_CMAKE) >/dev/null
+	cmake --build $(BRICK) -j $(JOBS) --target tqxsolver
+	mkdir -p dist
+	arm-linux-gnueabi-strip -o dist/tqxsolver $(BRICK)/host/tqxsolver
+	@ls -l dist/tqxsolver
+
+# Unit tests of the brick build and whole daemon rounds, under qemu-arm.
+brick-test: deps
+	@if ! $(have_cross) || ! $(have_qemu); then \
+		echo "SKIPPED: brick tests (arm-linux-gnueabi-g++ or qemu-arm missing; tools/install-deps.sh installs them)"; \
+	else \
+		$(BRICK_CMAKE) >/dev/null && cmake --build $(BRICK) -j $(JOBS) && \
+		cd $(BRICK) && ctest -j $(JOBS) --output-on-failure; \
+	fi
+
 run: build
 	bash tools/demo.sh $(BUILD)
 
 test: build asan
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 	cd $(ASAN) && ctest -j $(JOBS) --output-on-failure
+	$(MAKE) --no-print-directory brick-test
 
 bench: build
 	$(BUILD)/bench/cube_bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(BRICK) dist

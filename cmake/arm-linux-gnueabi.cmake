@@ -18,6 +18,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests run under user-mode emulation, pretending to be the brick's kernel.
+# Tests run under user-mode emulation of the brick's ARM926EJ-S (ARMv5TE: an
+# instruction the brick lacks traps), pretending to be the brick's kernel. The
+# kernel release only changes uname: newer system calls still work, which is
+# why docs/brick-syscalls.md checks each call the daemon makes.
 set(TQX_TARGET_KERNEL 2.6.33)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -r ${TQX_TARGET_KERNEL})
+set(TQX_TARGET_CPU arm926)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -cpu ${TQX_TARGET_CPU} -r ${TQX_TARGET_KERNEL})

@@ -41,6 +41,7 @@ struct temp_dir {
 #ifndef TQX_EMULATOR_PATH
 #define TQX_EMULATOR_PATH ""
 #define TQX_EMULATOR_KERNEL ""
+#define TQX_EMULATOR_CPU ""
 #endif
 
 // The argv that starts `file`: `args` itself, or, in a cross build whose tests
@@ -59,7 +60,8 @@ inline std::vector<std::string> emulated(const std::string& file, const std::vec
     // ELF, 32-bit, machine 40 (ARM).
     if (n < sizeof h || memcmp(h, "\177ELF", 4) != 0 || h[4] != 1 || h[18] != 40 || h[19] != 0)
         return args;
-    std::vector<std::string> full = {args[0], "-r", TQX_EMULATOR_KERNEL, "-0", args[0], file};
+    std::vector<std::string> full
+        = {args[0], "-cpu", TQX_EMULATOR_CPU, "-r", TQX_EMULATOR_KERNEL, "-0", args[0], file};
     full.insert(full.end(), args.begin() + 1, args.end());
     return full;
 }

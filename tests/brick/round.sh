@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# One round of the brick's daemon under the emulator, as the robot program runs
+# it: a copy in its own directory, started there as ./NAME without arguments,
+# so it detaches and logs beside itself; then the stand-in robot's commands.
+#
+#   round.sh [--strace CHECKED_LIST] EMULATOR DAEMON ROBOT
+#
+# EMULATOR is the emulator's command ("qemu-arm -cpu arm926 -r 2.6.33"); the
+# robot runs under it too. With --strace the daemon's system calls are logged
+# and every call must be listed in CHECKED_LIST (docs/brick-syscalls.md).
+# Prints the start-up time and the daemon's peak memory; exit status 0 when
+# every step gave the expected answer.
+set -euo pipefail
+
+checked=""
+if [ "${1:-}" = "--strace" ]; then
+    checked=$2
+    shift 2
+fi
+[ $# -eq 3 ] || { echo "usage: $0 [--strace CHECKED_LIST] EMULATOR DAEMON ROBOT" >&2; exit 2; }
+read -r -a emu <<<"$1"
+daemon=$2
+robot=$3
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/tqx-brick-XXXXXX")
+# A command word of its own: a newer copy stops every process listed under
+# the same word, and other rounds or tests may run at the same time.
+name=tqxb$$
+cp "$daemon" "$dir/$name"
+pid=""
+
+fail() {
+    echo "brick round: $*" >&2
+    for f in tqx_out.rtf tqx_err.rtf; do
+        [ -f "$dir/$f" ] && { echo "== $f" >&2; tail -n 20 "$dir/$f" >&2; }
+    done
+    exit 1
+}
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill -HUP "$pid" 2>/dev/null || true
+        sleep 0.2
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    [ -n "${old:-}" ] && kill -KILL "$old" 2>/dev/null || true
+    [ -n "${vm:-}" ] && kill -KILL "$vm" 2>/dev/null || true
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+
+# PID of the process listed under ./NAME (the emulator's argv[0] is set to it).
+daemon_pid() {
+    ps -e -o pid=,args= | awk -v n="./$name" '$2 == n { print $1 }' | tail -n 1
+}
+
+# Peak resident memory (VmHWM, kB) of the emulator running the daemon.
+peak_kb() {
+    awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo "?"
+}
+
+robot_cmd() {
+    "${emu[@]}" "$robot" "$@"
+}
+
+strace_opts=()
+if [ -n "$checked" ]; then
+    strace_opts=(-strace -D "$dir/strace.log")
+fi
+
+# The brick's VM as the daemon finds it, so the priority changes happen.
+(exec -a ./lms2012 sleep 600) &
+vm=$!
+disown "$vm"
+
+# Starts a copy as the robot program does; its detached child is then listed.
+start_copy() {
+    (
+        cd "$dir"
+        # The daemon closes descriptors 3 to 29 when it detaches: keep them taken
+        # here, so the emulator's log lands above them and stays open.
+        for fd in $(seq 3 29); do eval "exec $fd</dev/null"; done
+        exec -a "./$name" "${emu[@]}" "$@" -0 "./$name" "./$name"
+    ) || fail "the starting process did not exit with 0"
+}
+
+old=""
+if [ -n "$checked" ]; then
+    # A running copy for the logged one to stop, so that path is logged too.
+    start_copy
+    for _ in $(seq 50); do
+        old=$(daemon_pid)
+        [ -n "$old" ] && break
+        sleep 0.1
+    done
+    [ -n "$old" ] || fail "no detached process listed as ./$name"
+fi
+
+t0=$(date +%s%N)
+start_copy "${strace_opts[@]}"
+for _ in $(seq 50); do
+    pid=$(daemon_pid)
+    [ -n "$pid" ] && [ "$pid" != "$old" ] && break
+    pid=""
+    sleep 0.1
+done
+[ -n "$pid" ] || fail "no detached process listed as ./$name"
+
+out=$(robot_cmd -t 120 "$dir" ping) || fail "no answer to ping: $out"
+t1=$(date +%s%N)
+echo "start-up until the first ping is answered: $(( (t1 - t0) / 1000000 )) ms"
+echo "peak resident memory after start-up (emulator process VmHWM): $(peak_kb) kB"
+
+grep -q '^Torquelix' "$dir/tqx_out.rtf" || fail "no banner in tqx_out.rtf"
+# Another "./lms2012" listed after ours (a test elsewhere) may win; it must be one.
+found=$(awk '/^PID [0-9]+$/ { print $2 }' "$dir/tqx_out.rtf")
+[ -n "$found" ] || fail "the VM ./lms2012 (PID $vm) was not found"
+[ "$found" = "$vm" ] || [ "$(tr '\0' '\n' <"/proc/$found/cmdline" 2>/dev/null | head -n 1)" = ./lms2012 ] ||
+    fail "PID $found is not ./lms2012"
+if [ -n "$old" ]; then
+    grep -q "^Stopped process: $old\$" "$dir/tqx_out.rtf" || fail "the running copy $old was not stopped"
+    kill -0 "$old" 2>/dev/null && fail "the running copy $old still runs"
+fi
+[ ! -s "$dir/tqx_err.rtf" ] || fail "errors logged"
+
+kill -HUP "$pid"
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "daemon still running after SIGHUP"
+pid=""
+
+if [ -n "$checked" ]; then
+    log="$dir/strace.log"
+    [ -s "$log" ] || fail "no system call log"
+    # "PID name(args) = result" lines, and "Unknown syscall N" for calls the
+    # emulator cannot name.
+    calls=$( (grep -oE '^[0-9]+ [a-z_0-9]+\(' "$log" | sed -E 's/^[0-9]+ //; s/\($//'
+        grep -oE 'Unknown syscall [0-9]+' "$log" | sed -E 's/Unknown syscall /syscall_/') | sort -u)
+    # The checked list: table rows whose first cell is a call in backticks.
+    listed=$(grep -oE '^\| `[a-z_0-9]+`' "$checked" | sed -E 's/^\| `//; s/`$//' | sort -u)
+    unlisted=$(comm -23 <(echo "$calls") <(echo "$listed"))
+    echo "system calls made: $(echo "$calls" | tr '\n' ' ')"
+    [ -z "$unlisted" ] || fail "system calls not checked against Linux 2.6.33: $(echo "$unlisted" | tr '\n' ' ')"
+fi
+echo "brick round passed"
