@@ -8,9 +8,16 @@ set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
 set(CMAKE_ASM_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_C_FLAGS_INIT "-march=armv5te -mfloat-abi=soft")
-set(CMAKE_CXX_FLAGS_INIT "-march=armv5te -mfloat-abi=soft")
+# -Wno-psabi: notes about an argument-passing change in GCC 7.1; everything
+# here is built by one compiler.
+set(CMAKE_CXX_FLAGS_INIT "-march=armv5te -mfloat-abi=soft -Wno-psabi")
 set(CMAKE_ASM_FLAGS_INIT "-march=armv5te -mfloat-abi=soft")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Release at -O2: smaller code for the ARM926's 16 KB instruction cache, and
+# GCC 12 at -O3 reports false array-bounds errors in the table generator and
+# the table tests for this target.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "")
 
 set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabi)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
