@@ -13,7 +13,6 @@ inline int code_turn(int code)
     return (code + 2) % 4 - 1;
 }
 
-constexpr int max_record_moves = 2 * 9 - 1; // widest record: stage 3, 9 bytes
 
 } // namespace
 
