@@ -57,8 +57,7 @@ void cube::solve(int ms)
     cube w;
     w.copy_state(*this);
     cube scratch;
-    for (int d = 0; !w.solve(*this, scratch, d); d++) {
-    }
+    for (int d = 0; !w.solve(*this, scratch, d); d++) { }
     CHECK(mv_n < no_solution);
 }
 

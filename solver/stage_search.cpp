@@ -13,7 +13,6 @@ inline int code_turn(int code)
     return (code + 2) % 4 - 1;
 }
 
-
 } // namespace
 
 bool cube::solve(const remap& rm, int limit, int s)

@@ -39,15 +39,6 @@ void expect_well_formed(const cube& c)
     }
 }
 
-void solve_and_verify(const cube& start, int ms)
-{
-    cube c = start;
-    c.solve(ms);
-    EXPECT_EQ(memcmp(c.facelet, start.facelet, sizeof c.facelet), 0) << "holder's facelets changed";
-    expect_well_formed(c);
-    EXPECT_TRUE(replay(start, c).solved());
-}
-
 TEST_F(Search, RandomCubesAtBudgetZero)
 {
     std::mt19937 rng(20261222);
@@ -331,7 +322,7 @@ TEST_F(Search, Invariants)
     u.rot(3, 1);
     EXPECT_DEATH(
         {
-            mt[1] = mtab();
+            mt[1].data = nullptr; // a view never set up for its data
             u.solve(identity(), INT_MAX, 1);
         },
         "data != __null");
