@@ -2,6 +2,7 @@
 // meaning of every set bit, and the table's own bit handling.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "solver/btab.h"
@@ -150,6 +151,7 @@ TEST(Btab, UpdateMarksOnce)
     // The last bit of the last entry.
     EXPECT_TRUE(t.update(253439, 5, 5, -1));
     EXPECT_EQ(t.lookup(253439, 5), 1u << 17);
+    free(t.data); // a btab keeps its storage for good; this one is the test's
 }
 
 TEST(BtabDeath, Bounds)
@@ -159,6 +161,7 @@ TEST(BtabDeath, Bounds)
     EXPECT_DEATH(t.update(0, 6, 0, 1), "0 < mv && mv <= 5");
     EXPECT_DEATH(t.update(0, 0, 0, 1), "0 < mv && mv <= 5");
     EXPECT_DEATH(t.lookup(253440, 1), "0 <= o && o < sz");
+    free(t.data);
     cube c;
     EXPECT_DEATH(c.banalyse(6), "depth <= 5");
 }
