@@ -170,11 +170,11 @@ TEST_F(Search, StopRuleEndToEnd)
 }
 
 // Reference for the stage search, through the table view's own decoder: the
-// list lengths after each stage from s on, and the cube before the last.
+// list lengths after each unsolved stage from s on, and the final cube (its
+// list, and its facelets turned by every stage but the third).
 struct stage_ref {
-    std::vector<int> after; // list length after each unsolved stage
-    cube before_last; // facelets when the last stage's moves are recorded
-    cube list; // the final list
+    std::vector<int> after;
+    cube end;
 };
 
 stage_ref reference(cube c, const remap& rm, int s)
@@ -185,14 +185,14 @@ stage_ref reference(cube c, const remap& rm, int s)
         int n = 0, face[17], turn[17];
         if (!mt[s].moves(i, n, face, turn))
             continue;
-        r.before_last = c;
         for (int k = 0; k < n; k++)
             c.add_move(rm.fmap(face[k]), turn[k]);
         r.after.push_back(c.mv_n);
-        for (int k = 0; k < n; k++)
-            c.rot(rm.fmap(face[k]), turn[k]);
+        if (s < 3)
+            for (int k = 0; k < n; k++)
+                c.rot(rm.fmap(face[k]), turn[k]);
     }
-    r.list = c;
+    r.end = c;
     return r;
 }
 
@@ -224,11 +224,11 @@ TEST_F(Search, StageSearchLimitOncePerStage)
             int top = *std::max_element(r.after.begin(), r.after.end());
             cube a = w;
             ASSERT_TRUE(a.solve(rm, top, s));
-            EXPECT_EQ(a.mv_n, r.list.mv_n);
-            EXPECT_EQ(memcmp(a.mv_f, r.list.mv_f, sizeof(int32_t) * a.mv_n), 0);
-            EXPECT_EQ(memcmp(a.mv_r, r.list.mv_r, sizeof(int32_t) * a.mv_n), 0);
-            // The last stage is recorded, not applied.
-            EXPECT_EQ(memcmp(a.facelet, r.before_last.facelet, sizeof a.facelet), 0);
+            EXPECT_EQ(a.mv_n, r.end.mv_n);
+            EXPECT_EQ(memcmp(a.mv_f, r.end.mv_f, sizeof(int32_t) * a.mv_n), 0);
+            EXPECT_EQ(memcmp(a.mv_r, r.end.mv_r, sizeof(int32_t) * a.mv_n), 0);
+            // Stage 3 is recorded, not applied.
+            EXPECT_EQ(memcmp(a.facelet, r.end.facelet, sizeof a.facelet), 0);
             cube b = w;
             EXPECT_FALSE(b.solve(rm, top - 1, s));
             cube m = w;
