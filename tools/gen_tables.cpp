@@ -372,6 +372,7 @@ bool small_stage(int s, int threads, std::vector<unsigned char>& out)
     printf("stage %d: %zu sequences of up to %d moves\n", s, es.size(), h);
 
     // Join: groups of equal key, split among the threads at group starts.
+    const int maxd = 2 * mtb[s] - 1; // the longest sequence a record holds
     std::vector<std::vector<best_t>> tb(threads, std::vector<best_t>(sm.sz[s]));
     std::vector<size_t> cut(threads + 1, es.size());
     cut[0] = 0;
@@ -407,7 +408,9 @@ bool small_stage(int s, int threads, std::vector<unsigned char>& out)
                     for (size_t a = 0; a < n; a++)
                         for (size_t b = 0; b < n; b++) {
                             int la = int(es[g + a].info >> 60), lb = int(es[g + b].info >> 60);
-                            if (la != lb && la != lb + 1)
+                            if (lb > la || la + lb > maxd)
+                                break; // sorted by length within the group
+                            if (lb + 1 < la)
                                 continue;
                             // X = V A^-1: each piece q goes where V takes it,
                             // then back through A.
