@@ -1,7 +1,5 @@
 #include "solver/mtab.h"
 
-const int mtb[4] = {1, 5, 7, 9};
-
 const unsigned char* const mtd[4] = {nullptr, mtd1, mtd2, mtd3};
 
 void mtab::init(int s)

@@ -9,7 +9,7 @@
 
 // Record width in bytes per stage: room for 2*nb-1 moves (9, 13, 17); the
 // longest stored sequences have 9, 12 and 16 moves.
-extern const int mtb[4];
+constexpr int mtb[4] = {1, 5, 7, 9};
 
 // Compiled-in table data (solver/tables.S), (sz[s]-1) * mtb[s] bytes each.
 extern const unsigned char mtd1[]; // 84671 records of 5 bytes: 423355
