@@ -139,15 +139,18 @@ TEST_F(Search, StopRuleEndToEnd)
     int early = 0, until_deadline = 0;
     for (int k = 0; k < 60; k++) {
         cube start = random_cube(rng, 40);
-        // A first leaf of 17..23 moves stops even a long budget at once.
-        cube z = start;
+        // A first leaf of 17..23 moves stops even a long budget at once;
+        // short scrambles give such first leaves.
+        cube near = random_cube(rng, 8 + k % 6);
+        cube z = near;
         z.solve(0);
         if (17 <= z.mv_n && z.mv_n <= 23) {
             sc_counts = search_counts {};
-            cube c = start;
+            cube c = near;
             c.solve(60000);
             EXPECT_EQ(sc_counts.leaves, 1);
             EXPECT_EQ(c.mv_n, z.mv_n);
+            EXPECT_TRUE(replay(near, c).solved());
             early++;
         }
         // A small budget: nothing over 28 comes back, and 9..16 or 24..28
