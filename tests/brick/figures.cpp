@@ -1,0 +1,79 @@
+// brick_figures: workloads for measuring the brick build under the emulator
+// (tests/brick/figures.sh counts their instructions).
+//
+//   brick_figures solve0 N        start-up tables, then N budget-0 solves of
+//                                 scrambled cubes (seeded); checks each
+//   brick_figures solve S MS      start-up tables, then one solve of the cube
+//                                 turned randomly with seed S, budget MS
+//   brick_figures scanfile PATH S writes sensor readings of a cube turned
+//                                 randomly (seed S), in the scan format
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cube/cube.h"
+#include "solver/mtab.h"
+#include "tools/sensor.h"
+
+namespace {
+
+void prepare()
+{
+    for (int s = 0; s < 4; s++)
+        mt[s].init(s);
+    cube c;
+    c.banalyse(5);
+}
+
+// A reachable cube: 30 random turns from solved, one draw per statement.
+cube scrambled(unsigned seed)
+{
+    srand(seed);
+    cube c;
+    for (int i = 0; i < 30; i++) {
+        const int f = rand() % 6;
+        c.rot(f, 1 + rand() % 3);
+    }
+    return c;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && strcmp(argv[1], "solve0") == 0) {
+        const int n = atoi(argv[2]);
+        prepare();
+        long total = 0;
+        for (int i = 0; i < n; i++) {
+            cube c = scrambled(unsigned(i + 1));
+            cube start = c;
+            c.solve(0);
+            for (int k = 0; k < c.mv_n; k++)
+                start.rot(c.mv_f[k], c.mv_r[k]);
+            if (!start.solved()) {
+                fprintf(stderr, "brick_figures: solve %d does not solve its cube\n", i);
+                return 1;
+            }
+            total += c.mv_n;
+        }
+        printf("solves: %d, mean length: %.1f\n", n, n ? double(total) / n : 0.0);
+        return 0;
+    }
+    if (argc == 4 && strcmp(argv[1], "solve") == 0) {
+        prepare();
+        cube c = scrambled(unsigned(atoi(argv[2])));
+        c.solve(atoi(argv[3]));
+        printf("length %d\n", c.mv_n);
+        return 0;
+    }
+    if (argc == 4 && strcmp(argv[1], "scanfile") == 0) {
+        cube c = scrambled(unsigned(atoi(argv[3])));
+        sensor_opts o;
+        sensor_scan s;
+        sensor_read(c, unsigned(atoi(argv[3])), o, s);
+        return sensor_write(argv[2], s) ? 0 : 1;
+    }
+    fprintf(stderr, "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED\n");
+    return 2;
+}
