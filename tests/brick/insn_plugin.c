@@ -3,33 +3,43 @@
  * Debian's qemu-user takes plugins but ships neither plugins nor the API
  * header, so the few declarations needed (plugin API version 1, QEMU 7.2) are
  * written out here. Built and used by tests/brick/figures.sh. */
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <stddef.h>
 typedef uint64_t qemu_plugin_id_t;
 typedef struct qemu_info_t qemu_info_t;
 struct qemu_plugin_tb;
 enum qemu_plugin_op { QEMU_PLUGIN_INLINE_ADD_U64 };
-typedef void (*qemu_plugin_vcpu_tb_trans_cb_t)(qemu_plugin_id_t id, struct qemu_plugin_tb *tb);
-typedef void (*qemu_plugin_udata_cb_t)(qemu_plugin_id_t id, void *userdata);
+typedef void (*qemu_plugin_vcpu_tb_trans_cb_t)(qemu_plugin_id_t id, struct qemu_plugin_tb* tb);
+typedef void (*qemu_plugin_udata_cb_t)(qemu_plugin_id_t id, void* userdata);
 void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_tb_trans_cb_t cb);
-size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb *tb);
-void qemu_plugin_register_vcpu_tb_exec_inline(struct qemu_plugin_tb *tb, enum qemu_plugin_op op, void *ptr, uint64_t imm);
-void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void *userdata);
-void qemu_plugin_outs(const char *string);
+size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb* tb);
+void qemu_plugin_register_vcpu_tb_exec_inline(
+    struct qemu_plugin_tb* tb, enum qemu_plugin_op op, void* ptr, uint64_t imm);
+void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void* userdata);
+void qemu_plugin_outs(const char* string);
 __attribute__((visibility("default"))) int qemu_plugin_version = 1;
 static uint64_t count;
-static void trans(qemu_plugin_id_t id, struct qemu_plugin_tb *tb) {
+static void trans(qemu_plugin_id_t id, struct qemu_plugin_tb* tb)
+{
     (void)id;
-    qemu_plugin_register_vcpu_tb_exec_inline(tb, QEMU_PLUGIN_INLINE_ADD_U64, &count, qemu_plugin_tb_n_insns(tb));
+    qemu_plugin_register_vcpu_tb_exec_inline(
+        tb, QEMU_PLUGIN_INLINE_ADD_U64, &count, qemu_plugin_tb_n_insns(tb));
 }
-static void done(qemu_plugin_id_t id, void *p) {
-    (void)id; (void)p;
-    char buf[64]; snprintf(buf, sizeof buf, "insns: %llu\n", (unsigned long long)count);
+static void done(qemu_plugin_id_t id, void* p)
+{
+    (void)id;
+    (void)p;
+    char buf[64];
+    snprintf(buf, sizeof buf, "insns: %llu\n", (unsigned long long)count);
     qemu_plugin_outs(buf);
 }
-__attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc, char **argv) {
-    (void)info; (void)argc; (void)argv;
+__attribute__((visibility("default"))) int qemu_plugin_install(
+    qemu_plugin_id_t id, const qemu_info_t* info, int argc, char** argv)
+{
+    (void)info;
+    (void)argc;
+    (void)argv;
     qemu_plugin_register_vcpu_tb_trans_cb(id, trans);
     qemu_plugin_register_atexit_cb(id, done, NULL);
     return 0;
