@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One round of the brick's daemon under the emulator, as the robot program runs
 # it: a copy in its own directory, started there as ./NAME without arguments,
-# so it detaches and logs beside itself; then the stand-in robot's commands.
+# so it detaches and logs beside itself; then the stand-in robot's commands:
+# ping, scramble, scan and solve.
 #
 #   round.sh [--strace CHECKED_LIST] EMULATOR DAEMON ROBOT
 #
@@ -109,6 +110,14 @@ out=$(robot_cmd -t 120 "$dir" ping) || fail "no answer to ping: $out"
 t1=$(date +%s%N)
 echo "start-up until the first ping is answered: $(( (t1 - t0) / 1000000 )) ms"
 echo "peak resident memory after start-up (emulator process VmHWM): $(peak_kb) kB"
+
+# Scramble, then a scan of a random cube (the sensor model's readings); the
+# robot turns its cube by the moves it gets and fails unless they solve it.
+out=$(robot_cmd -t 120 "$dir" scramble) || fail "scramble: $out"
+echo "$out" | grep -E '^(response|time)' | sed 's/^/scramble /'
+out=$(robot_cmd -t 120 "$dir" scan --seed 7) || fail "scan and solve: $out"
+echo "$out" | grep -E '^(response|time)' | sed 's/^/scan /'
+echo "peak resident memory after scramble and scan (emulator process VmHWM): $(peak_kb) kB"
 
 grep -q '^Torquelix' "$dir/tqx_out.rtf" || fail "no banner in tqx_out.rtf"
 # Another "./lms2012" listed after ours (a test elsewhere) may win; it must be one.
