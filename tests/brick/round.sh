@@ -68,10 +68,25 @@ if [ -n "$checked" ]; then
     strace_opts=(-strace -D "$dir/strace.log")
 fi
 
-# The brick's VM as the daemon finds it, so the priority changes happen.
-(exec -a ./lms2012 sleep 600) &
+# The brick's VM, so the priority changes happen. Other tests run their own
+# "./lms2012" and daemons at the same time; so that this daemon changes only
+# this VM's priority, and no other daemon changes this one's, the VM runs
+# under a name of its own and a "ps" first on PATH shows it, and only it, as
+# ./lms2012.
+(exec -a "./${name}vm" sleep 600) &
 vm=$!
 disown "$vm"
+export TQX_REAL_PS TQX_VM_NAME="./${name}vm"
+TQX_REAL_PS=$(command -v ps)
+mkdir "$dir/bin"
+cat >"$dir/bin/ps" <<'END_PS'
+#!/bin/sh
+"$TQX_REAL_PS" "$@" | awk -v vm="$TQX_VM_NAME" '
+    index($0, " ./lms2012") { next }
+    { for (i = 2; i <= NF; i++) if ($i == vm) { $i = "./lms2012"; break }; print }'
+END_PS
+chmod +x "$dir/bin/ps"
+export PATH="$dir/bin:$PATH"
 
 # Starts a copy as the robot program does; its detached child is then listed.
 start_copy() {
@@ -120,11 +135,7 @@ echo "$out" | grep -E '^(response|time)' | sed 's/^/scan /'
 echo "peak resident memory after scramble and scan (emulator process VmHWM): $(peak_kb) kB"
 
 grep -q '^Torquelix' "$dir/tqx_out.rtf" || fail "no banner in tqx_out.rtf"
-# Another "./lms2012" listed after ours (a test elsewhere) may win; it must be one.
-found=$(awk '/^PID [0-9]+$/ { print $2 }' "$dir/tqx_out.rtf")
-[ -n "$found" ] || fail "the VM ./lms2012 (PID $vm) was not found"
-[ "$found" = "$vm" ] || [ "$(tr '\0' '\n' <"/proc/$found/cmdline" 2>/dev/null | head -n 1)" = ./lms2012 ] ||
-    fail "PID $found is not ./lms2012"
+grep -q "^PID $vm\$" "$dir/tqx_out.rtf" || fail "the VM ./lms2012 (PID $vm) was not found"
 if [ -n "$old" ]; then
     grep -q "^Stopped process: $old\$" "$dir/tqx_out.rtf" || fail "the running copy $old was not stopped"
     kill -0 "$old" 2>/dev/null && fail "the running copy $old still runs"
