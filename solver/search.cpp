@@ -13,6 +13,7 @@
 #include "cube/cube.h"
 #include "solver/btab.h"
 #include "solver/cube_idx.h"
+#include "solver/mtab.h"
 #include "solver/search.h"
 
 search_counts sc_counts;
@@ -51,6 +52,10 @@ bool cube::symmetric() const
 
 void cube::solve(int ms)
 {
+    // Without the start-up (mt[s].init, then banalyse) no leaf is ever
+    // reached and the search would never end: fail loudly instead.
+    const bool tables_ready = mt[1].data != nullptr && bt.lookup(0, 1) != 0;
+    CHECK(tables_ready);
     mv_n = no_solution;
     deadline = int32_t(uint32_t(cpu_clock()) + uint32_t(ms) * 1000u);
     stop_first = ms == 0;

@@ -341,6 +341,26 @@ TEST_F(Search, MoveOrderRule)
     }
 }
 
+TEST_F(Search, BeforeStartUp)
+{
+    // Without the breadth table no leaf is ever reached, and without the
+    // table views no stage can be looked up: both fail at once, not hang.
+    cube c;
+    c.rot(4, 1);
+    EXPECT_DEATH(
+        {
+            banalyse_clear();
+            c.solve(0);
+        },
+        "tables_ready");
+    EXPECT_DEATH(
+        {
+            mt[1] = mtab();
+            c.solve(3000);
+        },
+        "tables_ready");
+}
+
 TEST_F(Search, Invariants)
 {
     cube c, h, s;
