@@ -8,13 +8,11 @@
 // working cube (turned and turned back move by move; its list is the current
 // stage-0 sequence) and the scratch cube (a copy of the working cube for each
 // stage search).
-#include <cstring>
-
+#include "solver/search.h"
 #include "cube/cube.h"
 #include "solver/btab.h"
 #include "solver/cube_idx.h"
 #include "solver/mtab.h"
-#include "solver/search.h"
 
 search_counts sc_counts;
 
@@ -22,6 +20,7 @@ namespace {
 
 constexpr unsigned all_groups = (1u << n_groups) - 1; // 0xFF
 constexpr int n_turns = 3; // turn index t: +1, 2, -1 (t + 1 quarter turns)
+constexpr int max_stage_moves = 9 + 12 + 16; // longest records of stages 1, 2, 3
 
 } // namespace
 
@@ -62,7 +61,10 @@ void cube::solve(int ms)
     cube w;
     w.copy_state(*this);
     cube scratch;
-    for (int d = 0; !w.solve(*this, scratch, d); d++) { }
+    // Iteration d tries stage-0 sequences of d + 1 moves, and the stages
+    // after the block add at most 9 + 12 + 16 moves: the bound keeps every
+    // list inside its 100 entries. The search always stops long before it.
+    for (int d = 0; d + 1 + max_stage_moves <= max_moves && !w.solve(*this, scratch, d); d++) { }
     CHECK(mv_n < no_solution);
 }
 
