@@ -2,6 +2,11 @@
 
 namespace {
 
+// The plan's piece counts as constants, so that each stage's digit loop is
+// unrolled with constant radices; slot_offsets checks them against sm.
+constexpr int plan_cn[6] = {8, 7, 6, 4, 1, 0};
+constexpr int plan_en[6] = {12, 9, 6, 4, 1, 0};
+
 // For each of the 36 remap records of cm, where every slot's facelets lie:
 // the offsets (8 * face + position) of each corner slot's three facelets and
 // each edge slot's two, with the slot's faces mapped through the remap. Built
@@ -12,6 +17,10 @@ struct slot_offsets {
 
     slot_offsets()
     {
+        for (int s = 0; s < 6; s++) {
+            CHECK(sm.cn[s] == plan_cn[s]);
+            CHECK(sm.en[s] == plan_en[s]);
+        }
         for (int k = 0; k < 36; k++) {
             const remap& r = cm.rm[k / 6][k % 6];
             if (r.fwd[0] < 0)
@@ -67,43 +76,63 @@ cube_idx::cube_idx(const cube& cb, const remap& rm)
     }
 }
 
-int cube_idx::index(int s) const
+namespace {
+
+template <int S> int stage_index(const cube_idx& x)
 {
-    CHECK(0 <= s && s < 4);
-    int chi = sm.cn[s], ehi = sm.en[s];
-    int kc = chi - sm.cn[s + 1], ke = ehi - sm.en[s + 1];
-    CHECK(0 <= kc && kc <= 3);
-    CHECK(0 <= ke && ke <= 3);
+    constexpr int chi = plan_cn[S], ehi = plan_en[S];
+    constexpr int kc = chi - plan_cn[S + 1], ke = ehi - plan_en[S + 1];
+    static_assert(0 <= kc && kc <= 3 && 0 <= ke && ke <= 3, "stage piece counts");
+    const int32_t* f = x.r.fwd;
     // Mixed-radix digits: each piece's place among the slots the earlier
     // pieces of the stage left free, times its orientations.
     int n = 0;
     int taken[3];
+#pragma GCC unroll 3
     for (int k = 0; k < kc; k++) {
         int i = chi - 1 - k;
-        int ii = corner_code[r.fwd[sm.cp0[i]]][r.fwd[sm.cp1[i]]];
+        int ii = x.corner_code[f[sm.cp0[i]]][f[sm.cp1[i]]];
+#pragma GCC unroll 3
         for (int p = 0; p < k; p++)
-            if (taken[p] < ii)
-                ii -= 3;
+            ii -= taken[p] < ii ? 3 : 0;
         taken[k] = ii;
         int cm = 3 * (chi - k);
         CHECK(0 <= ii && ii < cm);
         n = n * cm + ii;
     }
+#pragma GCC unroll 3
     for (int k = 0; k < ke; k++) {
         int j = ehi - 1 - k;
-        int ii = edge_code[r.fwd[sm.ep0[j]]][r.fwd[sm.ep1[j]]];
+        int ii = x.edge_code[f[sm.ep0[j]]][f[sm.ep1[j]]];
+#pragma GCC unroll 3
         for (int p = 0; p < k; p++)
-            if (taken[p] < ii)
-                ii -= 2;
+            ii -= taken[p] < ii ? 2 : 0;
         taken[k] = ii;
         int em = 2 * (ehi - k);
         CHECK(0 <= ii && ii < em);
         n = n * em + ii;
     }
-    if (s == 3)
+    if (S == 3)
         n = (n % 2) + 2 * (n / 4); // the parity fixes the place of the last edge digit
-    int sz = sm.sz[s];
+    int sz = sm.sz[S];
     int ind = sz - 1 - n;
     CHECK(0 <= ind && ind < sz);
     return ind;
+}
+
+} // namespace
+
+int cube_idx::index(int s) const
+{
+    CHECK(0 <= s && s < 4);
+    switch (s) {
+    case 0:
+        return stage_index<0>(*this);
+    case 1:
+        return stage_index<1>(*this);
+    case 2:
+        return stage_index<2>(*this);
+    default:
+        return stage_index<3>(*this);
+    }
 }
