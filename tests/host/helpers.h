@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tools/host_side.h"
+
 namespace test_host {
 
 // A fresh directory under the system's temporary directory, removed with
@@ -180,5 +182,58 @@ struct children {
     }
     void add_other(pid_t p, const std::string& name) { others.emplace_back(p, name); }
 };
+
+#ifdef TQX_DAEMON
+// A copy of the daemon of its own in a fresh directory, started in the
+// foreground (one argument) with its working directory, standard output and
+// error there, and stopped at the end. The copy's path is also the command
+// word it lists under, so no other test's daemon replaces it.
+class daemon_case : public testing::Test {
+protected:
+    temp_dir dir;
+    std::string bin;
+    children procs;
+    pid_t pid = -1;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path.empty());
+        bin = dir / "tqxsolver";
+        std::filesystem::copy_file(TQX_DAEMON, bin);
+    }
+
+    pid_t start(const char* out = "out.log", const char* err = "err.log")
+    {
+        return procs.add(spawn(bin, {bin, "fg"}, dir.path, dir / out, dir / err));
+    }
+
+    std::string file(const char* name) const
+    {
+        std::string s;
+        host_side::read_file(dir / name, s);
+        return s;
+    }
+    void put(const char* name, const std::string& bytes) const
+    {
+        ASSERT_TRUE(host_side::write_file(dir / name, bytes));
+    }
+    int send(int code, int timeout_ms) const { return host_side::send_command(dir.path, code, timeout_ms); }
+
+    // Waits at most timeout_ms until the file holds `text` at or after byte
+    // `from` (the log is flushed just after the response is written); the
+    // file's content, also when the text never came.
+    std::string wait_for(const char* name, const std::string& text, size_t from, int timeout_ms) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            const std::string s = file(name);
+            if ((s.size() >= from && s.find(text, from) != std::string::npos)
+                || std::chrono::steady_clock::now() >= end)
+                return s;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+};
+#endif
 
 } // namespace test_host
