@@ -71,4 +71,8 @@ struct cube {
     bool bsolve(cube& holder, cube& scratch, int depth, unsigned mask);
     bool solve(const remap& rm, int limit, int s);
     bool symmetric() const;
+    // Move-order rule of the searches: may face f be turned next? Refused
+    // after a turn of f, or after its opposite face when that has the higher
+    // number (looking back over a lower-numbered opposite turn).
+    bool move_ok(int f) const;
 };

@@ -13,10 +13,6 @@
 #include "scan_fixtures.h"
 #include "scan_util.h"
 
-#ifdef TQX_NO_SOLVER
-extern int solver_calls;
-#endif
-
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
@@ -102,16 +98,10 @@ TEST_F(ScanRead, NoValidAttemptDiagnostics)
     for (bool last_try : {false, true}) {
         load_no_valid();
         write_readings();
-#ifdef TQX_NO_SOLVER
-        solver_calls = 0;
-#endif
         cube c;
         CaptureStdout();
         read_rgb_colors(c, last_try);
         std::vector<std::string> out = lines_of(GetCapturedStdout());
-#ifdef TQX_NO_SOLVER
-        EXPECT_EQ(solver_calls, 0);
-#endif
         // The blue face: nine blue-dominant readings of blue 999.
         ASSERT_EQ(out.size(), 1u + 30 + 4);
         EXPECT_EQ(out[0], "BRIGHT: 0 9 999");

@@ -1,0 +1,70 @@
+// The searches: one stage search (stages 1..3 by table lookup) and one whole
+// solve at budget 0 (the first leaf), on fixed reachable cubes.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "cube/cube.h"
+#include "solver/btab.h"
+#include "solver/mtab.h"
+#include "solver/search.h"
+
+namespace {
+
+void ready()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    for (int s = 0; s < 4; s++)
+        mt[s].init(s);
+    cube c;
+    c.banalyse(5);
+}
+
+std::vector<cube> cubes(int n, bool block_home)
+{
+    std::mt19937 rng(1);
+    std::vector<cube> v;
+    const int keep_block[3] = {0, 3, 5}; // F, U and L leave the B-D-R block home
+    for (int k = 0; k < n; k++) {
+        cube c;
+        for (int t = 0; t < 40; t++) {
+            int f = block_home ? keep_block[rng() % 3] : int(rng() % 6);
+            c.rot(f, int(rng() % 3) + 1);
+        }
+        v.push_back(c);
+    }
+    return v;
+}
+
+void bm_stage_search(benchmark::State& st)
+{
+    ready();
+    std::vector<cube> v = cubes(64, true);
+    const remap& id = cm.get_remap(0, 1);
+    size_t k = 0;
+    for (auto _ : st) {
+        cube c = v[k++ % v.size()];
+        benchmark::DoNotOptimize(c.solve(id, cube::no_solution, 1));
+        benchmark::DoNotOptimize(c.mv_n);
+    }
+}
+BENCHMARK(bm_stage_search);
+
+void bm_solve_budget0(benchmark::State& st)
+{
+    ready();
+    std::vector<cube> v = cubes(256, false);
+    size_t k = 0;
+    for (auto _ : st) {
+        cube c = v[k++ % v.size()];
+        c.solve(0);
+        benchmark::DoNotOptimize(c.mv_n);
+    }
+}
+BENCHMARK(bm_solve_budget0)->Unit(benchmark::kMicrosecond);
+
+} // namespace

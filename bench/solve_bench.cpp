@@ -1,0 +1,310 @@
+// solve_bench: the whole solver's figures on a set of reachable cubes.
+//
+//   solve_bench [-n count] [-s seed] [-f file] [-b budget]... [-t count] [-j workers]
+//
+// The set is `count` cubes made by cube::scramble after srand(seed)
+// (default 1000 cubes, seed 1), or the scrambles of `file`, one per line in
+// face-letter notation (F D B U R L, each optionally followed by ' or 2).
+// Every cube is solved at each budget in milliseconds (default 0 and 3000;
+// -b may be repeated) and every solution is verified by applying it. Budgets
+// above 0 solve only the first `count` cubes of -t (default 100) and run in
+// `workers` processes (default 8): the budget is processor time per process,
+// so processes and not threads. Prints the solution lengths (mean, median,
+// max), CPU time per solve (median, p90, max), at positive budgets the share
+// of solves that stop early (17..23 moves), the start-up time (banalyse(5))
+// and the peak resident memory. Exit status 1 if any solution fails.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "cube/cube.h"
+#include "solver/btab.h"
+#include "solver/mtab.h"
+#include "solver/search.h"
+
+namespace {
+
+struct result {
+    int i; // cube number
+    int len; // solution length
+    int us; // processor time of the solve, microseconds
+    int ok; // the solution solves the cube
+};
+
+[[noreturn]] void usage(const char* why)
+{
+    fprintf(stderr, "solve_bench: %s\n", why);
+    fprintf(
+        stderr, "usage: solve_bench [-n count] [-s seed] [-f file] [-b budget]... [-t count] [-j workers]\n");
+    exit(2);
+}
+
+int arg_int(const char* s, int lo)
+{
+    char* end;
+    errno = 0;
+    long v = strtol(s, &end, 10);
+    if (errno || *end || end == s || v < lo || v > 100000000)
+        usage("bad number");
+    return int(v);
+}
+
+double now_ms()
+{
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return tv.tv_sec * 1e3 + tv.tv_usec / 1e3;
+}
+
+// One line of turns applied to a solved cube; false on a bad token.
+bool parse_line(const char* line, cube& c)
+{
+    static const char faces[] = "FDBURL";
+    c = cube();
+    for (const char* p = line; *p;) {
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+            p++;
+            continue;
+        }
+        const char* f = strchr(faces, *p);
+        if (!f || !*f)
+            return false;
+        p++;
+        int r = 1;
+        if (*p == '\'') {
+            r = -1;
+            p++;
+        } else if (*p == '2') {
+            r = 2;
+            p++;
+        }
+        if (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+            return false;
+        c.rot(int(f - faces), r);
+    }
+    return true;
+}
+
+result solve_one(const cube& start, int i, int budget)
+{
+    cube c = start;
+    clock_t t0 = clock();
+    c.solve(budget);
+    clock_t t1 = clock();
+    cube r = start;
+    for (int k = 0; k < c.mv_n; k++)
+        r.rot(c.mv_f[k], c.mv_r[k]);
+    return result {i, c.mv_n, int(t1 - t0), r.solved() ? 1 : 0};
+}
+
+// Solves cubes 0..n-1 of the set in `workers` child processes.
+std::vector<result> solve_forked(const std::vector<cube>& set, int n, int budget, int workers)
+{
+    std::vector<int> fds;
+    std::vector<pid_t> pids;
+    for (int w = 0; w < workers; w++) {
+        int fd[2];
+        if (pipe(fd) != 0)
+            usage("pipe failed");
+        pid_t pid = fork();
+        if (pid < 0)
+            usage("fork failed");
+        if (pid == 0) {
+            close(fd[0]);
+            for (int i = w; i < n; i += workers) {
+                result r = solve_one(set[size_t(i)], i, budget);
+                if (write(fd[1], &r, sizeof r) != ssize_t(sizeof r))
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        close(fd[1]);
+        fds.push_back(fd[0]);
+        pids.push_back(pid);
+    }
+    std::vector<result> out;
+    std::vector<pollfd> pf;
+    for (int fd : fds)
+        pf.push_back(pollfd {fd, POLLIN, 0});
+    size_t open_fds = pf.size();
+    while (open_fds > 0) {
+        if (poll(pf.data(), pf.size(), -1) < 0 && errno != EINTR)
+            usage("poll failed");
+        for (pollfd& p : pf) {
+            if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP)))
+                continue;
+            result r;
+            ssize_t got = read(p.fd, &r, sizeof r);
+            if (got == ssize_t(sizeof r)) {
+                out.push_back(r);
+                if (out.size() % 20 == 0)
+                    fprintf(stderr, "  budget %d: %zu/%d\r", budget, out.size(), n);
+            } else {
+                close(p.fd);
+                p.fd = -1;
+                open_fds--;
+            }
+        }
+    }
+    for (pid_t pid : pids)
+        waitpid(pid, nullptr, 0);
+    fprintf(stderr, "%40s\r", "");
+    return out;
+}
+
+int pct(std::vector<int> v, int p) // p-th percentile, nearest rank
+{
+    std::sort(v.begin(), v.end());
+    size_t k = (v.size() * size_t(p) + 99) / 100;
+    return v[k == 0 ? 0 : k - 1];
+}
+
+int report(const std::vector<result>& rs, int budget)
+{
+    std::vector<int> len, us, early_us;
+    int bad = 0;
+    double sum = 0;
+    for (const result& r : rs) {
+        len.push_back(r.len);
+        us.push_back(r.us);
+        sum += r.len;
+        bad += !r.ok;
+        if (17 <= r.len && r.len <= 23)
+            early_us.push_back(r.us);
+    }
+    printf("budget %d ms: %zu cubes, %d failed verification\n", budget, rs.size(), bad);
+    printf("  length: mean %.2f, median %d, max %d\n", sum / double(rs.size()), pct(len, 50), pct(len, 100));
+    printf("  cpu per solve: median %.3f ms, p90 %.3f ms, max %.3f ms\n", pct(us, 50) / 1e3,
+        pct(us, 90) / 1e3, pct(us, 100) / 1e3);
+    if (budget > 0) {
+        printf("  stopped early (17..23 moves): %zu of %zu (%.1f%%)", early_us.size(), rs.size(),
+            100.0 * double(early_us.size()) / double(rs.size()));
+        if (!early_us.empty())
+            printf(", cpu median %.3f ms, max %.3f ms", pct(early_us, 50) / 1e3, pct(early_us, 100) / 1e3);
+        printf("\n");
+    }
+    int hist[101] = {};
+    for (int l : len)
+        hist[std::min(l, 100)]++;
+    printf("  lengths:");
+    for (int l = 0; l <= 100; l++)
+        if (hist[l])
+            printf(" %d:%d", l, hist[l]);
+    printf("\n");
+    return bad;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int count = 1000, seed = 1, timed = 100, workers = 8;
+    const char* file = nullptr;
+    std::vector<int> budgets;
+    int opt;
+    while ((opt = getopt(argc, argv, "n:s:f:b:t:j:")) != -1) {
+        switch (opt) {
+        case 'n':
+            count = arg_int(optarg, 1);
+            break;
+        case 's':
+            seed = arg_int(optarg, 0);
+            break;
+        case 'f':
+            file = optarg;
+            break;
+        case 'b':
+            budgets.push_back(arg_int(optarg, 0));
+            break;
+        case 't':
+            timed = arg_int(optarg, 1);
+            break;
+        case 'j':
+            workers = arg_int(optarg, 1);
+            break;
+        default:
+            usage("bad option");
+        }
+    }
+    if (optind != argc)
+        usage("unexpected argument");
+    if (budgets.empty())
+        budgets = {0, 3000};
+
+    for (int s = 0; s < 4; s++)
+        mt[s].init(s);
+    double w0 = now_ms();
+    clock_t c0 = clock();
+    cube start;
+    start.banalyse(5);
+    clock_t c1 = clock();
+    double w1 = now_ms();
+    printf("start-up: banalyse(5) %.1f ms cpu, %.1f ms wall (%d moves, %d sleeps)\n", double(c1 - c0) / 1e3,
+        w1 - w0, ba_counts.moves, ba_counts.sleeps);
+
+    std::vector<cube> set;
+    if (file) {
+        FILE* fp = fopen(file, "r");
+        if (!fp)
+            usage("cannot open the scramble file");
+        char line[4096];
+        int no = 0;
+        while (fgets(line, sizeof line, fp)) {
+            no++;
+            if (!strchr(line, '\n') && !feof(fp))
+                usage("line too long in the scramble file");
+            cube c;
+            if (!parse_line(line, c)) {
+                fprintf(stderr, "solve_bench: line %d: bad turn\n", no);
+                exit(2);
+            }
+            bool blank = strspn(line, " \t\r\n") == strlen(line);
+            if (!blank)
+                set.push_back(c);
+        }
+        fclose(fp);
+        printf("set: %zu scrambles from %s\n", set.size(), file);
+    } else {
+        srand(unsigned(seed));
+        for (int i = 0; i < count; i++) {
+            cube c;
+            c.scramble();
+            cube s;
+            s.copy_state(c);
+            set.push_back(s);
+        }
+        printf("set: %d cubes from cube::scramble, seed %d\n", count, seed);
+    }
+    if (set.empty())
+        usage("no cubes");
+
+    int bad = 0;
+    for (int b : budgets) {
+        std::vector<result> rs;
+        if (b == 0) {
+            for (size_t i = 0; i < set.size(); i++)
+                rs.push_back(solve_one(set[i], int(i), 0));
+        } else {
+            int n = std::min(timed, int(set.size()));
+            rs = solve_forked(set, n, b, std::min(workers, n));
+        }
+        if (rs.empty())
+            usage("no results");
+        bad += report(rs, b);
+    }
+    rusage self, kids;
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &kids);
+    printf("peak resident memory: %ld kB (workers: %ld kB)\n", self.ru_maxrss, kids.ru_maxrss);
+    return bad ? 1 : 0;
+}

@@ -1,0 +1,111 @@
+#include "solver/btab.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "cube/cube.h"
+#include "solver/cube_idx.h"
+#include "solver/solve_map.h"
+
+banalyse_counts ba_counts;
+
+btab::btab()
+    : entry_bytes(12)
+    , ne(sm.get_sz(0))
+    , sz(entry_bytes * ne)
+    , data(static_cast<uint8_t*>(calloc(size_t(sz), 1)))
+{
+    CHECK(data != __null);
+}
+
+bool btab::update(int i, int mv, int face, int turn)
+{
+    CHECK(0 <= i && i < ne);
+    CHECK(0 < mv && mv <= 5);
+    CHECK_FACE(face);
+    // Turn code from the two low bits: 1 -> 0, 2 and -2 -> 1, -1 -> 2.
+    int bit = group_bits * (mv - 1) + 3 * face + (turn & 3) - 1;
+    int o = entry_bytes * i + bit / 8;
+    CHECK(0 <= o && o < sz);
+    uint8_t m = uint8_t(1u << (bit % 8));
+    if (data[o] & m)
+        return false;
+    data[o] |= m;
+    return true;
+}
+
+namespace {
+
+// Marks the nodes whose subtrees were explored with only their own face
+// excluded (reached after an adjacent face, or at depth 1). Created on the
+// first analysis and kept, like bt, for the life of the program.
+btab& explored()
+{
+    static btab at;
+    return at;
+}
+
+int bi; // stage-0 index of the node being processed
+
+} // namespace
+
+void banalyse_clear()
+{
+    memset(bt.data, 0, size_t(bt.sz));
+    btab& at = explored();
+    memset(at.data, 0, size_t(at.sz));
+}
+
+// Depth-first enumeration of the admissible sequences of up to `depth` moves
+// from the solved cube, over this cube's own move list: the node is the cube
+// after its mv_n recorded moves. Repeated subtrees are pruned exactly: a
+// subtree depends only on the block state, the depth, the last face and
+// whether the move before it turned the opposite face.
+void cube::banalyse(int depth)
+{
+    CHECK(depth <= 5);
+    btab& at = explored();
+    const remap& id = cm.get_remap(0, 1);
+    const int n = mv_n;
+    if (n == 0)
+        ba_counts = banalyse_counts {0, 0};
+    for (int f = 0; f < 6; f++) {
+        if (n > 0) {
+            int last = mv_f[n - 1];
+            if (last == f)
+                continue;
+            if (cm.adj[last][f] == 2 && n > 1 && mv_f[n - 2] == f)
+                continue;
+        } else {
+            CHECK(mv_n == 0);
+        }
+        // Turns -1, +1, 2 reached incrementally: -1, then 2 more, then 1 more.
+        static const int step[3] = {-1, 2, 1};
+        static const int turn[3] = {-1, 1, 2};
+        for (int k = 0; k < 3; k++) {
+            rot(f, step[k]);
+            add_move(f, step[k]);
+            int t = turn[k];
+            if (n + 4 == depth) {
+                sleep(0); // let the rest of the system run during the long start-up
+                ba_counts.sleeps++;
+            }
+            bi = cube_idx(*this, id).index(0);
+            ba_counts.moves++;
+            int d = n + 1;
+            if (d == depth) {
+                bt.update(bi, d, f, -t);
+            } else if (d == 1 || cm.adj[mv_f[n - 1]][f] == 1) {
+                if (at.update(bi, d, f, -t)) {
+                    bt.update(bi, d, f, -t);
+                    banalyse(depth);
+                }
+            } else if (bt.update(bi, d, f, -t)) {
+                banalyse(depth);
+            }
+        }
+        rot(f, -2);
+        add_move(f, -2);
+    }
+}

@@ -1,0 +1,63 @@
+// The breadth table: for every stage-0 index (the 2x2x2 block at B-D-R, seen
+// through the identity orientation) and every depth d = 1..5, the set of moves
+// that lead one step back towards the solved block along an admissible
+// sequence of d moves from solved. The whole-cube search steers the last five
+// moves of stage 0 with it. `bt` is allocated (all clear) during static
+// initialisation and filled once by cube::banalyse(5) at start-up.
+//
+// Entry i is 12 bytes; bit b of the entry is bit b % 8 of byte 12 * i + b / 8:
+//
+//   bits  0..17  depth 1     bits 54..71  depth 4
+//   bits 18..35  depth 2     bits 72..89  depth 5
+//   bits 36..53  depth 3     bits 90..95  unused
+//
+// Inside a depth group, bit 3 * face + code marks the move (face, turn), with
+// code 0 for +1, 1 for a half turn, 2 for -1 (the packed move tables' order).
+#pragma once
+
+#include <cstdint>
+
+#include "cube/check.h"
+
+struct btab {
+    static constexpr int group_bits = 6 * 3; // 18 moves per depth group
+    static constexpr int max_depth = 5;
+
+    int entry_bytes; // 12: five groups of 18 bits, rounded up
+    int ne; // entries: one per stage-0 index, sz[0] = 253440
+    int sz; // bytes of storage: entry_bytes * ne = 3041280
+    uint8_t* data; // allocated once, never released
+
+    btab();
+
+    // Sets the bit of (face, turn) in group mv (1..5) of entry i; turn is
+    // 1, 2, -1 or -2. True when the bit was clear before.
+    bool update(int i, int mv, int face, int turn);
+    // The 18 bits of group d (1..5) of entry i: bit 3 * face + code.
+    unsigned lookup(int i, int d) const
+    {
+        int bit = group_bits * (d - 1);
+        int o = entry_bytes * i + bit / 8;
+        CHECK(0 < d && d <= 5);
+        CHECK(0 <= o && o < sz);
+        // A group starts at bit 0, 2, 4 or 6 of its first byte, so it lies
+        // within three bytes of the same entry.
+        const uint8_t* p = data + o;
+        uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        return (w >> (bit % 8)) & ((1u << group_bits) - 1);
+    }
+};
+
+extern btab bt;
+
+// Work done by the last cube::banalyse: moves tried (one stage-0 index each)
+// and zero-second sleeps. Kept for the tests and the benchmarks.
+struct banalyse_counts {
+    int moves;
+    int sleeps;
+};
+extern banalyse_counts ba_counts;
+
+// Clears bt and the analysis' own table, so that the analysis can be timed
+// more than once in one process (benchmarks only; start-up runs it once).
+void banalyse_clear();

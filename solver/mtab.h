@@ -1,0 +1,45 @@
+// The packed move tables of stages 1..3: for every index i >= 1 of a stage,
+// one shortest move sequence that brings the stage home while leaving the
+// earlier stages home (faces in the plan's frame). Index 0 (home) has no
+// record; record i-1 starts at byte (i-1)*nb. Stage 0 has no table: it is
+// searched. `mtab` binds one stage to its data and decodes one record.
+#pragma once
+
+#include "solver/solve_map.h"
+
+// Record width in bytes per stage: room for 2*nb-1 moves (9, 13, 17); the
+// longest stored sequences have 9, 12 and 16 moves.
+constexpr int mtb[4] = {1, 5, 7, 9};
+
+// Compiled-in table data (solver/tables.S), (sz[s]-1) * mtb[s] bytes each.
+extern const unsigned char mtd1[]; // 84671 records of 5 bytes: 423355
+extern const unsigned char mtd2[]; // 32399 records of 7 bytes: 226793
+extern const unsigned char mtd3[]; // 62207 records of 9 bytes: 559863
+constexpr int mtd1_size = (stage1_size - 1) * 5;
+constexpr int mtd2_size = (stage2_size - 1) * 7;
+constexpr int mtd3_size = (stage3_size - 1) * 9;
+
+// Table data per stage: {none, mtd1, mtd2, mtd3}.
+extern const unsigned char* const mtd[4];
+
+// Largest number of moves in any record (stage 3: 2*9-1).
+constexpr int max_record_moves = 17;
+
+struct mtab {
+    int stage = -1; // 0..3 once set up
+    int sz = 0; // number of index values of the stage
+    int nb = 0; // record width in bytes
+    const unsigned char* data = nullptr; // none for stage 0
+
+    // Binds the view to stage s (0 <= s < 4).
+    void init(int s);
+
+    // Decodes the record of index i (0 <= i < sz; the view must have data)
+    // into n moves: face[k] 0..5 (plan frame) and turn[k] +1, 2 or -1.
+    // face and turn need room for 2*nb-1 entries. Returns false, touching
+    // nothing, for i = 0 (the stage is home) and for a record marked 255.
+    bool moves(int i, int& n, int* face, int* turn) const;
+};
+
+// One view per stage, empty until the start-up code calls mt[s].init(s).
+extern mtab mt[4];

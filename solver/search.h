@@ -1,0 +1,43 @@
+// The whole-cube search's stop rule and its observation counters.
+//
+// The search (cube::solve(int), solver/search.cpp) runs iterative deepening
+// over stage-0 moves in all 24 orientations; its last up to five moves come
+// from the breadth table, and each block found is completed by the stage
+// search (solver/stage_search.cpp). It keeps the shortest complete list and
+// ends when stop_rule fires after a leaf.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+// Processor time of the process in microseconds, wrapping at 32 bits.
+inline int32_t cpu_clock()
+{
+    return int32_t(uint32_t(clock()));
+}
+
+// Stop rule, on the best length so far (cube::no_solution when none):
+//   len <= 8 or 17..23          stop at once
+//   len <= 28                   stop once the deadline has passed (the only
+//                               case in which the clock is read)
+//   len <= 99 with stop_first   stop (a budget of 0)
+//   otherwise                   go on, even after the deadline
+// The deadline is compared by the signed 32-bit difference, so the
+// clock may wrap.
+inline bool stop_rule(int len, int32_t deadline, bool stop_first, int32_t (*now)() = cpu_clock)
+{
+    if (len <= 8 || (17 <= len && len <= 23))
+        return true;
+    if (len <= 28 && int32_t(uint32_t(now()) - uint32_t(deadline)) >= 0)
+        return true;
+    return len <= 99 && stop_first;
+}
+
+// Work of the searches since the counters were last cleared: leaf moves
+// (block home in some orientation) and stage searches run. Cheap enough to
+// keep always; the tests and benchmarks read them.
+struct search_counts {
+    long leaves;
+    long stage_searches;
+};
+extern search_counts sc_counts;

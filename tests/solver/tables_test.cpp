@@ -1,0 +1,353 @@
+// The packed move tables: the record format, and every record of the
+// committed tables applied to a cube.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "solver/cube_idx.h"
+#include "solver/mtab.h"
+#include "tools/placement.h"
+
+namespace {
+
+std::string text(int n, const int* face, const int* turn)
+{
+    std::string s;
+    for (int k = 0; k < n; k++) {
+        if (k)
+            s += ' ';
+        s += "FDBURL"[face[k]];
+        if (turn[k] == 2)
+            s += '2';
+        else if (turn[k] == -1)
+            s += '\'';
+    }
+    return s;
+}
+
+// Decodes one record given as bytes, through a view of the stage's width.
+std::string decode(int s, std::initializer_list<int> bytes)
+{
+    unsigned char buf[9 * 2];
+    int k = 0;
+    for (int b : bytes)
+        buf[k++] = (unsigned char)b;
+    mtab v;
+    v.init(s);
+    v.data = buf;
+    int n = -1, face[max_record_moves], turn[max_record_moves];
+    if (!v.moves(1, n, face, turn))
+        return "none";
+    return text(n, face, turn);
+}
+
+TEST(Record, DecodesTheFormat)
+{
+    EXPECT_EQ(decode(1, {0x05, 0xe5, 0x88, 0x37, 0xff}), "D' B' L' B' U' B2 D");
+    EXPECT_EQ(decode(1, {0x0b, 0xff, 0xff, 0xff, 0xff}), "U'");
+    EXPECT_EQ(decode(1, {0x11, 0xff, 0xff, 0xff, 0xff}), "L'");
+    EXPECT_EQ(decode(2, {0x04, 0xc1, 0xe4, 0x21, 0x20, 0xff, 0xff}), "D2 F2 L D2 L' F2 D' F D'");
+    EXPECT_EQ(decode(3, {0x03, 0x0b, 0xe2, 0x0c, 0x98, 0x62, 0xec, 0xf2, 0xff}),
+        "D R' F D' L' R F U' R F' U L R' F'");
+    EXPECT_EQ(decode(3, {0x01, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}), "F2");
+    EXPECT_EQ(decode(3, {0x0b, 0x01, 0xb9, 0xbb, 0xe5, 0xcb, 0x1b, 0xf6, 0xff}),
+        "U' F2 D R U' R' U' D' L' U' L U' F2 U");
+    // A full record has no end mark: nine moves in five bytes.
+    EXPECT_EQ(decode(1, {0x00, 0x00, 0x00, 0x00, 0x00}), "F D F D F D F D F");
+    EXPECT_EQ(decode(1, {0xff, 0x00, 0x00, 0x00, 0x00}), "none");
+}
+
+TEST(RecordDeath, Invariants)
+{
+    mtab v;
+    int n, face[max_record_moves], turn[max_record_moves];
+    EXPECT_DEATH(v.init(4), "0 <= s && s < 4");
+    v.init(0);
+    EXPECT_DEATH(v.moves(1, n, face, turn), "data != nullptr");
+    v.init(1);
+    EXPECT_DEATH(v.moves(stage1_size, n, face, turn), "0 <= i && i < sz");
+    EXPECT_DEATH(v.moves(-1, n, face, turn), "0 <= i && i < sz");
+}
+
+TEST(Views, EmptyUntilSetUp)
+{
+    for (const mtab& v : mt) {
+        EXPECT_EQ(v.stage, -1);
+        EXPECT_EQ(v.sz, 0);
+        EXPECT_EQ(v.data, nullptr);
+    }
+    const int want[4] = {1, 5, 7, 9};
+    for (int s = 0; s < 4; s++) {
+        mtab v;
+        v.init(s);
+        EXPECT_EQ(v.stage, s);
+        EXPECT_EQ(v.sz, sm.sz[s]);
+        EXPECT_EQ(v.nb, want[s]);
+        EXPECT_EQ(v.data, mtd[s]);
+    }
+    EXPECT_EQ(mtd[0], nullptr);
+}
+
+const remap& identity()
+{
+    return cm.get_remap(0, 1);
+}
+
+// Records per sequence length 1..16.
+const int want_counts[4][17] = {
+    {},
+    {0, 6, 30, 158, 863, 4206, 16056, 36126, 25576, 1650},
+    {0, 0, 0, 12, 20, 53, 392, 1437, 4045, 11100, 12699, 2621, 20},
+    {0, 3, 0, 0, 0, 0, 16, 88, 200, 394, 1102, 3470, 9807, 20505, 20768, 5630, 224},
+};
+
+bool odd(const int* perm, int n)
+{
+    bool p = false;
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++)
+            p ^= perm[i] > perm[j];
+    return p;
+}
+
+// Visits every placement of stage s's pieces in the slots the earlier stages
+// leave free (every index once), and checks the record of each on the cube.
+struct walker {
+    int s;
+    mtab v;
+    placement p;
+    int cps[3], eps[3], ncp = 0, nep = 0; // the stage's pieces
+    bool used_c[n_corners] = {}, used_e[n_edges] = {};
+    std::vector<int> seen;
+    int counts[17] = {};
+    int full_records = 0; // records with 2*nb-1 moves and so no end mark
+
+    explicit walker(int stage)
+        : s(stage)
+        , seen(sm.sz[stage], 0)
+    {
+        v.init(s);
+        for (int i = sm.cn[s] - 1; i >= sm.cn[s + 1]; i--)
+            cps[ncp++] = i;
+        for (int j = sm.en[s] - 1; j >= sm.en[s + 1]; j--)
+            eps[nep++] = j;
+    }
+
+    void corners(int k)
+    {
+        if (k == ncp)
+            return edges(0);
+        for (int slot = 0; slot < sm.cn[s]; slot++) {
+            if (used_c[slot])
+                continue;
+            used_c[slot] = true;
+            p.corner[slot] = cps[k];
+            for (int o = 0; o < 3; o++) {
+                p.twist[slot] = o;
+                corners(k + 1);
+            }
+            used_c[slot] = false;
+        }
+    }
+    void edges(int k)
+    {
+        if (k == nep)
+            return leaf();
+        for (int slot = 0; slot < sm.en[s]; slot++) {
+            if (used_e[slot])
+                continue;
+            used_e[slot] = true;
+            p.edge[slot] = eps[k];
+            for (int o = 0; o < 2; o++) {
+                p.flip[slot] = o;
+                edges(k + 1);
+            }
+            used_e[slot] = false;
+        }
+    }
+    void leaf()
+    {
+        // The later stages' pieces fill the remaining slots in order; in the
+        // last layer the forced pieces take the twist and flip that complete
+        // a valid cube.
+        int next = 0, tw = 0, fl = 0;
+        for (int slot = 0; slot < sm.cn[s]; slot++)
+            if (used_c[slot])
+                tw += p.twist[slot];
+        for (int slot = 0; slot < sm.en[s]; slot++)
+            if (used_e[slot])
+                fl += p.flip[slot];
+        for (int slot = 0; slot < sm.cn[s]; slot++)
+            if (!used_c[slot]) {
+                p.corner[slot] = next++;
+                p.twist[slot] = s == 3 ? (2 * 4 - tw) % 3 : 2;
+            }
+        next = 0;
+        for (int slot = 0; slot < sm.en[s]; slot++)
+            if (!used_e[slot]) {
+                p.edge[slot] = next++;
+                p.flip[slot] = s == 3 ? (4 - fl) % 2 : 1;
+            }
+        if (s == 3 && odd(p.corner, 4) != odd(p.edge, 4))
+            return; // not a reachable last layer
+        cube c = p.make();
+        int i = cube_idx(c, identity()).index(s);
+        ASSERT_TRUE(0 <= i && i < sm.sz[s]);
+        seen[i]++;
+        if (i == 0)
+            return;
+        const unsigned char* r = v.data + (i - 1) * v.nb;
+        ASSERT_LT(r[0], 18) << "stage " << s << " index " << i;
+        // After an end mark every nibble is an end mark.
+        bool ended = false;
+        for (int k = 1; k < 2 * v.nb - 1; k++) {
+            int x = (k & 1) ? r[(k + 1) / 2] & 15 : r[k / 2] >> 4;
+            ASSERT_TRUE(!ended || x == 15) << "stage " << s << " index " << i;
+            ended |= x == 15;
+        }
+        int n = 0, face[max_record_moves], turn[max_record_moves];
+        ASSERT_TRUE(v.moves(i, n, face, turn)) << "stage " << s << " index " << i;
+        ASSERT_TRUE(1 <= n && n <= 16);
+        counts[n]++;
+        full_records += n == 2 * v.nb - 1;
+        for (int k = 0; k < n; k++) {
+            ASSERT_TRUE(k == 0 || face[k] != face[k - 1]) << "stage " << s << " index " << i;
+            c.rot(face[k], turn[k]);
+        }
+        cube_idx x(c, identity());
+        for (int e = 0; e <= s; e++)
+            ASSERT_EQ(x.index(e), 0) << "stage " << s << " index " << i << " leaves stage " << e;
+    }
+};
+
+TEST(Tables, EveryRecordSolvesItsStage)
+{
+    for (int s = 1; s < n_stages; s++) {
+        walker w(s);
+        w.corners(0);
+        int once = 0;
+        for (int n : w.seen)
+            once += n == 1;
+        EXPECT_EQ(once, sm.sz[s]) << "stage " << s;
+        for (int d = 1; d <= 16; d++)
+            EXPECT_EQ(w.counts[d], want_counts[s][d]) << "stage " << s << ", " << d << " moves";
+        EXPECT_EQ(w.full_records, s == 1 ? 1650 : 0) << "stage " << s;
+    }
+}
+
+int length(int s, int i)
+{
+    mtab v;
+    v.init(s);
+    int n = -1, face[max_record_moves], turn[max_record_moves];
+    return v.moves(i, n, face, turn) ? n : -1;
+}
+
+TEST(Tables, ExamplesHaveTheirLengths)
+{
+    struct row {
+        int s, i, n;
+    };
+    const row rows[] = {{1, 1, 7}, {1, 17501, 1}, {1, 80680, 1}, {2, 1, 9}, {3, 1, 14}, {3, 15864, 1},
+        {3, 50192, 1}, {3, 62207, 14}};
+    for (const row& r : rows)
+        EXPECT_EQ(length(r.s, r.i), r.n) << "stage " << r.s << " index " << r.i;
+}
+
+TEST(Tables, HomeHasNoRecord)
+{
+    for (int s = 1; s < n_stages; s++) {
+        mtab v;
+        v.init(s);
+        int n = 12345, face[max_record_moves], turn[max_record_moves];
+        EXPECT_FALSE(v.moves(0, n, face, turn));
+        EXPECT_EQ(n, 12345);
+    }
+}
+
+// A full record is decoded from its own bytes only: copied into a buffer of
+// exactly its width, a read past the end is caught by the sanitizer build.
+TEST(Tables, FullRecordEndsWithTheRecord)
+{
+    mtab v;
+    v.init(1);
+    int i = 1, n = 0, face[max_record_moves], turn[max_record_moves];
+    while (i < v.sz && !(v.moves(i, n, face, turn) && n == 9))
+        i++;
+    ASSERT_LT(i, v.sz);
+    std::vector<unsigned char> own(v.data + (i - 1) * v.nb, v.data + i * v.nb);
+    EXPECT_NE(own[4] >> 4, 15); // no end mark
+    int n2 = 0, face2[max_record_moves], turn2[max_record_moves];
+    mtab w = v;
+    w.data = own.data();
+    ASSERT_TRUE(w.moves(1, n2, face2, turn2));
+    ASSERT_EQ(n2, 9);
+    for (int k = 0; k < 9; k++) {
+        EXPECT_EQ(face2[k], face[k]);
+        EXPECT_EQ(turn2[k], turn[k]);
+    }
+}
+
+TEST(Tables, SingleTurnsUndoneByOneTurn)
+{
+    struct row {
+        int face, s;
+    };
+    const row rows[] = {{0, 3}, {3, 1}, {5, 1}};
+    for (const row& r : rows)
+        for (int t : {1, 2, -1}) {
+            cube c;
+            c.rot(r.face, t);
+            mtab v;
+            v.init(r.s);
+            int i = cube_idx(c, identity()).index(r.s);
+            int n = 0, face[max_record_moves], turn[max_record_moves];
+            ASSERT_TRUE(v.moves(i, n, face, turn)) << r.face << " " << t;
+            EXPECT_EQ(n, 1);
+            EXPECT_EQ(face[0], r.face);
+            EXPECT_EQ(turn[0], t == 2 ? 2 : -t);
+        }
+}
+
+uint64_t fnv1a(const unsigned char* p, size_t n)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (size_t k = 0; k < n; k++)
+        h = (h ^ p[k]) * 1099511628211ull;
+    return h;
+}
+
+// The embedded bytes are the committed files, byte for byte.
+TEST(Tables, EmbeddedBytesAreTheCommittedFiles)
+{
+    EXPECT_EQ(mtd1_size, 423355);
+    EXPECT_EQ(mtd2_size, 226793);
+    EXPECT_EQ(mtd3_size, 559863);
+    EXPECT_EQ(mtd1_size + mtd2_size + mtd3_size, 1210011);
+    struct row {
+        const unsigned char* data;
+        int size;
+        uint64_t hash;
+        const char* file;
+    };
+    const row rows[] = {
+        {mtd1, mtd1_size, 0x92a647c11b236cbcull, TQX_TABLE_DIR "/mtd1.bin"},
+        {mtd2, mtd2_size, 0xdafac2bfe1ec3850ull, TQX_TABLE_DIR "/mtd2.bin"},
+        {mtd3, mtd3_size, 0xbe0d72634be58f70ull, TQX_TABLE_DIR "/mtd3.bin"},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(fnv1a(r.data, r.size), r.hash) << r.file;
+        FILE* f = fopen(r.file, "rb");
+        ASSERT_NE(f, nullptr) << r.file;
+        std::vector<unsigned char> b(r.size + 1);
+        size_t n = fread(b.data(), 1, b.size(), f);
+        fclose(f);
+        EXPECT_EQ(n, size_t(r.size)) << r.file;
+        EXPECT_TRUE(std::equal(r.data, r.data + r.size, b.begin())) << r.file;
+    }
+}
+
+} // namespace
