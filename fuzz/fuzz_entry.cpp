@@ -19,6 +19,15 @@ namespace {
 jmp_buf on_error;
 bool catching = false;
 std::string last_error;
+char work_dir[] = "/tmp/tqx-fuzz-XXXXXX";
+
+// The working directory goes with the process.
+void remove_work_dir()
+{
+    unlink(dat_fname);
+    unlink(cmd_fname);
+    rmdir(work_dir);
+}
 
 } // namespace
 
@@ -46,9 +55,9 @@ bool fuzz_setup()
     if (ready != 0)
         return ready > 0;
     ready = -1;
-    char dir[] = "/tmp/tqx-fuzz-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
+    if (!mkdtemp(work_dir) || chdir(work_dir) != 0)
         return false;
+    atexit(remove_work_dir);
     for (int s = 0; s < 4; s++)
         mt[s].init(s);
     cube start;
