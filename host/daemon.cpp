@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "host/commands.h"
 #include "host/exchange.h"
 #include "host/process.h"
 
@@ -95,7 +96,7 @@ int next_command()
     return cmd;
 }
 
-void serve(int cmd)
+void serve(int cmd, solver_state& st)
 {
     nsrand();
     switch (cmd) {
@@ -105,7 +106,12 @@ void serve(int cmd)
     case 8:
         cmd_pattern();
         break;
-    // 4 (scramble) and 6 (scan and solve) join here with their procedures.
+    case 4:
+        cmd_scramble(st);
+        break;
+    case 6:
+        cmd_scan(st);
+        break;
     default:
         cmd_unrecognised();
     }

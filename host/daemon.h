@@ -29,8 +29,10 @@ void find_vm();
 // Polls the command file every 100 ms until it holds an even value; returns it.
 int next_command();
 
+struct solver_state;
+
 // Serves one even command: reseeds the generator, then runs its procedure.
-void serve(int cmd);
+void serve(int cmd, solver_state& st);
 
 // Command procedures.
 void cmd_ping(); // 2: answers 1

@@ -31,7 +31,6 @@ bool parse_ps_line(const char* line, ps_entry& e);
 // The solver's own PID never matches.
 int find_pid(const char* name);
 
-
 // Time of day in microseconds, modulo 2^32 (may be negative): only a seed.
 int usecs();
 

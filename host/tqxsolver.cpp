@@ -2,6 +2,7 @@
 // exactly one argument), prepares, then serves the robot's commands for ever.
 #include <cstdio>
 
+#include "host/commands.h"
 #include "host/daemon.h"
 #include "host/process.h"
 
@@ -16,11 +17,11 @@ int main(int argc, char** argv)
     print_banner(self, stopped);
     find_vm();
 
-    // Preparation of the solving commands joins here, in this order:
-    // the stage move tables; nsrand() and the long-lived cubes; the start-up
-    // table between "Generating table..." and "Done"; the first scramble.
+    // The cubes the solving commands keep for the life of the process.
+    static solver_state st;
+    prepare_solver(st);
 
     fflush(stdout);
     for (;;)
-        serve(next_command());
+        serve(next_command(), st);
 }

@@ -80,7 +80,7 @@ TEST_F(Daemon, PingAnswersOneAndTouchesNothingElse)
         "Torquelix\n=========\nCube solver for the robot brick\n"
         "https://tqxsolver.example.org/\n\nSource $Revision: 7375 $\n"
         "Executable program "
-            + bin + "\nSolve time 3000ms\n");
+            + bin + "\nSolve time 3000ms\nGenerating table...\nDone\n");
     // One argument: no log files of its own.
     EXPECT_FALSE(exists("tqx_out.rtf"));
     EXPECT_FALSE(exists("tqx_err.rtf"));
@@ -193,8 +193,22 @@ TEST_P(Unrecognised, AnswersNineAndEnds)
     EXPECT_EQ(file("err.log"), "ERROR: unrecognised command\n");
 }
 
-// "6" followed by text reads as 6, which is not served yet.
-INSTANTIATE_TEST_SUITE_P(Codes, Unrecognised, testing::Values("0\r", "10\r", "-2\r", "6abc"));
+INSTANTIATE_TEST_SUITE_P(Codes, Unrecognised, testing::Values("0\r", "10\r", "-2\r"));
+
+TEST_F(Daemon, SixFollowedByTextIsAScan)
+{
+    pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(send(2), 1);
+    // Served as command 6: it goes for the scan in the (missing) data file.
+    put(host_side::cmd_file, "6abc");
+    int status = 0;
+    ASSERT_TRUE(wait_exit(pid, start_ms, status)) << "still running";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(file(host_side::cmd_file), "6abc");
+    EXPECT_EQ(file("err.log"), "ERROR: read_rgb_colors: unable to open file\n");
+}
 
 TEST_F(Daemon, SecondCopyStopsTheFirst)
 {

@@ -1,0 +1,147 @@
+#include "host/commands.h"
+
+#include <cstdio>
+
+#include "colour/colour.h"
+#include "host/daemon.h"
+#include "host/exchange.h"
+#include "host/process.h"
+#include "solver/btab.h"
+#include "solver/mtab.h"
+
+void prepare_solver(solver_state& st)
+{
+    for (int s = 0; s < n_stages; s++)
+        mt[s].init(s);
+    nsrand();
+    st = solver_state();
+    printf("Generating table...\n");
+    st.work_cube.banalyse(5);
+    printf("Done\n");
+    fflush(stdout);
+    st.scramble_cube.scramble();
+    nsrand();
+    st.scramble_cube.scramble();
+}
+
+void cmd_scramble(solver_state& st)
+{
+    lower_priority();
+    st.scramble_cube.scramble();
+    st.work_cube.copy_state(st.scramble_cube);
+    st.work_cube.solve(solve_time);
+    write_moves(st.work_cube);
+    tx_rsp(3);
+    st.work_cube.display_moves("Scramble:");
+    fflush(stdout);
+    restore_priority();
+    nsrand();
+    st.scramble_cube.scramble();
+}
+
+void remap_copy(cube& dst, const cube& src, const remap& r)
+{
+    for (int f = 0; f < 6; f++) {
+        int g = r.fmap(f);
+        dst.clr[f] = src.clr[g];
+        for (int h = 0; h < 6; h++) {
+            if (!cm.adjacent(f, h))
+                continue;
+            int k = r.fmap(h);
+            dst.set_edge(f, h, r.rmap(src.edge(g, k)));
+            dst.set_corner(f, h, r.rmap(src.corner(g, k)));
+        }
+    }
+}
+
+void vote_scans(solver_state& st)
+{
+    st.hist_new.display();
+    st.hist_mid.display();
+    st.hist_old.display();
+    cube& w = st.work_cube;
+    for (int f = 0; f < 6; f++)
+        for (int h = 0; h < 6; h++) {
+            if (!cm.adjacent(f, h))
+                continue;
+            int e = st.hist_mid.edge(f, h) == st.hist_old.edge(f, h) ? st.hist_mid.edge(f, h)
+                                                                     : st.hist_new.edge(f, h);
+            w.set_edge(f, h, e);
+            int c = st.hist_mid.corner(f, h) == st.hist_old.corner(f, h) ? st.hist_mid.corner(f, h)
+                                                                         : st.hist_new.corner(f, h);
+            w.set_corner(f, h, c);
+        }
+    w.display();
+}
+
+void apply_pattern(cube& c)
+{
+    c.solve(0);
+    int n = c.mv_n;
+    int sf[cube::max_moves], sr[cube::max_moves];
+    for (int i = 0; i < n; i++) {
+        sf[i] = c.mv_f[i];
+        sr[i] = c.mv_r[i];
+    }
+    for (int i = 0; i < n; i++)
+        c.rot(sf[i], sr[i]); // solved now
+    for (int i = mvp - 1; i >= 0; i--)
+        c.rot(fp[i], -rp[i]); // the inverse of the pattern
+    for (int i = n - 1; i >= 0; i--)
+        c.rot(sf[i], -sr[i]);
+}
+
+bool blank_scan()
+{
+    for (int i = 1; i < n_readings; i++)
+        if (r[i] != r[0] || g[i] != g[0] || b[i] != b[0])
+            return false;
+    return true;
+}
+
+void cmd_scan(solver_state& st)
+{
+    lower_priority();
+    if (st.scan_tries <= 2)
+        st.scan_tries++;
+    const bool last_try = st.scan_tries > 2;
+    cube& w = st.work_cube;
+    read_rgb_colors(w, last_try);
+
+    // Age the history, oldest first, so every source is read before it is
+    // overwritten.
+    const remap& rm = cm.get_remap(3, 0);
+    remap_copy(st.hist_old, st.hist_mid, rm);
+    remap_copy(st.hist_mid, st.hist_new, rm);
+    st.hist_new.copy_state(w);
+
+    w.display();
+    // A blank scan carries no colours at all: never vote it into a cube.
+    const bool blank = blank_scan();
+    if (!blank && last_try && !w.valid_pieces())
+        vote_scans(st);
+    int rsp;
+    if (blank || !w.valid_pieces()) {
+        write_cube(w);
+        printf("Scan error?\n");
+        rsp = 7;
+    } else {
+        if (mvp > 0)
+            apply_pattern(w);
+        w.solve(solve_time);
+        write_moves(w);
+        printf("Moves: %d\n", w.mv_n);
+        if (w.solved()) {
+            printf("Solved\n");
+            rsp = 3;
+        } else {
+            w.display();
+            printf("Cube error?\n");
+            rsp = 5;
+        }
+        st.scan_tries = 0;
+    }
+    tx_rsp(rsp);
+    fflush(stdout);
+    restore_priority();
+}

@@ -1,0 +1,44 @@
+// The two solving commands and the long-lived cubes they keep between
+// commands. main() owns one solver_state for the life of the process.
+#pragma once
+
+#include "cube/cube.h"
+
+struct solver_state {
+    cube scramble_cube; // always holds the random state the next command 4 uses
+    cube work_cube; // the cube being solved; after a command, the state after its moves
+    // The last three scans: hist_new a plain copy of the newest, hist_mid and
+    // hist_old the two before it, re-oriented once and twice so that a robot
+    // that rescans after tilting the cube lines up facelet by facelet.
+    cube hist_new, hist_mid, hist_old;
+    int scan_tries = 0; // scan commands since the last one that reached a solve, 0..3
+};
+
+// Start-up preparation, in order: the stage move tables, nsrand() and the
+// cubes, the breadth table between "Generating table..." and "Done", the
+// first scramble.
+void prepare_solver(solver_state& st);
+
+// Command 4: answers 3 with the solution of a random state.
+void cmd_scramble(solver_state& st);
+
+// Command 6: classifies the scan in the data file, solves it (to the stored
+// pattern when one is set) and answers 3 (solved), 5 (moves written but the
+// cube did not end solved) or 7 (no valid cube: cube report).
+void cmd_scan(solver_state& st);
+
+// dst takes src's state seen through r: facelet values are translated by
+// rmap and the letters move with their faces. dst's move list is untouched.
+void remap_copy(cube& dst, const cube& src, const remap& r);
+
+// Repairs a third failing scan: where the two older scans agree, the work
+// cube takes their value.
+void vote_scans(solver_state& st);
+
+// Turns the work cube so that solving it yields moves that end in the stored
+// pattern instead of the solved state.
+void apply_pattern(cube& c);
+
+// True when all 54 readings of the last scan are equal: a dead or unplugged
+// sensor, whose readings would otherwise sort into the solved colouring.
+bool blank_scan();

@@ -1,0 +1,154 @@
+// Command 4 through the real daemon: the solution of a random state, with the
+// virtual machine's process at the lowest priority while it is computed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cube/cube.h"
+#include "tests/host/helpers.h"
+#include "tools/host_side.h"
+
+namespace {
+
+constexpr int start_ms = 15000;
+
+// Nice value of a process (field 19 of /proc/PID/stat), or -100 when gone.
+int nice_of(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t paren = s.rfind(')'); // the command may hold blanks
+    if (paren == std::string::npos)
+        return -100;
+    std::istringstream rest(s.substr(paren + 2));
+    std::string field;
+    for (int k = 3; k <= 19 && rest >> field; k++)
+        if (k == 19)
+            return std::stoi(field);
+    return -100;
+}
+
+struct scramble_result {
+    int response = 0;
+    std::vector<host_side::move> moves;
+    bool well_formed = false;
+};
+
+class Scramble : public testing::Test {
+protected:
+    test_host::temp_dir dir;
+    test_host::children procs;
+    std::string bin;
+    pid_t pid = -1;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path.empty());
+        bin = dir / "tqxsolver";
+        std::filesystem::copy_file(TQX_DAEMON, bin);
+    }
+    void start()
+    {
+        pid = procs.add(test_host::spawn(bin, {bin, "fg"}, dir.path, dir / "out.log", dir / "err.log"));
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(host_side::send_command(dir.path, 2, start_ms), 1);
+    }
+    std::string file(const char* name) const
+    {
+        std::string s;
+        host_side::read_file(dir / name, s);
+        return s;
+    }
+    // Sends 4 and reads the move list: n, then face, turn, next_dir per move.
+    scramble_result scramble()
+    {
+        scramble_result r;
+        r.response = host_side::send_command(dir.path, 4, start_ms);
+        std::vector<int> v = host_side::parse_values(file(host_side::dat_file));
+        if (v.empty() || v[0] < 0 || v.size() != size_t(1 + 3 * v[0]))
+            return r;
+        r.well_formed = true;
+        for (int i = 0; i < v[0]; i++) {
+            int f = v[1 + 3 * i], t = v[2 + 3 * i], nd = v[3 + 3 * i];
+            if (f < 0 || f > 5 || (t != 1 && t != 2 && t != -1) || nd < -1 || nd > 1)
+                r.well_formed = false;
+            r.moves.push_back({f, t});
+        }
+        return r;
+    }
+    std::string last_log_line() const
+    {
+        std::string log = file("out.log");
+        if (!log.empty() && log.back() == '\n')
+            log.pop_back();
+        return log.substr(log.rfind('\n') + 1);
+    }
+};
+
+TEST_F(Scramble, AnswersARandomStateIgnoringThePattern)
+{
+    start();
+    host_side::write_file(dir / host_side::dat_file, "2\r4\r1\r3\r-1\r"); // pattern R U'
+    ASSERT_EQ(host_side::send_command(dir.path, 8, start_ms), 1);
+
+    std::vector<std::vector<host_side::move>> lists;
+    for (int k = 0; k < 2; k++) {
+        scramble_result r = scramble();
+        ASSERT_EQ(r.response, 3);
+        ASSERT_TRUE(r.well_formed) << file(host_side::dat_file);
+        EXPECT_LE(r.moves.size(), 100u);
+        EXPECT_GT(r.moves.size(), 0u);
+        EXPECT_EQ(last_log_line(), "Scramble: " + host_side::format_moves(r.moves));
+        // The list turns a solved cube into a mixed one.
+        cube c;
+        for (const host_side::move& m : r.moves)
+            c.rot(m.face, m.turn);
+        EXPECT_FALSE(c.solved());
+        lists.push_back(r.moves);
+    }
+    EXPECT_NE(host_side::format_moves(lists[0]), host_side::format_moves(lists[1]));
+    EXPECT_EQ(file("err.log"), "");
+}
+
+TEST_F(Scramble, VirtualMachineRunsAtNineteenDuringTheCommand)
+{
+    // Only a privileged solver can give the priority back (on the brick it
+    // runs as root); elsewhere the daemon ignores the refusal.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "restoring a priority needs root";
+    const pid_t vm = procs.add(test_host::spawn_named("./lms2012", "60"));
+    ASSERT_GT(vm, 0);
+    start();
+    const std::string log = file("out.log");
+    const size_t at = log.find("\nPID ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const pid_t logged = atoi(log.c_str() + at + 5);
+    if (logged != vm) // another test's "./lms2012" was listed after ours
+        GTEST_SKIP() << "the daemon picked another ./lms2012 (" << logged << ")";
+    ASSERT_EQ(nice_of(vm), 0);
+
+    // Watch the priority as closely as possible while the command runs: the
+    // lowered window is at least the 1 ms pause after the change.
+    ASSERT_TRUE(host_side::write_command(dir.path, 4));
+    int highest = nice_of(vm);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(start_ms);
+    int rsp = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        highest = std::max(highest, nice_of(vm));
+        rsp = host_side::read_command(dir.path);
+        if (rsp & 1)
+            break;
+    }
+    ASSERT_EQ(rsp, 3);
+    EXPECT_EQ(highest, 19);
+    // Restored right after the response.
+    int now = 19;
+    for (int i = 0; i < 200 && (now = nice_of(vm)) != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(now, 0);
+}
+
+} // namespace
