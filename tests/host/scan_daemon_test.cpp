@@ -224,13 +224,17 @@ TEST_F(ScanDaemon, ThirdBadScanIsRepairedByVoting)
     pid = start();
     ASSERT_GT(pid, 0);
     const cube x = superflip();
-    // Each scan has a corner and an edge reading of different colours
-    // exchanged, each time in other places.
-    const int swaps[3][2] = {{0, 10}, {20, 30}, {38, 52}};
+    // Each scan has two edge readings of different colours exchanged, each
+    // time in other places. With a noise-free sensor exactly those two
+    // facelets are wrong (every colour still shows on four edges), and the
+    // older scans, turned with the cube, are right wherever the newest is
+    // wrong.
+    const int swaps[3][2] = {{1, 12}, {19, 30}, {37, 48}};
+    sensor_opts o;
+    o.noise = 0;
     sensor_scan s;
     for (int k = 0; k < 2; k++) {
         SCOPED_TRACE("scan " + std::to_string(k + 1));
-        sensor_opts o;
         o.swap_a = swaps[k][0];
         o.swap_b = swaps[k][1];
         ASSERT_EQ(scan(x, 7 + k, o, &s), 7);
@@ -240,10 +244,9 @@ TEST_F(ScanDaemon, ThirdBadScanIsRepairedByVoting)
         EXPECT_NE(log.find("Scan error?\n"), std::string::npos) << log;
     }
 
-    sensor_opts o;
     o.swap_a = swaps[2][0];
     o.swap_b = swaps[2][1];
-    ASSERT_EQ(scan(x, 9, o, &s), 3);
+    ASSERT_EQ(scan(x, 9, o, &s), 3) << wait_for("out.log", "Scan error?", seen, 3000).substr(seen);
     cube c = x;
     ASSERT_TRUE(apply_answer(c));
     EXPECT_TRUE(c.solved());
