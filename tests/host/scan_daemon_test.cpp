@@ -132,32 +132,43 @@ protected:
     }
 };
 
-TEST_F(ScanDaemon, SolvedAndSeededRandomCubesEndSolved)
+TEST_F(ScanDaemon, SolvedCubeGivesAnEmptyList)
 {
     pid = start();
     ASSERT_GT(pid, 0);
-
-    // Already solved: an empty list.
     ASSERT_EQ(scan(cube(), 1), 3);
     EXPECT_EQ(file(host_side::dat_file), "0\r");
-    std::string log = log_of_last("Solved\n");
+    const std::string log = log_of_last("Solved\n");
     EXPECT_NE(log.find("\nMoves: 0\nSolved\n"), std::string::npos) << log;
+    EXPECT_EQ(file("err.log"), "");
+}
 
-    constexpr int n = 24;
-    for (uint32_t seed = 1; seed <= n; seed++) {
+// Twenty seeded random cubes, five to a daemon so that the test runner can
+// spread the solves (up to 3 s of processor time each) over its cores.
+class RandomScans : public ScanDaemon, public testing::WithParamInterface<int> { };
+
+TEST_P(RandomScans, EndSolved)
+{
+    pid = start();
+    ASSERT_GT(pid, 0);
+    constexpr int n = 5;
+    for (uint32_t seed = 1 + n * GetParam(); seed <= uint32_t(n + n * GetParam()); seed++) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::vector<host_side::move> made = host_side::random_moves(seed);
         cube c = host_side::cube_of(made);
         ASSERT_EQ(scan(c, seed), 3);
         ASSERT_TRUE(apply_answer(c));
         EXPECT_TRUE(c.solved()) << host_side::format_moves(made);
-        log = log_of_last("Solved\n");
+        const std::string log = log_of_last("Solved\n");
         EXPECT_EQ(count_of(log, "\nSolved\n"), 1) << log;
         EXPECT_EQ(log.find("Cube error?"), std::string::npos) << log;
     }
     EXPECT_TRUE(test_host::running(pid));
     EXPECT_EQ(file("err.log"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomScans, testing::Values(0, 1, 2, 3),
+    [](const testing::TestParamInfo<int>& i) { return "from" + std::to_string(1 + 5 * i.param); });
 
 // The stand-in robot does the same: it sets a pattern, scans, and checks the
 // state its cube ends in; then the pattern is cleared.
