@@ -74,8 +74,8 @@ TEST_F(Daemon, PingAnswersOneAndTouchesNothingElse)
     // A "./lms2012" that another test runs meanwhile adds its "PID" line.
     std::string log = file("out.log");
     const size_t vm_line = log.find("\nPID ");
-    if (vm_line != std::string::npos && log.find('\n', vm_line + 1) == log.size() - 1)
-        log.resize(vm_line + 1);
+    if (vm_line != std::string::npos)
+        log.erase(vm_line + 1, log.find('\n', vm_line + 1) - vm_line);
     EXPECT_EQ(log,
         "Torquelix\n=========\nCube solver for the robot brick\n"
         "https://tqxsolver.example.org/\n\nSource $Revision: 7375 $\n"
