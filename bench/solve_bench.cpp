@@ -241,17 +241,6 @@ int main(int argc, char** argv)
     if (budgets.empty())
         budgets = {0, 3000};
 
-    for (int s = 0; s < 4; s++)
-        mt[s].init(s);
-    double w0 = now_ms();
-    clock_t c0 = clock();
-    cube start;
-    start.banalyse(5);
-    clock_t c1 = clock();
-    double w1 = now_ms();
-    printf("start-up: banalyse(5) %.1f ms cpu, %.1f ms wall (%d moves, %d sleeps)\n", double(c1 - c0) / 1e3,
-        w1 - w0, ba_counts.moves, ba_counts.sleeps);
-
     std::vector<cube> set;
     if (file) {
         FILE* fp = fopen(file, "r");
@@ -273,6 +262,19 @@ int main(int argc, char** argv)
                 set.push_back(c);
         }
         fclose(fp);
+    }
+    for (int s = 0; s < 4; s++)
+        mt[s].init(s);
+    double w0 = now_ms();
+    clock_t c0 = clock();
+    cube start;
+    start.banalyse(5);
+    clock_t c1 = clock();
+    double w1 = now_ms();
+    printf("start-up: banalyse(5) %.1f ms cpu, %.1f ms wall (%d moves, %d sleeps)\n", double(c1 - c0) / 1e3,
+        w1 - w0, ba_counts.moves, ba_counts.sleeps);
+
+    if (file) {
         printf("set: %zu scrambles from %s\n", set.size(), file);
     } else {
         srand(unsigned(seed));

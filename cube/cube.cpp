@@ -26,6 +26,27 @@ struct strip_table {
 };
 constexpr strip_table strips;
 
+// The same strips seen as whole faces: neighbour d of face f is face
+// nbr[f][d], and the strip starts at its position 2 * k[f][d].
+struct strip_faces {
+    uint8_t nbr[6][4], k[6][4];
+    constexpr strip_faces()
+        : nbr()
+        , k()
+    {
+        for (int f = 0; f < 6; f++)
+            for (int d = 0; d < 4; d++) {
+                int n = nbr_tab[f][d];
+                int j = 0;
+                while (nbr_tab[n][j] != f)
+                    j++;
+                nbr[f][d] = uint8_t(n);
+                k[f][d] = uint8_t(j);
+            }
+    }
+};
+constexpr strip_faces strip_of;
+
 // Rotates a face's ring of 8 facelets by q quarter turns clockwise:
 // new position k holds old position k - 2q.
 inline void turn_ring(uint8_t* ring, int q)
@@ -55,11 +76,62 @@ cube::cube()
             facelet[f][k] = uint8_t(f);
 }
 
+namespace {
+
+constexpr uint64_t rotl64(uint64_t w, int s)
+{
+    return s == 0 ? w : (w << s) | (w >> (64 - s));
+}
+
+// A turn of face F by Q quarter turns on the 48 facelets as six 64-bit
+// words (position k of a face in byte k). A strip (positions 2k, 2k+1,
+// 2k+2 mod 8) is the low 24 bits of its face's word rotated right by 16k;
+// neighbour d receives the old strip of neighbour d - Q. Every face, offset
+// and mask is a constant here.
+template <int F, int Q> void turn_face(uint8_t (*fl)[8])
+{
+    constexpr int n0 = strip_of.nbr[F][0], n1 = strip_of.nbr[F][1];
+    constexpr int n2 = strip_of.nbr[F][2], n3 = strip_of.nbr[F][3];
+    constexpr int s0 = 16 * strip_of.k[F][0], s1 = 16 * strip_of.k[F][1];
+    constexpr int s2 = 16 * strip_of.k[F][2], s3 = 16 * strip_of.k[F][3];
+    uint64_t w0, w1, w2, w3;
+    memcpy(&w0, fl[n0], 8);
+    memcpy(&w1, fl[n1], 8);
+    memcpy(&w2, fl[n2], 8);
+    memcpy(&w3, fl[n3], 8);
+    const uint64_t st[4] = {rotl64(w0, (64 - s0) & 63) & 0xFFFFFF, rotl64(w1, (64 - s1) & 63) & 0xFFFFFF,
+        rotl64(w2, (64 - s2) & 63) & 0xFFFFFF, rotl64(w3, (64 - s3) & 63) & 0xFFFFFF};
+    w0 = (w0 & ~rotl64(0xFFFFFF, s0)) | rotl64(st[(0 - Q) & 3], s0);
+    w1 = (w1 & ~rotl64(0xFFFFFF, s1)) | rotl64(st[(1 - Q) & 3], s1);
+    w2 = (w2 & ~rotl64(0xFFFFFF, s2)) | rotl64(st[(2 - Q) & 3], s2);
+    w3 = (w3 & ~rotl64(0xFFFFFF, s3)) | rotl64(st[(3 - Q) & 3], s3);
+    memcpy(fl[n0], &w0, 8);
+    memcpy(fl[n1], &w1, 8);
+    memcpy(fl[n2], &w2, 8);
+    memcpy(fl[n3], &w3, 8);
+    uint64_t r;
+    memcpy(&r, fl[F], 8);
+    r = rotl64(r, 16 * Q); // byte k moves to byte k + 2Q
+    memcpy(fl[F], &r, 8);
+}
+
+using turn_fn = void (*)(uint8_t (*)[8]);
+template <int F> struct turns_of {
+    static constexpr turn_fn q[3] = {turn_face<F, 1>, turn_face<F, 2>, turn_face<F, 3>};
+};
+constexpr const turn_fn* turn_tab[6]
+    = {turns_of<0>::q, turns_of<1>::q, turns_of<2>::q, turns_of<3>::q, turns_of<4>::q, turns_of<5>::q};
+
+} // namespace
+
 void cube::rot(int f, int r)
 {
     CHECK_FACE(f);
     int q = r & 3;
     CHECK(q != 0);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    turn_tab[f][q - 1](facelet);
+#else
     turn_ring(facelet[f], q);
     uint8_t* p = &facelet[0][0];
     const uint8_t* s = strips.off[f];
@@ -86,6 +158,7 @@ void cube::rot(int f, int r)
             p[s[6 + j]] = t;
         }
     }
+#endif
 }
 
 void cube::add_move(int f, int r)

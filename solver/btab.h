@@ -32,7 +32,21 @@ struct btab {
 
     // Sets the bit of (face, turn) in group mv (1..5) of entry i; turn is
     // 1, 2, -1 or -2. True when the bit was clear before.
-    bool update(int i, int mv, int face, int turn);
+    bool update(int i, int mv, int face, int turn)
+    {
+        CHECK(0 <= i && i < ne);
+        CHECK(0 < mv && mv <= 5);
+        CHECK_FACE(face);
+        // Turn code from the two low bits: 1 -> 0, 2 and -2 -> 1, -1 -> 2.
+        int bit = group_bits * (mv - 1) + 3 * face + (turn & 3) - 1;
+        int o = entry_bytes * i + bit / 8;
+        CHECK(0 <= o && o < sz);
+        uint8_t m = uint8_t(1u << (bit % 8));
+        if (data[o] & m)
+            return false;
+        data[o] |= m;
+        return true;
+    }
     // The 18 bits of group d (1..5) of entry i: bit 3 * face + code.
     unsigned lookup(int i, int d) const
     {

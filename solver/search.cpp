@@ -8,12 +8,11 @@
 // working cube (turned and turned back move by move; its list is the current
 // stage-0 sequence) and the scratch cube (a copy of the working cube for each
 // stage search).
-#include <cstring>
-
+#include "solver/search.h"
 #include "cube/cube.h"
 #include "solver/btab.h"
 #include "solver/cube_idx.h"
-#include "solver/search.h"
+#include "solver/mtab.h"
 
 search_counts sc_counts;
 
@@ -21,6 +20,7 @@ namespace {
 
 constexpr unsigned all_groups = (1u << n_groups) - 1; // 0xFF
 constexpr int n_turns = 3; // turn index t: +1, 2, -1 (t + 1 quarter turns)
+constexpr int max_stage_moves = 9 + 12 + 16; // longest records of stages 1, 2, 3
 
 } // namespace
 
@@ -51,13 +51,20 @@ bool cube::symmetric() const
 
 void cube::solve(int ms)
 {
+    // Without the start-up (mt[s].init, then banalyse) no leaf is ever
+    // reached and the search would never end: fail loudly instead.
+    const bool tables_ready = mt[1].data != nullptr && bt.lookup(0, 1) != 0;
+    CHECK(tables_ready);
     mv_n = no_solution;
     deadline = int32_t(uint32_t(cpu_clock()) + uint32_t(ms) * 1000u);
     stop_first = ms == 0;
     cube w;
     w.copy_state(*this);
     cube scratch;
-    for (int d = 0; !w.solve(*this, scratch, d); d++) { }
+    // Iteration d tries stage-0 sequences of d + 1 moves, and the stages
+    // after the block add at most 9 + 12 + 16 moves: the bound keeps every
+    // list inside its 100 entries. The search always stops long before it.
+    for (int d = 0; d + 1 + max_stage_moves <= max_moves && !w.solve(*this, scratch, d); d++) { }
     CHECK(mv_n < no_solution);
 }
 

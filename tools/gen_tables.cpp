@@ -9,9 +9,11 @@
 // which keeps those pieces home; the stage state it solves is X = V A^-1. Any
 // shortest S splits into a first half A of ceil(d/2) moves and a second half
 // V^-1 of floor(d/2) moves, so pairing entries whose lengths differ by 0 or 1
-// finds every shortest sequence up to 2H moves. Among equally short ones the
-// record holds the smallest in move-code order (3 * face + turn code), so the
-// output does not depend on the thread count or the machine.
+// finds a shortest sequence of every state up to 2H moves. Among equally short
+// pairs the record holds the smallest A V^-1 in move-code order (3 * face +
+// turn code; V is canonical, so its inverse runs opposite faces larger face
+// first), a fixed rule: the output does not depend on the thread count or the
+// machine.
 //
 // Stages 1 and 2 (at most 9 and 12 moves) use H = 5 and 6: a few million
 // entries, held at once. Stage 3 (at most 16 moves) uses H = 8: 1.48e9

@@ -164,6 +164,32 @@ TEST(Index, EveryStageNumbersItsPlacementsOneToOne)
     }
 }
 
+// The code tables, read the plain way through each orientation's faces.
+TEST(Index, CodesMatchTheFaceletsThroughEveryOrientation)
+{
+    cube c;
+    const int seq[][2] = {{4, 1}, {3, 2}, {1, -1}, {2, 1}, {0, 1}, {5, 2}, {3, -1}, {4, 2}};
+    for (auto& m : seq)
+        c.rot(m[0], m[1]);
+    for (int k = 0; k < n_remaps; k++) {
+        const remap& r = *crm[k];
+        cube_idx x(c, r);
+        for (int i = 0; i < n_corners; i++) {
+            int g0 = r.fmap(sm.cp0[i]), g1 = r.fmap(sm.cp1[i]), g2 = r.fmap(sm.cp2[i]);
+            int a = c.corner(g0, g1), b = c.corner(g1, g2), d = c.corner(g2, g0);
+            EXPECT_EQ(x.corner_code[a][b], 3 * i + 2) << k << " " << i;
+            EXPECT_EQ(x.corner_code[b][d], 3 * i + 1) << k << " " << i;
+            EXPECT_EQ(x.corner_code[d][a], 3 * i) << k << " " << i;
+        }
+        for (int j = 0; j < n_edges; j++) {
+            int g0 = r.fmap(sm.ep0[j]), g1 = r.fmap(sm.ep1[j]);
+            int u = c.edge(g0, g1), v = c.edge(g1, g0);
+            EXPECT_EQ(x.edge_code[u][v], 2 * j + 1) << k << " " << j;
+            EXPECT_EQ(x.edge_code[v][u], 2 * j) << k << " " << j;
+        }
+    }
+}
+
 TEST(Index, WorkedExampleAndBadStage)
 {
     cube c;

@@ -87,6 +87,32 @@ TEST_F(Search, Symmetric)
     EXPECT_TRUE(c.symmetric());
     c.rot(4, 1);
     EXPECT_FALSE(c.symmetric());
+
+    cube checker; // every face turned half: the same block state in all eight groups
+    for (int f : {0, 2, 3, 1, 5, 4})
+        checker.rot(f, 2);
+    EXPECT_TRUE(checker.symmetric());
+    cube a = checker;
+    a.solve(0);
+    EXPECT_TRUE(replay(checker, a).solved());
+
+    // Every edge flipped in place: symmetric, and its block needs more than
+    // five moves, so the root tries the single first move L'.
+    cube flip;
+    for (int x = 0; x < 6; x++)
+        for (int y = x + 1; y < 6; y++)
+            if (cm.adjacent(x, y)) {
+                int p = flip.edge(x, y), q = flip.edge(y, x);
+                flip.set_edge(x, y, q);
+                flip.set_edge(y, x, p);
+            }
+    EXPECT_TRUE(flip.symmetric());
+    cube b = flip;
+    b.solve(0);
+    ASSERT_GT(b.mv_n, 0);
+    EXPECT_EQ(b.mv_f[0], 5);
+    EXPECT_EQ(b.mv_r[0], -1);
+    EXPECT_TRUE(replay(flip, b).solved());
 }
 
 TEST(StopRule, Table)
@@ -313,6 +339,26 @@ TEST_F(Search, MoveOrderRule)
             c.add_move(f, 1);
         EXPECT_EQ(c.move_ok(r.f), r.ok) << r.f;
     }
+}
+
+TEST_F(Search, BeforeStartUp)
+{
+    // Without the breadth table no leaf is ever reached, and without the
+    // table views no stage can be looked up: both fail at once, not hang.
+    cube c;
+    c.rot(4, 1);
+    EXPECT_DEATH(
+        {
+            banalyse_clear();
+            c.solve(0);
+        },
+        "tables_ready");
+    EXPECT_DEATH(
+        {
+            mt[1] = mtab();
+            c.solve(3000);
+        },
+        "tables_ready");
 }
 
 TEST_F(Search, Invariants)
