@@ -5,7 +5,7 @@
 //   tqxrobot [-t SECONDS] DIR ping
 //   tqxrobot [-t SECONDS] DIR pattern "R U R' U'"
 //   tqxrobot [-t SECONDS] DIR scramble
-//   tqxrobot [-t SECONDS] DIR scan [--scramble "<moves>"] [--seed N] [--noise N]
+//   tqxrobot [-t SECONDS] DIR scan [--scramble "<moves>"] [--seed N|random] [--noise N]
 //            [--tint R,G,B] [--swap A,B] [--dark F] [--pattern "<moves>"] [--expect N]
 //
 // scramble sends 4 and turns a solved cube by the move list it gets back.
@@ -39,7 +39,7 @@ int usage()
         "       tqxrobot [-t SECONDS] DIR scramble\n"
         "       tqxrobot [-t SECONDS] DIR scan [options]\n"
         "  --scramble \"<moves>\"  scan the cube these turns make (default: random from the seed)\n"
-        "  --seed N              seed of the random cube and of the sensor (default 1)\n"
+        "  --seed N|random       seed of the random cube and of the sensor (default 1)\n"
         "  --noise N             sensor noise 0..3 (default 1)\n"
         "  --tint R,G,B          overall gain per channel in percent (default 100,100,100)\n"
         "  --swap A,B            exchange the readings A and B (0..53)\n"
@@ -199,6 +199,9 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
         } else if (opt == "--pattern") {
             ok = parse_moves_arg("--pattern", v, pattern);
             have_pattern = true;
+        } else if (opt == "--seed" && strcmp(v, "random") == 0) {
+            // Printed below, so the run can be repeated.
+            seed = int(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()) & 0x7fffffff);
         } else if (opt == "--seed")
             ok = parse_int(v, 0, 2147483647, seed);
         else if (opt == "--noise")
