@@ -177,10 +177,13 @@ void cube::add_move(int f, int r)
             if (t != 0) {
                 mv_r[i] = t;
             } else {
-                int tail = mv_n - i - 1;
-                memmove(&mv_f[i], &mv_f[i + 1], sizeof(mv_f[0]) * tail);
-                memmove(&mv_r[i], &mv_r[i + 1], sizeof(mv_r[0]) * tail);
+                // The searches remove the last entry; only a merge behind
+                // opposite-face turns leaves a tail (of at most one entry).
                 mv_n--;
+                for (int k = i; k < mv_n; k++) {
+                    mv_f[k] = mv_f[k + 1];
+                    mv_r[k] = mv_r[k + 1];
+                }
             }
             return;
         }
