@@ -207,6 +207,34 @@ protected:
         return procs.add(spawn(bin, {bin, "fg"}, dir.path, dir / out, dir / err));
     }
 
+    // Starts the daemon beside a "./lms2012" of the test's own and waits for
+    // its answer to a ping. The daemon lowers the priority of the VM it found
+    // while it solves, and that must not be another test's that may be
+    // watching that priority. It takes the last one listed: it is started
+    // again until that is one of these tests' own (they share a marked
+    // argument), which nobody watches. The daemon's PID, or -1.
+    pid_t start_with_vm(int timeout_ms)
+    {
+        constexpr const char* mark = "900"; // seconds, and the mark
+        const pid_t vm = procs.add(spawn_named("./lms2012", mark));
+        for (int attempt = 0; vm > 0 && attempt < 20; attempt++) {
+            if (pid > 0)
+                stop(pid);
+            pid = start();
+            if (pid <= 0 || send(2, timeout_ms) != 1)
+                return -1;
+            const std::string log = file("out.log");
+            const size_t at = log.find("\nPID ");
+            if (at == std::string::npos)
+                continue;
+            std::string args;
+            host_side::read_file("/proc/" + std::to_string(atoi(log.c_str() + at + 5)) + "/cmdline", args);
+            if (args == std::string("./lms2012\0", 10) + mark + '\0')
+                return pid;
+        }
+        return -1;
+    }
+
     std::string file(const char* name) const
     {
         std::string s;

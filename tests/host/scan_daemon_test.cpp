@@ -94,7 +94,7 @@ protected:
         if (out)
             *out = s;
         EXPECT_TRUE(sensor_write((dir / host_side::dat_file).c_str(), s));
-        return send(6, seen == 0 ? start_ms : scan_ms);
+        return send(6, scan_ms);
     }
 
     // The log written for the last command, once its closing line is there.
@@ -134,8 +134,7 @@ protected:
 
 TEST_F(ScanDaemon, SolvedCubeGivesAnEmptyList)
 {
-    pid = start();
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(start_with_vm(start_ms), 0);
     ASSERT_EQ(scan(cube(), 1), 3);
     EXPECT_EQ(file(host_side::dat_file), "0\r");
     const std::string log = log_of_last("Solved\n");
@@ -149,8 +148,7 @@ class RandomScans : public ScanDaemon, public testing::WithParamInterface<int> {
 
 TEST_P(RandomScans, EndSolved)
 {
-    pid = start();
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(start_with_vm(start_ms), 0);
     constexpr int n = 5;
     for (uint32_t seed = 1 + n * GetParam(); seed <= uint32_t(n + n * GetParam()); seed++) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -174,8 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomScans, testing::Values(0, 1, 2, 3),
 // state its cube ends in; then the pattern is cleared.
 TEST_F(ScanDaemon, RobotScansToThePatternAndBack)
 {
-    pid = start();
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(start_with_vm(start_ms), 0);
     auto robot = [&](std::vector<std::string> args, int& status) {
         args.insert(args.begin(), {"tqxrobot", "-t", "60", dir.path});
         const pid_t p
@@ -232,8 +229,7 @@ TEST_F(ScanDaemon, RobotScansToThePatternAndBack)
 // again, and a blank scan is a scan error.
 TEST_F(ScanDaemon, ThirdBadScanIsRepairedByVoting)
 {
-    pid = start();
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(start_with_vm(start_ms), 0);
     const cube x = superflip();
     // Each scan has two edge readings of different colours exchanged, each
     // time in other places. With a noise-free sensor exactly those two
