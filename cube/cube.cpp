@@ -2,32 +2,15 @@
 
 #include <cstring>
 
+// Face turns work on a face's 8 facelets as one 64-bit word, position k in
+// byte k: every target (the brick's ARM, x86) is little-endian.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "face turns assume a little-endian machine");
+
 namespace {
 
-// For every face f, the strips of three facelets that a turn of f moves: the
-// strip on neighbour d (d = 0..3) is positions 2k, 2k+1, 2k+2 (mod 8) of that
-// neighbour, where f is its neighbour k. Stored as offsets into the 48
-// facelets, strip[f][3d + j].
-struct strip_table {
-    uint8_t off[6][12];
-    constexpr strip_table()
-        : off()
-    {
-        for (int f = 0; f < 6; f++)
-            for (int d = 0; d < 4; d++) {
-                int n = nbr_tab[f][d];
-                int k = 0;
-                while (nbr_tab[n][k] != f)
-                    k++;
-                for (int j = 0; j < 3; j++)
-                    off[f][3 * d + j] = uint8_t(8 * n + (2 * k + j) % 8);
-            }
-    }
-};
-constexpr strip_table strips;
-
-// The same strips seen as whole faces: neighbour d of face f is face
-// nbr[f][d], and the strip starts at its position 2 * k[f][d].
+// The strips of three facelets that a turn of face f moves: neighbour d of f
+// is face nbr[f][d], and its strip is positions 2k, 2k+1, 2k+2 (mod 8) of that
+// face with k = k[f][d] (f is its neighbour k).
 struct strip_faces {
     uint8_t nbr[6][4], k[6][4];
     constexpr strip_faces()
@@ -46,24 +29,6 @@ struct strip_faces {
     }
 };
 constexpr strip_faces strip_of;
-
-// Rotates a face's ring of 8 facelets by q quarter turns clockwise:
-// new position k holds old position k - 2q.
-inline void turn_ring(uint8_t* ring, int q)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t w;
-    memcpy(&w, ring, 8);
-    int s = 16 * q; // byte k moves to byte k + 2q
-    w = (w << s) | (w >> (64 - s));
-    memcpy(ring, &w, 8);
-#else
-    uint8_t old[8];
-    memcpy(old, ring, 8);
-    for (int k = 0; k < 8; k++)
-        ring[k] = old[(k - 2 * q) & 7];
-#endif
-}
 
 } // namespace
 
@@ -129,36 +94,7 @@ void cube::rot(int f, int r)
     CHECK_FACE(f);
     int q = r & 3;
     CHECK(q != 0);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     turn_tab[f][q - 1](facelet);
-#else
-    turn_ring(facelet[f], q);
-    uint8_t* p = &facelet[0][0];
-    const uint8_t* s = strips.off[f];
-    if (q == 1) { // neighbour d receives the strip of neighbour d - 1
-        for (int j = 0; j < 3; j++) {
-            uint8_t t = p[s[9 + j]];
-            p[s[9 + j]] = p[s[6 + j]];
-            p[s[6 + j]] = p[s[3 + j]];
-            p[s[3 + j]] = p[s[j]];
-            p[s[j]] = t;
-        }
-    } else if (q == 3) { // neighbour d receives the strip of neighbour d + 1
-        for (int j = 0; j < 3; j++) {
-            uint8_t t = p[s[j]];
-            p[s[j]] = p[s[3 + j]];
-            p[s[3 + j]] = p[s[6 + j]];
-            p[s[6 + j]] = p[s[9 + j]];
-            p[s[9 + j]] = t;
-        }
-    } else { // half turn: 0 <-> 2, 1 <-> 3
-        for (int j = 0; j < 6; j++) {
-            uint8_t t = p[s[j]];
-            p[s[j]] = p[s[6 + j]];
-            p[s[6 + j]] = t;
-        }
-    }
-#endif
 }
 
 void cube::add_move(int f, int r)

@@ -39,24 +39,31 @@ void read_moves()
     FILE* f = fopen(dat_fname, "r");
     if (!f)
         error("read_moves: unable to open file");
-    int m;
+    // The file is closed before any error, so a caller that survives error()
+    // (the fuzzer) leaks no handle.
+    const char* fault = nullptr;
+    int m = 0;
+    int face[max_pattern], turn[max_pattern];
     if (!read_int(f, m))
-        error("read_moves: fscanf(1) failed");
-    if (m < 0 || m > max_pattern)
-        error("read_moves: moves out of range");
+        fault = "read_moves: fscanf(1) failed";
+    else if (m < 0 || m > max_pattern)
+        fault = "read_moves: moves out of range";
+    for (int i = 0; !fault && i < m; i++) {
+        if (!read_int(f, face[i]) || !read_int(f, turn[i]))
+            fault = "read_moves: fscanf(2) failed";
+        else if (face[i] < 0 || face[i] > 5)
+            fault = "read_moves: face out of range";
+        else if (turn[i] == 0 || turn[i] < -3 || turn[i] > 3)
+            fault = "read_moves: rotation out of range";
+    }
+    fclose(f);
+    if (fault)
+        error(fault);
     for (int i = 0; i < m; i++) {
-        int face, turn;
-        if (!read_int(f, face) || !read_int(f, turn))
-            error("read_moves: fscanf(2) failed");
-        if (face < 0 || face > 5)
-            error("read_moves: face out of range");
-        if (turn == 0 || turn < -3 || turn > 3)
-            error("read_moves: rotation out of range");
-        fp[i] = face;
-        rp[i] = turn & 3; // -1 -> 3, -2 -> 2, -3 -> 1
+        fp[i] = face[i];
+        rp[i] = turn[i] & 3; // -1 -> 3, -2 -> 2, -3 -> 1
     }
     mvp = m;
-    fclose(f);
     tx_rsp(1);
     if (mvp > 0)
         printf("Pattern length: %d\n", mvp);

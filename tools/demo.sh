@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the solver against the stand-in robot: copies the built daemon into
-# ./run/, starts it there (it detaches and logs beside itself), pings it, sets
-# a pattern, pings again, shows the logs and stops the daemon.
-# Usage: tools/demo.sh BUILD_DIR
+# ./run/, starts it there (it detaches and logs beside itself), plays rounds
+# of scramble, scan and solve, one scan to a pattern, shows the end of the log
+# and stops the daemon. Every wait is bounded.
+# Usage: tools/demo.sh BUILD_DIR   (TQX_DEMO_ROUNDS: number of rounds, 5)
 set -euo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -35,13 +36,43 @@ echo "== starting $daemon"
 
 echo "== waiting for the solver to answer ping"
 "$robot" -t 30 "$run" ping
-echo "== setting a pattern"
-"$robot" -t 10 "$run" pattern "R U R' U'"
-echo "== ping"
-"$robot" -t 10 "$run" ping
 
-echo "== tqx_out.rtf"
-cat "$run/tqx_out.rtf"
+# Rounds of scramble, scan and solve: command 4 gives a scramble, the robot
+# turns a solved cube by it, scans that cube with its sensor model, sends 6 and
+# checks that the moves it gets back solve it.
+rounds=${TQX_DEMO_ROUNDS:-5}
+solved=0
+total_moves=0
+total_ms=0
+for round in $(seq "$rounds"); do
+    echo "== round $round of $rounds: scramble"
+    out=$("$robot" -t 15 "$run" scramble) || { echo "$out"; echo "demo: scramble failed" >&2; exit 1; }
+    scramble=$(sed -n 's/^scramble: //p' <<<"$out")
+    echo "$out" | grep -v '^time:'
+    echo "== round $round of $rounds: scan and solve (sensor seed $round)"
+    if out=$("$robot" -t 15 "$run" scan --scramble "$scramble" --seed "$round"); then
+        solved=$((solved + 1))
+    fi
+    echo "$out"
+    moves=$(sed -n 's/^moves: //p' <<<"$out")
+    ms=$(sed -n 's/^time: \([0-9]*\) ms$/\1/p' <<<"$out")
+    total_moves=$((total_moves + ${moves:-0}))
+    total_ms=$((total_ms + ${ms:-0}))
+done
+
+echo "== a pattern: the scanned cube ends in the state these moves make"
+"$robot" -t 10 "$run" pattern "R U R' U'"
+pattern_ok=no
+if "$robot" -t 15 "$run" scan --seed 99 --pattern "R U R' U'"; then
+    pattern_ok=yes
+fi
+"$robot" -t 10 "$run" pattern ""
+
+echo "== summary: $solved of $rounds scrambles solved, $total_moves moves, $total_ms ms in all" \
+    "(average $((total_moves / rounds)) moves, $((total_ms / rounds)) ms); pattern reached: $pattern_ok"
+
+echo "== tqx_out.rtf (last 40 lines)"
+tail -n 40 "$run/tqx_out.rtf"
 echo "== tqx_err.rtf"
 cat "$run/tqx_err.rtf"
 
@@ -57,3 +88,4 @@ if pgrep -x -f "$daemon" >/dev/null; then
     exit 1
 fi
 echo "== stopped"
+[ "$solved" -eq "$rounds" ] && [ "$pattern_ok" = yes ]

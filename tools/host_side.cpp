@@ -93,6 +93,114 @@ std::string pattern_data(const std::vector<move>& moves)
     return s;
 }
 
+void apply_moves(cube& c, const std::vector<move>& moves)
+{
+    for (const move& m : moves)
+        c.rot(m.face, m.turn);
+}
+
+cube cube_of(const std::vector<move>& moves)
+{
+    cube c;
+    for (int f = 0; f < 6; f++)
+        c.clr[f] = face_letters[f];
+    apply_moves(c, moves);
+    return c;
+}
+
+std::vector<move> random_moves(uint32_t seed)
+{
+    constexpr int n = 40;
+    // xorshift32, seeded away from the zero state.
+    uint32_t s = seed * 2654435761u + 0x6d2b79f5u;
+    if (s == 0)
+        s = 1;
+    auto next = [&s] {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    };
+    std::vector<move> moves;
+    int last = -1;
+    while (int(moves.size()) < n) {
+        const int face = int(next() % 6);
+        if (face == last)
+            continue;
+        constexpr int turns[3] = {1, 2, -1};
+        moves.push_back({face, turns[next() % 3]});
+        last = face;
+    }
+    return moves;
+}
+
+bool read_move_list(const std::string& text, std::vector<move>& moves, std::string& why)
+{
+    moves.clear();
+    const std::vector<int> v = parse_values(text);
+    if (v.empty()) {
+        why = "no move count";
+        return false;
+    }
+    const int n = v[0];
+    if (n < 0 || n > cube::max_moves) {
+        why = "move count " + std::to_string(n) + " outside 0..100";
+        return false;
+    }
+    if (v.size() != size_t(1 + 3 * n)) {
+        why = std::to_string(v.size()) + " values for " + std::to_string(n) + " moves";
+        return false;
+    }
+    for (int i = 0; i < n; i++) {
+        const int face = v[1 + 3 * i], turn = v[2 + 3 * i];
+        if (face < 0 || face > 5 || !(turn == 1 || turn == 2 || turn == -1)) {
+            why = "move " + std::to_string(i + 1) + ": face " + std::to_string(face) + " turn "
+                + std::to_string(turn);
+            return false;
+        }
+        moves.push_back({face, turn});
+    }
+    for (int i = 0; i < n; i++) {
+        int want = 0;
+        for (int j = i + 1; j < n && want == 0; j++)
+            if (cm.adjacent(moves[i].face, moves[j].face))
+                want = moves[j].turn > 0 ? 1 : -1;
+        if (v[3 + 3 * i] != want) {
+            why = "move " + std::to_string(i + 1) + ": next_dir " + std::to_string(v[3 + 3 * i])
+                + ", its list gives " + std::to_string(want);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool read_cube_report(const std::string& text, cube_report& report, std::string& why)
+{
+    const std::vector<int> v = parse_values(text);
+    if (v.size() != 55 || v[0] != 0) {
+        why = "not a cube report: " + std::to_string(v.size()) + " values"
+            + (v.empty() ? "" : ", the first " + std::to_string(v[0]));
+        return false;
+    }
+    for (int f = 0; f < 6; f++) {
+        if (v[1 + f] < 1 || v[1 + f] > 127) {
+            why = "letter code " + std::to_string(v[1 + f]);
+            return false;
+        }
+        report.letters[f] = char(v[1 + f]);
+    }
+    for (int f = 0; f < 6; f++)
+        for (int k = 0; k < 8; k++) {
+            const int c = v[7 + 8 * f + k];
+            if (c < 0 || c > 5) {
+                why = "facelet value " + std::to_string(c);
+                return false;
+            }
+            report.facelet[f][k] = c;
+        }
+    return true;
+}
+
 bool write_command(const std::string& dir, int code)
 {
     return write_file(path(dir, cmd_file), std::to_string(code) + "\r");

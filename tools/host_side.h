@@ -3,8 +3,11 @@
 // for the solver's odd response before reading the data file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "cube/cube.h"
 
 namespace host_side {
 
@@ -33,6 +36,34 @@ std::string format_moves(const std::vector<move>& moves);
 
 // The data file of command 8: the count, then face and turn of each move.
 std::string pattern_data(const std::vector<move>& moves);
+
+// The moves turned on a cube: c.rot for each, in order (the move list of c is
+// not touched).
+void apply_moves(cube& c, const std::vector<move>& moves);
+
+// A solved cube turned by moves, with the face letters as display letters.
+cube cube_of(const std::vector<move>& moves);
+
+// A random state from a seed: 40 random quarter and half turns, no two in a
+// row on one face. The same seed gives the same moves on every platform.
+std::vector<move> random_moves(uint32_t seed);
+
+// The move list written by the solver: the count, then face, turn and
+// next_dir of each move, and nothing else. False with a reason otherwise: a
+// count outside 0..100, too few values, a face outside 0..5, a turn other
+// than 1, 2, -1, or a next_dir other than the one its list gives (the sign of
+// the turn of the first later move on a face adjacent to the move's face, 0
+// when there is none).
+bool read_move_list(const std::string& text, std::vector<move>& moves, std::string& why);
+
+// The cube report after a scan error: 0, the six letter codes of the centres,
+// the 48 facelets (colour indexes 0..5). False with a reason when the text
+// holds anything but those 55 values.
+struct cube_report {
+    char letters[6];
+    int facelet[6][8];
+};
+bool read_cube_report(const std::string& text, cube_report& report, std::string& why);
 
 // Writes "code\r" to the command file of dir.
 bool write_command(const std::string& dir, int code);

@@ -4,9 +4,21 @@
 //
 //   tqxrobot [-t SECONDS] DIR ping
 //   tqxrobot [-t SECONDS] DIR pattern "R U R' U'"
+//   tqxrobot [-t SECONDS] DIR scramble
+//   tqxrobot [-t SECONDS] DIR scan [--scramble "<moves>"] [--seed N|random] [--noise N]
+//            [--tint R,G,B] [--swap A,B] [--dark F] [--pattern "<moves>"] [--expect N]
 //
-// Exit status 0 when the expected response came, 1 when another or none came
-// in time, 2 for a usage error.
+// scramble sends 4 and turns a solved cube by the move list it gets back.
+// scan makes a cube (turned by the scramble given, or random from the seed),
+// writes the sensor model's readings of it (seeded) as the scan, sends 6,
+// turns its cube by the moves it gets back and checks the result: solved, or
+// in the state the pattern's moves make from a solved cube when --pattern
+// says which pattern the solver was given.
+//
+// Exit status 0 when the expected response came (for scan: --expect, 3 by
+// default, and after 3 a cube that ends solved or in the pattern state), 1
+// when another or none came in time, 2 for a usage error.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +27,7 @@
 #include <vector>
 
 #include "tools/host_side.h"
+#include "tools/sensor.h"
 
 namespace {
 
@@ -22,7 +35,17 @@ int usage()
 {
     fprintf(stderr,
         "usage: tqxrobot [-t SECONDS] DIR ping\n"
-        "       tqxrobot [-t SECONDS] DIR pattern \"<moves>\"   (e.g. \"R U R' U'\", at most 99)\n");
+        "       tqxrobot [-t SECONDS] DIR pattern \"<moves>\"   (e.g. \"R U R' U'\", at most 99)\n"
+        "       tqxrobot [-t SECONDS] DIR scramble\n"
+        "       tqxrobot [-t SECONDS] DIR scan [options]\n"
+        "  --scramble \"<moves>\"  scan the cube these turns make (default: random from the seed)\n"
+        "  --seed N|random       seed of the random cube and of the sensor (default 1)\n"
+        "  --noise N             sensor noise 0..3 (default 1)\n"
+        "  --tint R,G,B          overall gain per channel in percent (default 100,100,100)\n"
+        "  --swap A,B            exchange the readings A and B (0..53)\n"
+        "  --dark F              face F (F D B U R L or 0..5) badly lit\n"
+        "  --pattern \"<moves>\"   the pattern the solver was given: expect that state\n"
+        "  --expect N            the response expected: 3 (default), 5 or 7\n");
     return 2;
 }
 
@@ -44,23 +67,223 @@ const char* meaning(int rsp)
     }
 }
 
-// Sends one command and reports it; 0 when the response is `expect`.
-int run(const std::string& dir, int code, int expect, int timeout_ms)
+long long ms_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+        .count();
+}
+
+// Sends one command; the response, or no_response after a message.
+int exchange(const std::string& dir, int code, int timeout_ms, long long& ms)
 {
     const auto t0 = std::chrono::steady_clock::now();
     const int rsp = host_side::send_command(dir, code, timeout_ms);
-    const auto ms
-        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-              .count();
-    if (rsp == host_side::no_response) {
+    ms = ms_since(t0);
+    if (rsp == host_side::no_response)
         fprintf(stderr, "tqxrobot: no response from the solver in %s within %d ms (command file holds %d)\n",
             dir.c_str(), timeout_ms, host_side::read_command(dir));
+    else
+        printf("response: %d (%s)\n", rsp, meaning(rsp));
+    return rsp;
+}
+
+// Sends one command and reports it; 0 when the response is `expect`.
+int run(const std::string& dir, int code, int expect, int timeout_ms)
+{
+    long long ms = 0;
+    const int rsp = exchange(dir, code, timeout_ms, ms);
+    if (rsp == host_side::no_response)
         return 1;
-    }
-    printf("response: %d (%s)\n", rsp, meaning(rsp));
-    printf("time: %lld ms\n", (long long)ms);
+    printf("time: %lld ms\n", ms);
     if (rsp != expect) {
         fprintf(stderr, "tqxrobot: expected response %d, got %d\n", expect, rsp);
+        return 1;
+    }
+    return 0;
+}
+
+bool read_data(const std::string& dir, std::string& text)
+{
+    if (host_side::read_file(host_side::path(dir, host_side::dat_file), text))
+        return true;
+    fprintf(stderr, "tqxrobot: cannot read %s\n", host_side::path(dir, host_side::dat_file).c_str());
+    return false;
+}
+
+// The move list in the data file; false after a message when it is none.
+bool read_moves(const std::string& dir, std::vector<host_side::move>& moves)
+{
+    std::string text, why;
+    if (!read_data(dir, text))
+        return false;
+    if (!host_side::read_move_list(text, moves, why)) {
+        fprintf(stderr, "tqxrobot: bad move list in %s: %s\n", host_side::dat_file, why.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool parse_int(const char* s, long lo, long hi, int& v)
+{
+    char* end;
+    errno = 0;
+    const long x = strtol(s, &end, 10);
+    if (end == s || *end || errno || x < lo || x > hi)
+        return false;
+    v = int(x);
+    return true;
+}
+
+// "A,B" or "A,B,C" into n ints within lo..hi.
+bool parse_list(const char* s, int n, long lo, long hi, int* v)
+{
+    std::string rest = s;
+    for (int i = 0; i < n; i++) {
+        const size_t comma = rest.find(',');
+        if ((comma == std::string::npos) != (i == n - 1))
+            return false;
+        if (!parse_int(rest.substr(0, comma).c_str(), lo, hi, v[i]))
+            return false;
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    }
+    return true;
+}
+
+bool parse_moves_arg(const char* what, const char* s, std::vector<host_side::move>& moves)
+{
+    std::string why;
+    if (host_side::parse_moves(s, moves, why))
+        return true;
+    fprintf(stderr, "tqxrobot: %s: %s\n", what, why.c_str());
+    return false;
+}
+
+int cmd_scramble(const std::string& dir, int timeout_ms)
+{
+    printf("sent: 4 (scramble)\n");
+    long long ms = 0;
+    const int rsp = exchange(dir, 4, timeout_ms, ms);
+    if (rsp == host_side::no_response)
+        return 1;
+    if (rsp != 3) {
+        fprintf(stderr, "tqxrobot: expected response 3, got %d\n", rsp);
+        return 1;
+    }
+    std::vector<host_side::move> moves;
+    if (!read_moves(dir, moves))
+        return 1;
+    const cube c = host_side::cube_of(moves);
+    c.display();
+    printf("moves: %zu\n", moves.size());
+    printf("scramble: %s\n", host_side::format_moves(moves).c_str());
+    printf("time: %lld ms\n", ms);
+    return 0;
+}
+
+int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
+{
+    std::vector<host_side::move> made, pattern;
+    bool scrambled = false, have_pattern = false;
+    int seed = 1, expect = 3;
+    sensor_opts o;
+    for (int a = 0; a < argc; a++) {
+        const std::string opt = argv[a];
+        if (a + 1 >= argc)
+            return usage();
+        const char* v = argv[++a];
+        int pair[2];
+        bool ok = true;
+        if (opt == "--scramble") {
+            ok = parse_moves_arg("--scramble", v, made);
+            scrambled = true;
+        } else if (opt == "--pattern") {
+            ok = parse_moves_arg("--pattern", v, pattern);
+            have_pattern = true;
+        } else if (opt == "--seed" && strcmp(v, "random") == 0) {
+            // Printed below, so the run can be repeated.
+            seed = int(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()) & 0x7fffffff);
+        } else if (opt == "--seed")
+            ok = parse_int(v, 0, 2147483647, seed);
+        else if (opt == "--noise")
+            ok = parse_int(v, 0, 3, o.noise);
+        else if (opt == "--tint")
+            ok = parse_list(v, 3, 1, 1000, o.tint);
+        else if (opt == "--swap") {
+            ok = parse_list(v, 2, 0, 53, pair) && pair[0] != pair[1];
+            o.swap_a = pair[0];
+            o.swap_b = pair[1];
+        } else if (opt == "--dark") {
+            const char* p = strlen(v) == 1 ? strchr(face_letters, v[0]) : nullptr;
+            if (p && *p)
+                o.dark_face = int(p - face_letters);
+            else
+                ok = parse_int(v, 0, 5, o.dark_face);
+        } else if (opt == "--expect")
+            ok = parse_int(v, 3, 7, expect) && (expect & 1);
+        else
+            ok = false;
+        if (!ok) {
+            fprintf(stderr, "tqxrobot: bad option %s %s\n", opt.c_str(), v);
+            return 2;
+        }
+    }
+    if (!scrambled)
+        made = host_side::random_moves(uint32_t(seed));
+    cube c = host_side::cube_of(made);
+    printf("cube: %s\n", made.empty() ? "solved" : host_side::format_moves(made).c_str());
+
+    sensor_scan s;
+    sensor_read(c, uint32_t(seed), o, s);
+    const std::string dat = host_side::path(dir, host_side::dat_file);
+    if (!sensor_write(dat.c_str(), s)) {
+        fprintf(stderr, "tqxrobot: cannot write %s\n", dat.c_str());
+        return 1;
+    }
+    printf("sent: 6 (scan, seed %d, noise %d)\n", seed, o.noise);
+    long long ms = 0;
+    const int rsp = exchange(dir, 6, timeout_ms, ms);
+    if (rsp == host_side::no_response)
+        return 1;
+    bool as_expected = rsp == expect;
+    if (rsp == 3 || rsp == 5) {
+        std::vector<host_side::move> moves;
+        if (!read_moves(dir, moves))
+            return 1;
+        host_side::apply_moves(c, moves);
+        printf("moves: %zu\n", moves.size());
+        printf("solution: %s\n", host_side::format_moves(moves).c_str());
+        bool done = c.solved();
+        if (have_pattern) {
+            const cube want = host_side::cube_of(pattern);
+            done = memcmp(c.facelet, want.facelet, sizeof c.facelet) == 0;
+            printf("result: %s\n", done ? "in the pattern state" : "not in the pattern state");
+        } else
+            printf("result: %s\n", done ? "solved" : "not solved");
+        if (rsp == 3 && !done)
+            as_expected = false;
+    } else if (rsp == 7) {
+        std::string text, why;
+        host_side::cube_report report;
+        if (!read_data(dir, text))
+            return 1;
+        if (!host_side::read_cube_report(text, report, why)) {
+            fprintf(stderr, "tqxrobot: bad cube report: %s\n", why.c_str());
+            return 1;
+        }
+        printf("cube report: centres %.6s, facelets", report.letters);
+        for (int f = 0; f < 6; f++) {
+            printf(" ");
+            for (int k = 0; k < 8; k++)
+                printf("%c", report.letters[report.facelet[f][k]]);
+        }
+        printf("\n");
+    }
+    printf("time: %lld ms\n", ms);
+    if (!as_expected) {
+        if (rsp != expect)
+            fprintf(stderr, "tqxrobot: expected response %d, got %d\n", expect, rsp);
+        else
+            fprintf(stderr, "tqxrobot: the moves do not give the expected state\n");
         return 1;
     }
     return 0;
@@ -92,11 +315,8 @@ int main(int argc, char** argv)
     }
     if (what == "pattern" && argc - a == 3) {
         std::vector<host_side::move> moves;
-        std::string why;
-        if (!host_side::parse_moves(argv[a + 2], moves, why)) {
-            fprintf(stderr, "tqxrobot: %s\n", why.c_str());
+        if (!parse_moves_arg("pattern", argv[a + 2], moves))
             return 2;
-        }
         if (moves.size() > 99) {
             fprintf(stderr, "tqxrobot: a pattern has at most 99 moves, not %zu\n", moves.size());
             return 2;
@@ -109,5 +329,9 @@ int main(int argc, char** argv)
         printf("sent: 8 (pattern of %zu moves: %s)\n", moves.size(), host_side::format_moves(moves).c_str());
         return run(dir, 8, 1, timeout_ms);
     }
+    if (what == "scramble" && argc - a == 2)
+        return cmd_scramble(dir, timeout_ms);
+    if (what == "scan")
+        return cmd_scan(dir, timeout_ms, argc - a - 2, argv + a + 2);
     return usage();
 }

@@ -12,6 +12,7 @@
 
 #include "scan_fixtures.h"
 #include "scan_util.h"
+#include "solver/search.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -98,10 +99,19 @@ TEST_F(ScanRead, NoValidAttemptDiagnostics)
     for (bool last_try : {false, true}) {
         load_no_valid();
         write_readings();
+        // No attempt has valid pieces, so the solver is never asked: it has
+        // no leaf and no stage search to show for this scan.
+        prepare_scan();
+        cube probe;
+        for (int a = 0; a < 49; a++)
+            ASSERT_EQ(attempt_pieces(probe, a), 0) << a;
+        const search_counts before = sc_counts;
         cube c;
         CaptureStdout();
         read_rgb_colors(c, last_try);
         std::vector<std::string> out = lines_of(GetCapturedStdout());
+        EXPECT_EQ(sc_counts.leaves, before.leaves);
+        EXPECT_EQ(sc_counts.stage_searches, before.stage_searches);
         // The blue face: nine blue-dominant readings of blue 999.
         ASSERT_EQ(out.size(), 1u + 30 + 4);
         EXPECT_EQ(out[0], "BRIGHT: 0 9 999");

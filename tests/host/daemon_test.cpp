@@ -276,18 +276,22 @@ TEST_F(Daemon, FindsTheVirtualMachine)
 {
     const pid_t vm = procs.add(test_host::spawn_named("./lms2012"));
     ASSERT_GT(vm, 0);
-    pid = start();
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(send(2), 1);
-    const std::string log = file("out.log");
-    const size_t at = log.find("\nPID ");
-    ASSERT_NE(at, std::string::npos) << log;
-    const int logged = atoi(log.c_str() + at + 5);
-    // Another "./lms2012" listed after ours (a test elsewhere on this machine)
-    // would win; it must then be one too.
-    if (logged != vm) {
-        EXPECT_EQ(test_host::command_word(logged), "./lms2012") << log;
+    // Another test's "./lms2012" listed after ours wins, and may be gone by
+    // the time it is looked at: start again until ours is the one.
+    std::string log;
+    int logged = -1;
+    for (int attempt = 0; attempt < 10 && logged != vm; attempt++) {
+        if (pid > 0)
+            test_host::stop(pid);
+        pid = start();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(send(2), 1);
+        log = file("out.log");
+        const size_t at = log.find("\nPID ");
+        ASSERT_NE(at, std::string::npos) << log;
+        logged = atoi(log.c_str() + at + 5);
     }
+    EXPECT_EQ(logged, vm) << log;
     EXPECT_NE(log.find("\nSolve time 3000ms\nPID "), std::string::npos) << log;
 }
 

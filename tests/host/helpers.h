@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tools/host_side.h"
+
 namespace test_host {
 
 // A fresh directory under the system's temporary directory, removed with
@@ -210,5 +212,86 @@ struct children {
     }
     void add_other(pid_t p, const std::string& name) { others.emplace_back(p, name); }
 };
+
+#ifdef TQX_DAEMON
+// A copy of the daemon of its own in a fresh directory, started in the
+// foreground (one argument) with its working directory, standard output and
+// error there, and stopped at the end. The copy's path is also the command
+// word it lists under, so no other test's daemon replaces it.
+class daemon_case : public testing::Test {
+protected:
+    temp_dir dir;
+    std::string bin;
+    children procs;
+    pid_t pid = -1;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path.empty());
+        bin = dir / "tqxsolver";
+        std::filesystem::copy_file(TQX_DAEMON, bin);
+    }
+
+    pid_t start(const char* out = "out.log", const char* err = "err.log")
+    {
+        return procs.add(spawn(bin, {bin, "fg"}, dir.path, dir / out, dir / err));
+    }
+
+    // Starts the daemon beside a "./lms2012" of the test's own and waits for
+    // its answer to a ping. The daemon lowers the priority of the VM it found
+    // while it solves, and that must not be another test's that may be
+    // watching that priority. It takes the last one listed: it is started
+    // again until that is one of these tests' own (they share a marked
+    // argument), which nobody watches. The daemon's PID, or -1.
+    pid_t start_with_vm(int timeout_ms)
+    {
+        constexpr const char* mark = "900"; // seconds, and the mark
+        const pid_t vm = procs.add(spawn_named("./lms2012", mark));
+        for (int attempt = 0; vm > 0 && attempt < 20; attempt++) {
+            if (pid > 0)
+                stop(pid);
+            pid = start();
+            if (pid <= 0 || send(2, timeout_ms) != 1)
+                return -1;
+            const std::string log = file("out.log");
+            const size_t at = log.find("\nPID ");
+            if (at == std::string::npos)
+                continue;
+            std::string args;
+            host_side::read_file("/proc/" + std::to_string(atoi(log.c_str() + at + 5)) + "/cmdline", args);
+            if (args == std::string("./lms2012\0", 10) + mark + '\0')
+                return pid;
+        }
+        return -1;
+    }
+
+    std::string file(const char* name) const
+    {
+        std::string s;
+        host_side::read_file(dir / name, s);
+        return s;
+    }
+    void put(const char* name, const std::string& bytes) const
+    {
+        ASSERT_TRUE(host_side::write_file(dir / name, bytes));
+    }
+    int send(int code, int timeout_ms) const { return host_side::send_command(dir.path, code, timeout_ms); }
+
+    // Waits at most timeout_ms until the file holds `text` at or after byte
+    // `from` (the log is flushed just after the response is written); the
+    // file's content, also when the text never came.
+    std::string wait_for(const char* name, const std::string& text, size_t from, int timeout_ms) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            const std::string s = file(name);
+            if ((s.size() >= from && s.find(text, from) != std::string::npos)
+                || std::chrono::steady_clock::now() >= end)
+                return s;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+};
+#endif
 
 } // namespace test_host
