@@ -128,11 +128,6 @@ echo "peak resident memory after start-up (emulator process VmHWM): $(peak_kb) k
 
 # Scramble, then a scan of a random cube (the sensor model's readings); the
 # robot turns its cube by the moves it gets and fails unless they solve it.
-# A robot without these commands makes the round skipped (77), never passed.
-if ! robot_cmd 2>&1 | grep -q 'DIR scan'; then
-    echo "SKIPPED: scramble and scan and solve (the stand-in robot has no such commands yet)"
-    exit 77
-fi
 out=$(robot_cmd -t 120 "$dir" scramble) || fail "scramble: $out"
 echo "$out" | grep -E '^(response|time)' | sed 's/^/scramble /'
 out=$(robot_cmd -t 120 "$dir" scan --seed 7) || fail "scan and solve: $out"
