@@ -1,5 +1,6 @@
 #include "cube/cube.h"
 
+#include <cstdint>
 #include <cstring>
 
 // Face turns work on a face's 8 facelets as one 64-bit word, position k in
@@ -41,6 +42,8 @@ cube::cube()
             facelet[f][k] = uint8_t(f);
 }
 
+#if UINTPTR_MAX > 0xFFFFFFFFu
+// On 64-bit machines a turn works on whole faces as 64-bit words.
 namespace {
 
 constexpr uint64_t rotl64(uint64_t w, int s)
@@ -88,13 +91,68 @@ constexpr const turn_fn* turn_tab[6]
     = {turns_of<0>::q, turns_of<1>::q, turns_of<2>::q, turns_of<3>::q, turns_of<4>::q, turns_of<5>::q};
 
 } // namespace
+#else
+// On 32-bit machines (the brick) 64-bit word arithmetic costs more than it
+// saves: a turn moves the strips byte by byte.
+namespace {
+
+// For every face f, the strips as offsets into the 48 facelets:
+// off[f][3d + j] is facelet j of the strip on neighbour d.
+struct strip_table {
+    uint8_t off[6][12];
+    constexpr strip_table()
+        : off()
+    {
+        for (int f = 0; f < 6; f++)
+            for (int d = 0; d < 4; d++)
+                for (int j = 0; j < 3; j++)
+                    off[f][3 * d + j] = uint8_t(8 * strip_of.nbr[f][d] + (2 * strip_of.k[f][d] + j) % 8);
+    }
+};
+constexpr strip_table strips;
+
+} // namespace
+#endif
 
 void cube::rot(int f, int r)
 {
     CHECK_FACE(f);
     int q = r & 3;
     CHECK(q != 0);
+#if UINTPTR_MAX > 0xFFFFFFFFu
     turn_tab[f][q - 1](facelet);
+#else
+    uint8_t* ring = facelet[f];
+    uint64_t w; // new position k holds old position k - 2q
+    memcpy(&w, ring, 8);
+    w = (w << 16 * q) | (w >> (64 - 16 * q));
+    memcpy(ring, &w, 8);
+    uint8_t* p = &facelet[0][0];
+    const uint8_t* s = strips.off[f];
+    if (q == 1) { // neighbour d receives the strip of neighbour d - 1
+        for (int j = 0; j < 3; j++) {
+            uint8_t t = p[s[9 + j]];
+            p[s[9 + j]] = p[s[6 + j]];
+            p[s[6 + j]] = p[s[3 + j]];
+            p[s[3 + j]] = p[s[j]];
+            p[s[j]] = t;
+        }
+    } else if (q == 3) { // neighbour d receives the strip of neighbour d + 1
+        for (int j = 0; j < 3; j++) {
+            uint8_t t = p[s[j]];
+            p[s[j]] = p[s[3 + j]];
+            p[s[3 + j]] = p[s[6 + j]];
+            p[s[6 + j]] = p[s[9 + j]];
+            p[s[9 + j]] = t;
+        }
+    } else { // half turn: 0 <-> 2, 1 <-> 3
+        for (int j = 0; j < 6; j++) {
+            uint8_t t = p[s[j]];
+            p[s[j]] = p[s[6 + j]];
+            p[s[6 + j]] = t;
+        }
+    }
+#endif
 }
 
 void cube::add_move(int f, int r)

@@ -195,21 +195,6 @@ TEST_P(Unrecognised, AnswersNineAndEnds)
 
 INSTANTIATE_TEST_SUITE_P(Codes, Unrecognised, testing::Values("0\r", "10\r", "-2\r"));
 
-TEST_F(Daemon, SixFollowedByTextIsAScan)
-{
-    pid = start();
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(send(2), 1);
-    // Served as command 6: it goes for the scan in the (missing) data file.
-    put(host_side::cmd_file, "6abc");
-    int status = 0;
-    ASSERT_TRUE(wait_exit(pid, start_ms, status)) << "still running";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(file(host_side::cmd_file), "6abc");
-    EXPECT_EQ(file("err.log"), "ERROR: read_rgb_colors: unable to open file\n");
-}
-
 TEST_F(Daemon, SecondCopyStopsTheFirst)
 {
     // Even one started with SIGHUP ignored (nohup) is replaced.

@@ -132,6 +132,23 @@ protected:
     }
 };
 
+// "6" followed by text reads as 6: served as a scan, it goes for the data
+// file, which is missing. (The daemon has lowered the priority of the VM it
+// found by then and ends without restoring it, hence this suite's lock.)
+TEST_F(ScanDaemon, SixFollowedByTextIsAScan)
+{
+    pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(send(2, start_ms), 1);
+    put(host_side::cmd_file, "6abc");
+    int status = 0;
+    ASSERT_TRUE(test_host::wait_exit(pid, start_ms, status)) << "still running";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(file(host_side::cmd_file), "6abc");
+    EXPECT_EQ(file("err.log"), "ERROR: read_rgb_colors: unable to open file\n");
+}
+
 TEST_F(ScanDaemon, SolvedCubeGivesAnEmptyList)
 {
     ASSERT_GT(start_with_vm(start_ms), 0);
