@@ -33,7 +33,6 @@
 #include "host/daemon.h"
 #include "host/exchange.h"
 #include "solver/btab.h"
-#include "solver/mtab.h"
 #include "tools/host_side.h"
 #include "tools/sensor.h"
 
@@ -226,10 +225,7 @@ int main(int argc, char** argv)
         usage("no temporary directory");
     {
         quiet q;
-        for (int s = 0; s < 4; s++)
-            mt[s].init(s);
-        cube start;
-        start.banalyse(5);
+        prepare_tables();
     }
     if (count > 0)
         timing(count, uint32_t(seed));

@@ -7,21 +7,13 @@
 
 #include "cube/cube.h"
 #include "solver/btab.h"
-#include "solver/mtab.h"
 #include "solver/search.h"
 
 namespace {
 
 void ready()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    for (int s = 0; s < 4; s++)
-        mt[s].init(s);
-    cube c;
-    c.banalyse(5);
+    prepare_tables();
 }
 
 std::vector<cube> cubes(int n, bool block_home)

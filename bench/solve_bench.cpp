@@ -263,8 +263,7 @@ int main(int argc, char** argv)
         }
         fclose(fp);
     }
-    for (int s = 0; s < 4; s++)
-        mt[s].init(s);
+    init_views();
     double w0 = now_ms();
     clock_t c0 = clock();
     cube start;

@@ -12,7 +12,7 @@
 #include "cube/cube.h"
 #include "cube/error.h"
 #include "host/exchange.h"
-#include "solver/mtab.h"
+#include "solver/btab.h"
 
 namespace {
 
@@ -58,10 +58,7 @@ bool fuzz_setup()
     if (!mkdtemp(work_dir) || chdir(work_dir) != 0)
         return false;
     atexit(remove_work_dir);
-    for (int s = 0; s < 4; s++)
-        mt[s].init(s);
-    cube start;
-    start.banalyse(5);
+    prepare_tables();
     ready = 1;
     return true;
 }

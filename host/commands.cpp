@@ -11,8 +11,7 @@
 
 void prepare_solver(solver_state& st)
 {
-    for (int s = 0; s < n_stages; s++)
-        mt[s].init(s);
+    init_views();
     nsrand();
     st = solver_state();
     printf("Generating table...\n");

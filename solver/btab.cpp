@@ -1,4 +1,5 @@
 #include "solver/btab.h"
+#include "solver/mtab.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -92,4 +93,15 @@ void cube::banalyse(int depth)
         rot(f, -2);
         add_move(f, -2);
     }
+}
+
+void prepare_tables()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    init_views();
+    cube c;
+    c.banalyse(5);
 }

@@ -75,3 +75,8 @@ extern banalyse_counts ba_counts;
 // Clears bt and the analysis' own table, so that the analysis can be timed
 // more than once in one process (benchmarks only; start-up runs it once).
 void banalyse_clear();
+
+// Everything a solve needs, for programs other than the daemon (which prints
+// around the analysis): the table views and the breadth table, analysed from
+// a solved cube. Once per process; later calls do nothing.
+void prepare_tables();

@@ -57,3 +57,9 @@ bool mtab::moves(int i, int& n, int* face, int* turn) const
     n = m;
     return true;
 }
+
+void init_views()
+{
+    for (int s = 0; s < 4; s++)
+        mt[s].init(s);
+}

@@ -43,3 +43,6 @@ struct mtab {
 
 // One view per stage, empty until the start-up code calls mt[s].init(s).
 extern mtab mt[4];
+
+// Sets up the four views: mt[s].init(s) for s = 0..3.
+void init_views();

@@ -12,17 +12,14 @@
 #include <cstring>
 
 #include "cube/cube.h"
-#include "solver/mtab.h"
+#include "solver/btab.h"
 #include "tools/sensor.h"
 
 namespace {
 
 void prepare()
 {
-    for (int s = 0; s < 4; s++)
-        mt[s].init(s);
-    cube c;
-    c.banalyse(5);
+    prepare_tables();
 }
 
 // A reachable cube: 30 random turns from solved, one draw per statement.

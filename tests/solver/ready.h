@@ -6,18 +6,10 @@
 
 #include "cube/cube.h"
 #include "solver/btab.h"
-#include "solver/mtab.h"
 
 inline void solver_ready()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    for (int s = 0; s < 4; s++)
-        mt[s].init(s);
-    cube c;
-    c.banalyse(5);
+    prepare_tables();
 }
 
 // A reachable cube: `turns` random face turns from solved. The list stays empty.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/cube_idx.h"
+#include "solver/mtab.h"
 #include "solver/search.h"
 #include "tests/solver/ready.h"
 
