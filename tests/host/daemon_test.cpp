@@ -22,42 +22,10 @@ using test_host::wait_exit;
 constexpr int start_ms = 15000;
 constexpr int exit_ms = 10000;
 
-class Daemon : public testing::Test {
+class Daemon : public test_host::daemon_case {
 protected:
-    test_host::temp_dir dir;
-    std::string bin; // the copy; also the command word the daemon lists under
-    children procs;
-    pid_t pid = -1;
-
-    void SetUp() override
-    {
-        ASSERT_FALSE(dir.path.empty());
-        bin = dir / "tqxsolver";
-        std::filesystem::copy_file(TQX_DAEMON, bin);
-    }
-
-    // Starts the copy in the foreground (one argument) with its working
-    // directory, standard output and error in the test's directory.
-    pid_t start(const char* out = "out.log", const char* err = "err.log", bool hup_ignored = false)
-    {
-        return procs.add(test_host::spawn(bin, {bin, "fg"}, dir.path, dir / out, dir / err, hup_ignored));
-    }
-
-    std::string file(const char* name) const
-    {
-        std::string s;
-        host_side::read_file(dir / name, s);
-        return s;
-    }
-    bool exists(const char* name) const { return std::filesystem::exists(dir / name); }
-    void put(const char* name, const std::string& bytes) const
-    {
-        ASSERT_TRUE(host_side::write_file(dir / name, bytes));
-    }
-    int send(int code, int timeout_ms = start_ms) const
-    {
-        return host_side::send_command(dir.path, code, timeout_ms);
-    }
+    using daemon_case::send;
+    int send(int code) const { return send(code, start_ms); }
 };
 
 TEST_F(Daemon, PingAnswersOneAndTouchesNothingElse)

@@ -232,9 +232,10 @@ protected:
         std::filesystem::copy_file(TQX_DAEMON, bin);
     }
 
-    pid_t start(const char* out = "out.log", const char* err = "err.log")
+    // With hup_ignored the copy starts with SIGHUP ignored, as under nohup.
+    pid_t start(const char* out = "out.log", const char* err = "err.log", bool hup_ignored = false)
     {
-        return procs.add(spawn(bin, {bin, "fg"}, dir.path, dir / out, dir / err));
+        return procs.add(spawn(bin, {bin, "fg"}, dir.path, dir / out, dir / err, hup_ignored));
     }
 
     // Starts the daemon beside a "./lms2012" of the test's own and waits for
@@ -271,6 +272,7 @@ protected:
         host_side::read_file(dir / name, s);
         return s;
     }
+    bool exists(const char* name) const { return std::filesystem::exists(dir / name); }
     void put(const char* name, const std::string& bytes) const
     {
         ASSERT_TRUE(host_side::write_file(dir / name, bytes));
