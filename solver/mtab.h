@@ -25,6 +25,51 @@ extern const unsigned char* const mtd[4];
 // Largest number of moves in any record (stage 3: 2*9-1).
 constexpr int max_record_moves = 17;
 
+// A record of nb bytes:
+//
+//   byte 0     byte 1      byte 2      ...  byte nb-1
+//   +--------+-----+-----+-----+-----+     +-----+-----+
+//   | move 0 | m2  | m1  | m4  | m3  | ... |m2nb-2|m2nb-3|
+//   +--------+-----+-----+-----+-----+     +-----+-----+
+//    3f + t   hi    lo    hi    lo
+//
+// Move 0 takes a whole byte: 3*face + turn code (0 for +1, 1 for 2, 2 for
+// -1), 0..17, or 255 for "no sequence". Move k >= 1 is in byte (k+1)/2, in
+// the low nibble when k is odd and the high nibble when k is even: 3*f' + turn
+// code, where the face is f' below the previous move's face and f'+1 from it
+// on (a face never follows itself, so 15 values suffice). Nibble 15 ends the
+// sequence, and every later nibble is 15 too; a full record has no end mark.
+// Decodes the record at p (nb bytes) into face[0..n-1] (plan frame) and
+// turn[0..n-1] (+1, 2, -1); returns n, or 0 for a record marked 255. face and
+// turn need room for 2*nb-1 moves. Inline: the stage search decodes a record
+// at every candidate it completes.
+inline int decode_record(const unsigned char* p, int nb, int* face, int* turn)
+{
+    int b = p[0];
+    if (b == 255)
+        return 0;
+    face[0] = b / 3;
+    turn[0] = ((b % 3 + 2) & 3) - 1;
+    int n = 1;
+    int v = 0;
+    for (int k = 1; k < 2 * nb - 1; k++) {
+        int x;
+        if (k & 1) {
+            v = p[(k + 1) / 2];
+            x = v & 15;
+        } else {
+            x = v >> 4;
+        }
+        if (x == 15)
+            break;
+        int f = x / 3;
+        face[k] = f < face[k - 1] ? f : f + 1;
+        turn[k] = ((x % 3 + 2) & 3) - 1;
+        n = k + 1;
+    }
+    return n;
+}
+
 struct mtab {
     int stage = -1; // 0..3 once set up
     int sz = 0; // number of index values of the stage

@@ -5,16 +5,6 @@
 #include "solver/mtab.h"
 #include "solver/search.h"
 
-namespace {
-
-// Turn code to turn: 0 -> +1, 1 -> 2, 2 -> -1.
-inline int code_turn(int code)
-{
-    return (code + 2) % 4 - 1;
-}
-
-} // namespace
-
 bool cube::solve(const remap& rm, int limit, int s)
 {
     CHECK(1 <= s);
@@ -29,38 +19,9 @@ bool cube::solve(const remap& rm, int limit, int s)
         CHECK(0 <= i && i < sz);
         const uint8_t* data = t.data;
         CHECK(data != __null);
-        // Record i-1, nb bytes:
-        //
-        //   byte 0        bytes 1 .. nb-1, two moves each
-        //   +----------+  +-----------+-----------+
-        //   | 3f + code|  | hi: k + 1 | lo: k     |   k odd
-        //   +----------+  +-----------+-----------+
-        //
-        // A nibble is 3f' + code, f' skipping the previous move's face;
-        // 15 ends the sequence. A full record has no end mark.
-        const int nb = t.nb;
-        const uint8_t* p = data + (i - 1) * nb;
-        int b = p[0];
-        CHECK(b != 255);
-        mf[0] = b / 3;
-        mr[0] = code_turn(b % 3);
-        int n = 1;
-        int byte = 0;
-        for (int k = 1; k <= 2 * nb - 2; k++) {
-            int v;
-            if (k & 1) {
-                byte = p[(k + 1) / 2];
-                v = byte & 15;
-            } else {
-                v = byte >> 4;
-            }
-            if (v == 15)
-                break;
-            int f = v / 3;
-            mf[k] = f < mf[k - 1] ? f : f + 1;
-            mr[k] = code_turn(v % 3);
-            n = k + 1;
-        }
+        // Record i-1, decoded in place (format in solver/mtab.h).
+        const int n = decode_record(data + (i - 1) * t.nb, t.nb, mf, mr);
+        CHECK(n != 0); // no record of the tables is marked 255
         // Each recorded move grows the list by at most one entry; a stage
         // that might not fit in the list is refused like one over the limit.
         if (mv_n + n > max_moves)
