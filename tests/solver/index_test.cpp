@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "solver/cube_idx.h"
-#include "tools/placement.h"
+#include "tests/solver/placements.h"
 
 namespace {
 
@@ -68,97 +68,17 @@ TEST(Index, SeenThroughARotation)
     EXPECT_EQ(cube_idx(c, rm).index(0), 211256);
 }
 
-bool odd(const int* perm, int n)
-{
-    bool p = false;
-    for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++)
-            p ^= perm[i] > perm[j];
-    return p;
-}
-
-// Visits every way to put the pieces of stage s (at home: the slots the stage
-// owns) into the slots that the earlier stages leave free, in every
-// orientation. The pieces of later stages fill the remaining slots in order.
-struct enumerator {
-    int s;
-    std::vector<int> seen;
-    placement p;
-    std::vector<int> cps, eps; // the stage's pieces, in index order
-    bool used_c[n_corners] = {}, used_e[n_edges] = {};
-
-    explicit enumerator(int stage)
-        : s(stage)
-        , seen(sm.sz[stage], 0)
-    {
-        for (int i = sm.cn[s] - 1; i >= sm.cn[s + 1]; i--)
-            cps.push_back(i);
-        for (int j = sm.en[s] - 1; j >= sm.en[s + 1]; j--)
-            eps.push_back(j);
-    }
-
-    void corners(size_t k)
-    {
-        if (k == cps.size())
-            return edges(0);
-        for (int slot = 0; slot < sm.cn[s]; slot++) {
-            if (used_c[slot])
-                continue;
-            used_c[slot] = true;
-            p.corner[slot] = cps[k];
-            for (int o = 0; o < 3; o++) {
-                p.twist[slot] = o;
-                corners(k + 1);
-            }
-            used_c[slot] = false;
-        }
-    }
-    void edges(size_t k)
-    {
-        if (k == eps.size())
-            return leaf();
-        for (int slot = 0; slot < sm.en[s]; slot++) {
-            if (used_e[slot])
-                continue;
-            used_e[slot] = true;
-            p.edge[slot] = eps[k];
-            for (int o = 0; o < 2; o++) {
-                p.flip[slot] = o;
-                edges(k + 1);
-            }
-            used_e[slot] = false;
-        }
-    }
-    void leaf()
-    {
-        placement q = p;
-        int next = 0;
-        for (int slot = 0; slot < sm.cn[s]; slot++)
-            if (!used_c[slot]) {
-                q.corner[slot] = next++;
-                q.twist[slot] = 2;
-            }
-        next = 0;
-        for (int slot = 0; slot < sm.en[s]; slot++)
-            if (!used_e[slot]) {
-                q.edge[slot] = next++;
-                q.flip[slot] = 1;
-            }
-        if (s == 3 && odd(q.corner, 4) != odd(q.edge, 4))
-            return; // not a reachable last layer
-        int i = cube_idx(q.make(), identity()).index(s);
-        ASSERT_TRUE(0 <= i && i < sm.sz[s]);
-        seen[i]++;
-    }
-};
-
 TEST(Index, EveryStageNumbersItsPlacementsOneToOne)
 {
     for (int s = 0; s < n_stages; s++) {
-        enumerator e(s);
-        e.corners(0);
+        std::vector<int> seen(sm.sz[s], 0);
+        test_solver::each_placement(s, [&](const placement& p) {
+            int i = cube_idx(p.make(), identity()).index(s);
+            ASSERT_TRUE(0 <= i && i < sm.sz[s]);
+            seen[i]++;
+        });
         int once = 0;
-        for (int n : e.seen)
+        for (int n : seen)
             once += n == 1;
         EXPECT_EQ(once, sm.sz[s]) << "stage " << s;
     }

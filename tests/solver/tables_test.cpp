@@ -9,7 +9,7 @@
 
 #include "solver/cube_idx.h"
 #include "solver/mtab.h"
-#include "tools/placement.h"
+#include "tests/solver/placements.h"
 
 namespace {
 
@@ -104,95 +104,23 @@ const int want_counts[4][17] = {
     {0, 3, 0, 0, 0, 0, 16, 88, 200, 394, 1102, 3470, 9807, 20505, 20768, 5630, 224},
 };
 
-bool odd(const int* perm, int n)
-{
-    bool p = false;
-    for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++)
-            p ^= perm[i] > perm[j];
-    return p;
-}
-
-// Visits every placement of stage s's pieces in the slots the earlier stages
-// leave free (every index once), and checks the record of each on the cube.
-struct walker {
+// Checks the record of one placement's index on its cube.
+struct record_check {
     int s;
     mtab v;
-    placement p;
-    int cps[3], eps[3], ncp = 0, nep = 0; // the stage's pieces
-    bool used_c[n_corners] = {}, used_e[n_edges] = {};
     std::vector<int> seen;
     int counts[17] = {};
     int full_records = 0; // records with 2*nb-1 moves and so no end mark
 
-    explicit walker(int stage)
+    explicit record_check(int stage)
         : s(stage)
         , seen(sm.sz[stage], 0)
     {
         v.init(s);
-        for (int i = sm.cn[s] - 1; i >= sm.cn[s + 1]; i--)
-            cps[ncp++] = i;
-        for (int j = sm.en[s] - 1; j >= sm.en[s + 1]; j--)
-            eps[nep++] = j;
     }
 
-    void corners(int k)
+    void operator()(const placement& p)
     {
-        if (k == ncp)
-            return edges(0);
-        for (int slot = 0; slot < sm.cn[s]; slot++) {
-            if (used_c[slot])
-                continue;
-            used_c[slot] = true;
-            p.corner[slot] = cps[k];
-            for (int o = 0; o < 3; o++) {
-                p.twist[slot] = o;
-                corners(k + 1);
-            }
-            used_c[slot] = false;
-        }
-    }
-    void edges(int k)
-    {
-        if (k == nep)
-            return leaf();
-        for (int slot = 0; slot < sm.en[s]; slot++) {
-            if (used_e[slot])
-                continue;
-            used_e[slot] = true;
-            p.edge[slot] = eps[k];
-            for (int o = 0; o < 2; o++) {
-                p.flip[slot] = o;
-                edges(k + 1);
-            }
-            used_e[slot] = false;
-        }
-    }
-    void leaf()
-    {
-        // The later stages' pieces fill the remaining slots in order; in the
-        // last layer the forced pieces take the twist and flip that complete
-        // a valid cube.
-        int next = 0, tw = 0, fl = 0;
-        for (int slot = 0; slot < sm.cn[s]; slot++)
-            if (used_c[slot])
-                tw += p.twist[slot];
-        for (int slot = 0; slot < sm.en[s]; slot++)
-            if (used_e[slot])
-                fl += p.flip[slot];
-        for (int slot = 0; slot < sm.cn[s]; slot++)
-            if (!used_c[slot]) {
-                p.corner[slot] = next++;
-                p.twist[slot] = s == 3 ? (2 * 4 - tw) % 3 : 2;
-            }
-        next = 0;
-        for (int slot = 0; slot < sm.en[s]; slot++)
-            if (!used_e[slot]) {
-                p.edge[slot] = next++;
-                p.flip[slot] = s == 3 ? (4 - fl) % 2 : 1;
-            }
-        if (s == 3 && odd(p.corner, 4) != odd(p.edge, 4))
-            return; // not a reachable last layer
         cube c = p.make();
         int i = cube_idx(c, identity()).index(s);
         ASSERT_TRUE(0 <= i && i < sm.sz[s]);
@@ -226,8 +154,8 @@ struct walker {
 TEST(Tables, EveryRecordSolvesItsStage)
 {
     for (int s = 1; s < n_stages; s++) {
-        walker w(s);
-        w.corners(0);
+        record_check w(s);
+        test_solver::each_placement(s, [&w](const placement& p) { w(p); });
         int once = 0;
         for (int n : w.seen)
             once += n == 1;
