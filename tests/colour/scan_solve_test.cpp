@@ -26,15 +26,6 @@ std::string read_scan(cube& c, bool last_try)
     return GetCapturedStdout();
 }
 
-std::vector<std::string> lines_of(const std::string& s)
-{
-    std::vector<std::string> v;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
-
 std::string wbal(const rgb_t& cal)
 {
     return "WBAL: [" + std::to_string(cal.r) + "," + std::to_string(cal.g) + "," + std::to_string(cal.b)

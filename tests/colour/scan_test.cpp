@@ -85,15 +85,6 @@ void load_no_valid()
     std::swap(b[1], b[12]);
 }
 
-std::vector<std::string> lines_of(const std::string& s)
-{
-    std::vector<std::string> v;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
-
 TEST_F(ScanRead, NoValidAttemptDiagnostics)
 {
     for (bool last_try : {false, true}) {

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "colour/colour.h"
 
@@ -123,4 +125,14 @@ inline void load_text(const char* text)
         ASSERT_EQ(sscanf(text + pos, " %d %d %d%n", &r[i], &g[i], &b[i], &used), 3);
         pos += used;
     }
+}
+
+// The lines of a captured output, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& s)
+{
+    std::vector<std::string> v;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
+    return v;
 }
