@@ -16,7 +16,7 @@ have_qemu = command -v qemu-arm >/dev/null 2>&1
 all: build
 
 deps:
-	@bash tools/install-deps.sh
+	@bash cmake/install-deps.sh
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -38,14 +38,14 @@ brick: deps
 # Unit tests of the brick build and whole daemon rounds, under qemu-arm.
 brick-test: deps
 	@if ! $(have_cross) || ! $(have_qemu); then \
-		echo "SKIPPED: brick tests (arm-linux-gnueabi-g++ or qemu-arm missing; tools/install-deps.sh installs them)"; \
+		echo "SKIPPED: brick tests (arm-linux-gnueabi-g++ or qemu-arm missing; cmake/install-deps.sh installs them)"; \
 	else \
 		$(BRICK_CMAKE) >/dev/null && cmake --build $(BRICK) -j $(JOBS) && \
 		cd $(BRICK) && ctest -j $(JOBS) --output-on-failure; \
 	fi
 
 run: build
-	bash tools/demo.sh $(BUILD)
+	bash robot/demo.sh $(BUILD)
 
 test: build asan
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "colour/colour.h"
-#include "tools/sensor.h"
+#include "robot/sensor.h"
 
 namespace {
 

@@ -33,8 +33,8 @@
 #include "host/daemon.h"
 #include "host/exchange.h"
 #include "solver/btab.h"
-#include "tools/host_side.h"
-#include "tools/sensor.h"
+#include "robot/host_side.h"
+#include "robot/sensor.h"
 
 namespace {
 

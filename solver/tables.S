@@ -1,5 +1,5 @@
 /* The packed move tables of stages 1..3 as read-only data, from the files
-   written by tools/gen_tables (paths given by the build as MTD1_BIN etc.).
+   written by tablegen/gen_tables (paths given by the build as MTD1_BIN etc.).
    The build never regenerates them. */
         .section .rodata
         .balign 4

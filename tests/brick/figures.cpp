@@ -13,7 +13,7 @@
 
 #include "cube/cube.h"
 #include "solver/btab.h"
-#include "tools/sensor.h"
+#include "robot/sensor.h"
 
 namespace {
 

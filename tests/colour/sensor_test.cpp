@@ -8,7 +8,7 @@
 #include <random>
 
 #include "scan_util.h"
-#include "tools/sensor.h"
+#include "robot/sensor.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tools/host_side.h"
+#include "robot/host_side.h"
 
 namespace test_host {
 

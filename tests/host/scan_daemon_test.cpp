@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tests/host/helpers.h"
-#include "tools/host_side.h"
-#include "tools/sensor.h"
+#include "robot/host_side.h"
+#include "robot/sensor.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

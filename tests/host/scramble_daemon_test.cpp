@@ -9,7 +9,7 @@
 
 #include "cube/cube.h"
 #include "tests/host/helpers.h"
-#include "tools/host_side.h"
+#include "robot/host_side.h"
 
 namespace {
 

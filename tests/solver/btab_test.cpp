@@ -7,7 +7,7 @@
 
 #include "solver/btab.h"
 #include "solver/cube_idx.h"
-#include "tools/placement.h"
+#include "tablegen/placement.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Every placement of one stage's pieces, for tests that walk a whole stage.
 #pragma once
 
-#include "tools/placement.h"
+#include "tablegen/placement.h"
 
 namespace test_solver {
 

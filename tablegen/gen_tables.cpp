@@ -50,7 +50,7 @@
 
 #include "solver/cube_idx.h"
 #include "solver/mtab.h"
-#include "tools/placement.h"
+#include "tablegen/placement.h"
 
 namespace {
 

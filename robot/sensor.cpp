@@ -1,4 +1,4 @@
-#include "tools/sensor.h"
+#include "robot/sensor.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/host_side.h"
+#include "robot/host_side.h"
 
 #include <cctype>
 #include <chrono>

@@ -3,7 +3,7 @@
 # ./run/, starts it there (it detaches and logs beside itself), plays rounds
 # of scramble, scan and solve, one scan to a pattern, shows the end of the log
 # and stops the daemon. Every wait is bounded.
-# Usage: tools/demo.sh BUILD_DIR   (TQX_DEMO_ROUNDS: number of rounds, 5)
+# Usage: robot/demo.sh BUILD_DIR   (TQX_DEMO_ROUNDS: number of rounds, 5)
 set -euo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -11,7 +11,7 @@ build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 run="$root/run"
 daemon="$run/tqxsolver"
-robot="$build/tools/tqxrobot"
+robot="$build/robot/tqxrobot"
 for f in "$build/host/tqxsolver" "$robot"; do
     [ -x "$f" ] || { echo "demo: $f not built" >&2; exit 1; }
 done

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/host_side.h"
-#include "tools/sensor.h"
+#include "robot/host_side.h"
+#include "robot/sensor.h"
 
 namespace {
 
