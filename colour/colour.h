@@ -70,6 +70,14 @@ void sort_colors(int* list, int m, int n);
 // the cube's facelets and letters; also rewrites clr_map and clr_chr.
 void determine_colors(cube& c, int m);
 
+// The tries of a scan: attempt a (0..48) classifies with calibration
+// attempt_cal(a) and method attempt_method(a): 4 calibrations x 12 methods,
+// then calibration 0 with method 0 once more.
+constexpr int n_methods = 12;
+constexpr int n_attempts = 49;
+constexpr int attempt_cal(int a) { return a / n_methods % 4; }
+constexpr int attempt_method(int a) { return a % n_methods; }
+
 // Reads the scan from "tqxdat.rtf" and tries up to 49 calibration and method
 // pairs until the cube has valid pieces and positions, printing diagnostics
 // when none does. Fatal on a missing file ("read_rgb_colors: unable to open

@@ -10,14 +10,6 @@ bool bright_orange;
 
 namespace {
 
-constexpr int n_attempts = 49; // 4 calibrations x 12 methods, then calibration 0 once more
-constexpr int n_methods = 12;
-
-int attempt_cal(int a)
-{
-    return a / n_methods % 4;
-}
-
 struct blue_stats {
     int count; // readings with blue strictly above red and green
     int max; // their largest blue, at least 1
@@ -69,7 +61,7 @@ void read_rgb_colors(cube& c, bool last_try)
     for (int a = 0; a < n_attempts; a++) {
         if (a % n_methods == 0)
             set_colors(&rgbcal[attempt_cal(a)], false);
-        determine_colors(c, a % n_methods);
+        determine_colors(c, attempt_method(a));
         if (c.valid_pieces()) {
             if (c.valid_positions()) {
                 printf("Valid: %d\n", a);
@@ -89,6 +81,6 @@ void read_rgb_colors(cube& c, bool last_try)
         printf("Valid pieces: %d\n", first_pieces);
         print_bright(bs);
         set_colors(&rgbcal[attempt_cal(first_pieces)], true);
-        determine_colors(c, first_pieces % n_methods);
+        determine_colors(c, attempt_method(first_pieces));
     }
 }
