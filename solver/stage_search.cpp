@@ -22,67 +22,29 @@ constexpr int max_stage_moves = 9 + 12 + 16; // longest records of stages 1, 2, 
 // Face and turn of a move code (see solver/pieces.h).
 constexpr int8_t code_turn[3] = {1, 2, -1};
 
-// Moves in the record at p, nb bytes wide, not marked 255 (format in
-// solver/mtab.h): all 2*nb-1 but for the end marks, which fill the tail.
-inline int record_length(const uint8_t* p, int nb)
-{
-    int n = 2 * nb - 1;
-    for (int b = nb - 1; b >= 1; b--) {
-        int v = p[b];
-        if (v == 0xFF) {
-            n -= 2;
-            continue;
-        }
-        if (v >> 4 == 15)
-            n--;
-        break;
-    }
-    return n;
-}
-
-// Reads a record move by move, as move codes in the plan's frame.
-struct record_reader {
-    const uint8_t* p;
-    int k = 0; // next move
-    int face = 0; // face of the last move read
-
-    int next()
-    {
-        int x;
-        if (k == 0) {
-            x = p[0];
-            face = x / 3;
-        } else {
-            int v = p[(k + 1) / 2];
-            x = k & 1 ? v & 15 : v >> 4;
-            int f = x / 3;
-            face = f < face ? f : f + 1;
-            x = 3 * face + x % 3;
-        }
-        k++;
-        CHECK_FACE(face);
-        return x;
-    }
-};
-
 // The codes orientation k sees for the pieces of stage S, turned by the
-// moves (plan frame) of the stages before it.
+// moves (plan frame) of the stages before it: each move turns all of them.
 template <int S> void stage_pieces(const pieces& p, int k, const uint8_t* mv, int n, uint8_t* cc, uint8_t* ec)
 {
-#pragma GCC unroll 3
-    for (int i = plan_cn[S + 1]; i < plan_cn[S]; i++) {
-        int x = corner_seen(p, k, i);
-        for (int m = 0; m < n; m++)
-            x = pt.cmove[mv[m]][x];
-        cc[i] = uint8_t(x);
+    constexpr int c0 = plan_cn[S + 1], nc = plan_cn[S] - c0;
+    constexpr int e0 = plan_en[S + 1], ne = plan_en[S] - e0;
+    uint8_t x[nc], y[ne];
+    for (int i = 0; i < nc; i++)
+        x[i] = uint8_t(corner_seen(p, k, c0 + i));
+    for (int j = 0; j < ne; j++)
+        y[j] = uint8_t(edge_seen(p, k, e0 + j));
+    for (int m = 0; m < n; m++) {
+        const uint8_t* cmv = pt.cmove[mv[m]];
+        const uint8_t* emv = pt.emove[mv[m]];
+        for (int i = 0; i < nc; i++)
+            x[i] = cmv[x[i]];
+        for (int j = 0; j < ne; j++)
+            y[j] = emv[y[j]];
     }
-#pragma GCC unroll 3
-    for (int j = plan_en[S + 1]; j < plan_en[S]; j++) {
-        int x = edge_seen(p, k, j);
-        for (int m = 0; m < n; m++)
-            x = pt.emove[mv[m]][x];
-        ec[j] = uint8_t(x);
-    }
+    for (int i = 0; i < nc; i++)
+        cc[c0 + i] = x[i];
+    for (int j = 0; j < ne; j++)
+        ec[e0 + j] = y[j];
 }
 
 int seen_index(int s, const pieces& p, int k, const uint8_t* mv, int n)
@@ -110,7 +72,7 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
     CHECK(1 <= s);
     sc_counts.stage_searches++;
     const int32_t* fwd = crm[k]->fwd;
-    uint8_t mv[max_stage_moves]; // the moves of the stages so far, plan frame
+    uint8_t mv[max_stage_moves + 1]; // the moves of the stages so far, plan frame
     int n_mv = 0;
     for (; s <= 3; s++) {
         const int i = seen_index(s, p, k, mv, n_mv);
@@ -120,17 +82,17 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
         CHECK(0 <= i && i < t.sz);
         const uint8_t* data = t.data;
         CHECK(data != __null);
-        record_reader rec {data + (i - 1) * t.nb};
-        CHECK(rec.p[0] != 255); // no record of the tables is marked 255
-        const int n = record_length(rec.p, t.nb);
+        const uint8_t* rec = data + (i - 1) * t.nb;
+        CHECK(rec[0] != 255); // no record of the tables is marked 255
+        const int n = record_length(rec, t.nb);
         // Each recorded move grows the list by at most one entry; a stage
         // that might not fit in the list is refused like one over the limit.
         if (c.mv_n + n > cube::max_moves)
             return false;
         uint8_t* out = mv + n_mv;
+        record_codes(rec, n, out);
         int m = 0;
         for (int appended = 0; m < n && appended < 2; m++) {
-            out[m] = uint8_t(rec.next());
             const int before = c.mv_n;
             c.add_move(fwd[out[m] / 3], code_turn[out[m] % 3]);
             appended += c.mv_n > before;
@@ -138,7 +100,6 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
         if (c.mv_n + (n - m) > limit)
             return false;
         for (; m < n; m++) {
-            out[m] = uint8_t(rec.next());
             c.mv_f[c.mv_n] = fwd[out[m] / 3];
             c.mv_r[c.mv_n] = code_turn[out[m] % 3];
             c.mv_n++;
