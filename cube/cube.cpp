@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cube/move_code.h"
+
 // Face turns work on a face's 8 facelets as one 64-bit word, position k in
 // byte k: every target (the brick's ARM, x86) is little-endian.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "face turns assume a little-endian machine");

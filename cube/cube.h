@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "cube/cube_map.h"
+#include "cube/move_code.h"
 
 struct remap;
 
@@ -89,8 +90,7 @@ inline void cube::add_move(int f, int r)
             break; // an adjacent turn does not commute: append
         i--;
         if (g == f) {
-            // ((x + 1) & 3) - 1 maps a turn sum to -1, 0, 1 or 2.
-            int t = ((mv_r[i] + r + 1) & 3) - 1;
+            int t = reduce_turn(mv_r[i] + r);
             if (t != 0) {
                 mv_r[i] = t;
             } else {
@@ -108,6 +108,6 @@ inline void cube::add_move(int f, int r)
     }
     CHECK(mv_n < max_moves);
     mv_f[mv_n] = f;
-    mv_r[mv_n] = ((r + 1) & 3) - 1;
+    mv_r[mv_n] = reduce_turn(r);
     mv_n++;
 }

@@ -78,10 +78,9 @@ void analyse(cube& c, const pieces& p, int depth)
         // more, then 1 more.
         static const int step[3] = {-1, 2, 1};
         static const int turn[3] = {-1, 1, 2};
-        static const int code[3] = {2, 0, 1}; // move code of each turn
         for (int k = 0; k < 3; k++) {
             c.add_move(f, step[k]);
-            const pieces q = block_turned(p, 3 * f + code[k]);
+            const pieces q = block_turned(p, move_code(f, turn[k]));
             int t = turn[k];
             if (n + 4 == depth) {
                 sleep(0); // let the rest of the system run during the long start-up

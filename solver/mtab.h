@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cube/check.h"
+#include "cube/move_code.h"
 #include "solver/solve_map.h"
 
 // Record width in bytes per stage: room for 2*nb-1 moves (9, 13, 17); the
@@ -36,11 +37,11 @@ constexpr int max_record_moves = 17;
 //   +--------+-----+-----+-----+-----+     +-----+-----+
 //    3f + t   hi    lo    hi    lo
 //
-// Move 0 takes a whole byte: 3*face + turn code (0 for +1, 1 for 2, 2 for
-// -1), 0..17, or 255 for "no sequence". Move k >= 1 is in byte (k+1)/2, in
-// the low nibble when k is odd and the high nibble when k is even: 3*f' + turn
-// code, where the face is f' below the previous move's face and f'+1 from it
-// on (a face never follows itself, so 15 values suffice). Nibble 15 ends the
+// Move 0 takes a whole byte: its move code (cube/move_code.h), 0..17, or 255
+// for "no sequence". Move k >= 1 is in byte (k+1)/2, in the low nibble when k
+// is odd and the high nibble when k is even: the move code of (f', turn),
+// where the face is f' below the previous move's face and f'+1 from it on (a
+// face never follows itself, so 15 values suffice). Nibble 15 ends the
 // sequence, and every later nibble is 15 too; a full record has no end mark.
 
 // Moves of the record at p, nb bytes wide, not marked 255: all 2*nb-1 but for
@@ -61,7 +62,6 @@ inline int record_length(const unsigned char* p, int nb)
     return n;
 }
 
-constexpr int n_record_codes = 6 * 3; // move codes 0..17
 constexpr uint8_t no_move = 255; // what the decoder makes of an end mark
 
 // The two moves of a record byte after byte 0, as move codes, for each face
@@ -78,7 +78,7 @@ struct record_pairs {
                 int lo = v & 15, hi = v >> 4;
                 int f0 = lo / 3 < prev ? lo / 3 : lo / 3 + 1;
                 int f1 = hi / 3 < f0 ? hi / 3 : hi / 3 + 1;
-                int c0 = lo == 15 ? no_move : 3 * f0 + lo % 3;
+                int c0 = lo == 15 ? no_move : 3 * f0 + lo % 3; // same turn code as lo
                 int c1 = lo == 15 || hi == 15 ? no_move : 3 * f1 + hi % 3;
                 pair[prev][v] = uint16_t(c0 | c1 << 8);
             }
@@ -92,12 +92,12 @@ inline void record_codes(const unsigned char* p, int n, uint8_t* code)
 {
     code[0] = p[0];
     for (int k = 1; k < n; k += 2) {
-        CHECK(code[k - 1] < n_record_codes);
-        unsigned w = rec_pairs.pair[code[k - 1] / 3][p[(k + 1) / 2]];
+        CHECK(code[k - 1] < n_move_codes);
+        unsigned w = rec_pairs.pair[move_face(code[k - 1])][p[(k + 1) / 2]];
         code[k] = uint8_t(w);
         code[k + 1] = uint8_t(w >> 8);
     }
-    CHECK(code[n - 1] < n_record_codes);
+    CHECK(code[n - 1] < n_move_codes);
 }
 
 // Decodes the record at p (nb bytes) into face[0..n-1] (plan frame) and
@@ -111,8 +111,8 @@ inline int decode_record(const unsigned char* p, int nb, int* face, int* turn)
     uint8_t code[max_record_moves + 1];
     record_codes(p, n, code);
     for (int k = 0; k < n; k++) {
-        face[k] = code[k] / 3;
-        turn[k] = ((code[k] % 3 + 2) & 3) - 1;
+        face[k] = move_face(code[k]);
+        turn[k] = move_turn(code[k]);
     }
     return n;
 }

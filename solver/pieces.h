@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "cube/cube.h"
+#include "cube/move_code.h"
 #include "solver/solve_map.h"
 
 struct pieces {
@@ -29,9 +30,6 @@ struct pieces {
 
 constexpr int n_corner_codes = 3 * n_corners; // 24
 constexpr int n_edge_codes = 2 * n_edges; // 24
-// Move code 3 * face + turn code (0 for +1, 1 for a half turn, 2 for -1), as in
-// the packed tables and the breadth table.
-constexpr int n_move_codes = 6 * 3;
 constexpr int identity_crm = 10; // crm entry of the identity orientation
 
 // Where each slot's facelets are (8 * face + position), seen through each
@@ -80,7 +78,7 @@ constexpr slot_offsets make_offsets()
 inline constexpr slot_offsets offs = make_offsets();
 
 struct piece_tables {
-    uint8_t cmove[n_move_codes][n_corner_codes]; // corner code after the move
+    uint8_t cmove[n_move_codes][n_corner_codes]; // corner code after move code m
     uint8_t emove[n_move_codes][n_edge_codes]; // edge code after the move
     // For crm entry k: the piece of the cube frame that k calls corner i
     // (edge j), and k's code of it from its cube-frame code.
@@ -94,7 +92,7 @@ extern const piece_tables pt;
 // The codes of cube c, read from its facelets.
 void read_pieces(const cube& c, pieces& p);
 
-// Turns every piece of p by move code m.
+// Turns every piece of p by move code m (cube/move_code.h).
 inline void turn(pieces& p, int m)
 {
     const uint8_t* cm_ = pt.cmove[m];

@@ -135,12 +135,12 @@ bool free_moves(search& st, const pieces& p, int d)
         int q = sym ? 3 : 1; // quarter turns so far: +1, 2, -1 (sym: -1 only)
         w.add_move(f, q);
         CHECK(w.mv_n == n);
-        bool stop = free_moves(st, turned(p, 3 * f + q - 1), d);
+        bool stop = free_moves(st, turned(p, move_code(f, q)), d);
         while (!stop && q < 3) {
             w.add_move(f, 1);
             q++;
             CHECK(w.mv_n == n);
-            stop = free_moves(st, turned(p, 3 * f + q - 1), d);
+            stop = free_moves(st, turned(p, move_code(f, q)), d);
         }
         w.add_move(f, 4 - q);
         CHECK(w.mv_n == n - 1);
@@ -190,13 +190,14 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
                 continue;
             w.add_move(f, t + 1 - rp);
             rp = t + 1;
-            const pieces q = turned(p, 3 * f + t);
+            const pieces q = turned(p, move_code(f, t + 1));
             if (depth > 1) {
                 stop = guided_moves(st, q, depth - 1, g);
                 continue;
             }
             // Leaf: the block is home in every group of g.
             sc_counts.leaves++;
+            TQX_TRACE_LEAF(w.mv_n, w.mv_f, w.mv_r, g);
             for (int k = 0; k < n_groups; k++) {
                 if (!(g >> k & 1))
                     continue;
@@ -204,6 +205,7 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
                     st.scratch.copy_moves(w);
                     const int32_t limit = holder.mv_n;
                     const bool done = complete(q, 3 * k + m, limit, 1, st.scratch) && st.scratch.mv_n <= limit;
+                    TQX_TRACE_COMPLETION(k, m, limit, done, st.scratch.mv_n, st.scratch.mv_f, st.scratch.mv_r);
                     if (done)
                         holder.copy_moves(st.scratch);
                 }

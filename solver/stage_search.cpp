@@ -19,9 +19,6 @@ namespace {
 
 constexpr int max_stage_moves = 9 + 12 + 16; // longest records of stages 1, 2, 3
 
-// Face and turn of a move code (see solver/pieces.h).
-constexpr int8_t code_turn[3] = {1, 2, -1};
-
 // The codes orientation k sees for the pieces of stage S, turned by the
 // moves (plan frame) of the stages before it: each move turns all of them.
 template <int S> void stage_pieces(const pieces& p, int k, const uint8_t* mv, int n, uint8_t* cc, uint8_t* ec)
@@ -94,21 +91,21 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
         int m = 0;
         for (int appended = 0; m < n && appended < 2; m++) {
             const int before = c.mv_n;
-            c.add_move(fwd[out[m] / 3], code_turn[out[m] % 3]);
+            c.add_move(fwd[move_face(out[m])], move_turn(out[m]));
             appended += c.mv_n > before;
         }
         if (c.mv_n + (n - m) > limit)
             return false;
         for (; m < n; m++) {
-            c.mv_f[c.mv_n] = fwd[out[m] / 3];
-            c.mv_r[c.mv_n] = code_turn[out[m] % 3];
+            c.mv_f[c.mv_n] = fwd[move_face(out[m])];
+            c.mv_r[c.mv_n] = move_turn(out[m]);
             c.mv_n++;
         }
         if (s == 3)
             return true; // nothing reads the pieces after the last stage
         if (Facelets)
             for (m = 0; m < n; m++)
-                c.rot(fwd[out[m] / 3], code_turn[out[m] % 3]);
+                c.rot(fwd[move_face(out[m])], move_turn(out[m]));
         n_mv += n;
     }
     return true;
