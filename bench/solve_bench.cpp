@@ -69,14 +69,13 @@ double now_ms()
 // One line of turns applied to a solved cube; false on a bad token.
 bool parse_line(const char* line, cube& c)
 {
-    static const char faces[] = "FDBURL";
     c = cube();
     for (const char* p = line; *p;) {
         if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
             p++;
             continue;
         }
-        const char* f = strchr(faces, *p);
+        const char* f = strchr(face_letters, *p);
         if (!f || !*f)
             return false;
         p++;
@@ -90,7 +89,7 @@ bool parse_line(const char* line, cube& c)
         }
         if (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
             return false;
-        c.rot(int(f - faces), r);
+        c.rot(int(f - face_letters), r);
     }
     return true;
 }
