@@ -1,9 +1,11 @@
 # Two entry points: `make run` (the solver serving the stand-in robot) and
-# `make test` (every test, in a normal and a sanitizer build). Both install
+# `make test` (every test, in a normal, a sanitizer and a Release build). Both install
 # what a fresh Debian machine lacks first.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
+# Release (-O3) as a user builds it with plain CMake: keeps that build warning-clean.
+RELEASE ?= build-release
 # The brick's build (ARM, static, Release) and its tests under the emulator.
 BRICK ?= build-brick
 BRICK_CMAKE = cmake -S . -B $(BRICK) -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake \
@@ -11,7 +13,7 @@ BRICK_CMAKE = cmake -S . -B $(BRICK) -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnue
 have_cross = command -v arm-linux-gnueabi-g++ >/dev/null 2>&1
 have_qemu = command -v qemu-arm >/dev/null 2>&1
 
-.PHONY: all deps build asan brick brick-test run test bench clean
+.PHONY: all deps build asan release brick brick-test run test bench clean
 
 all: build
 
@@ -25,6 +27,10 @@ build: deps
 asan: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTQX_SANITIZE=ON -DTQX_BENCH=OFF >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
+
+release: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
 
 # dist/tqxsolver: the one file to copy to the brick, tables included.
 brick: deps
@@ -47,13 +53,14 @@ brick-test: deps
 run: build
 	bash robot/demo.sh $(BUILD)
 
-test: build asan
+test: build asan release
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 	cd $(ASAN) && ctest -j $(JOBS) --output-on-failure
+	cd $(RELEASE) && ctest -j $(JOBS) --output-on-failure
 	$(MAKE) --no-print-directory brick-test
 
 bench: build
 	$(BUILD)/bench/cube_bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(BRICK) dist
+	rm -rf $(BUILD) $(ASAN) $(RELEASE) $(BRICK) dist

@@ -655,27 +655,40 @@ struct sink {
     }
 };
 
-// Visits every canonical sequence extending s (depth moves so far) up to h3
-// moves; with counts set it counts them by part instead of storing them.
-void walk(const state& s, int depth, int prev, uint64_t code, sink* out, uint64_t* counts)
+// Counts the sequences of up to h3 - 1 moves by part.
+struct part_count {
+    static constexpr int depth = h3 - 1;
+    uint64_t* counts;
+    bool wants(int) const { return true; }
+    void put(const state&, int pt, int, uint64_t) { counts[pt]++; }
+};
+// Keeps the entries of one pass.
+struct pass_keep {
+    static constexpr int depth = h3;
+    sink& out;
+    bool wants(int pt) const { return pass_of[pt] == out.pass; }
+    void put(const state& s, int, int len, uint64_t code) { out.put(s, len, code); }
+};
+
+// Hands every canonical sequence extending s (depth moves so far) of up to
+// V::depth moves whose part v wants to v.
+template <class V> void walk(const state& s, int depth, int prev, uint64_t code, V& v)
 {
     int pt = part(s.c, s.e);
-    if (counts)
-        counts[pt]++;
-    else if (pass_of[pt] == out->pass)
-        out->put(s, depth, code);
-    if (depth == h3 || (counts && depth == h3 - 1))
+    if (v.wants(pt))
+        v.put(s, pt, depth, code);
+    if (depth == V::depth)
         return;
-    if (depth == h3 - 1) { // leaves: test the part before building the state
+    if (depth == V::depth - 1) { // leaves: test the part before building the state
         for (int m = 0; m < n_moves; m++) {
             if (!allowed(prev, m / 3))
                 continue;
             int p2 = (mvc[m][s.c[4]] * n_coords + mve[m][s.e[4]]) * n_coords + mve[m][s.e[5]];
-            if (pass_of[p2] != out->pass)
+            if (!v.wants(p2))
                 continue;
             state t = s;
             t.turn(m);
-            out->put(t, depth + 1, code * n_moves + uint64_t(m));
+            v.put(t, p2, depth + 1, code * n_moves + uint64_t(m));
         }
         return;
     }
@@ -683,7 +696,7 @@ void walk(const state& s, int depth, int prev, uint64_t code, sink* out, uint64_
         if (allowed(prev, m / 3)) {
             state t = s;
             t.turn(m);
-            walk(t, depth + 1, m / 3, code * n_moves + uint64_t(m), out, counts);
+            walk(t, depth + 1, m / 3, code * n_moves + uint64_t(m), v);
         }
 }
 
@@ -703,30 +716,26 @@ template <class F> void parallel(int threads, int n, F f)
 
 // Starts the walk for item k: the sequences of up to one move (item 0 on its
 // own, without descending), or one two-move prefix.
-void walk_item(const std::vector<int>& pre, int k, sink* out, uint64_t* counts)
+template <class V> void walk_item(const std::vector<int>& pre, int k, V& v)
 {
     state s = state::home();
     if (k == 0) {
         int pt = part(s.c, s.e);
-        if (counts)
-            counts[pt]++;
-        else if (pass_of[pt] == out->pass)
-            out->put(s, 0, 0);
+        if (v.wants(pt))
+            v.put(s, pt, 0, 0);
         for (int m = 0; m < n_moves; m++) {
             state t = s;
             t.turn(m);
             int p1 = part(t.c, t.e);
-            if (counts)
-                counts[p1]++;
-            else if (pass_of[p1] == out->pass)
-                out->put(t, 1, uint64_t(m));
+            if (v.wants(p1))
+                v.put(t, p1, 1, uint64_t(m));
         }
         return;
     }
     int a = pre[k - 1] / n_moves, b = pre[k - 1] % n_moves;
     s.turn(a);
     s.turn(b);
-    walk(s, 2, b / 3, uint64_t(a) * n_moves + uint64_t(b), out, counts);
+    walk(s, 2, b / 3, uint64_t(a) * n_moves + uint64_t(b), v);
 }
 
 std::string ckpt_path(const std::string& dir)
@@ -758,7 +767,10 @@ bool stage3(int threads, const std::string& dir, bool resume, std::vector<unsign
     {
         const int np = n_coords * n_coords * n_coords;
         std::vector<std::vector<uint64_t>> cnt(threads, std::vector<uint64_t>(np));
-        parallel(threads, items, [&](int t, int k) { walk_item(pre, k, nullptr, cnt[t].data()); });
+        parallel(threads, items, [&](int t, int k) {
+            part_count v {cnt[t].data()};
+            walk_item(pre, k, v);
+        });
         std::vector<std::pair<uint64_t, int>> order;
         for (int p = 0; p < np; p++) {
             uint64_t c = 0;
@@ -805,7 +817,10 @@ bool stage3(int threads, const std::string& dir, bool resume, std::vector<unsign
         std::vector<sink> sinks(threads);
         for (auto& s : sinks)
             s.pass = pass;
-        parallel(threads, items, [&](int t, int k) { walk_item(pre, k, &sinks[t], nullptr); });
+        parallel(threads, items, [&](int t, int k) {
+            pass_keep v {sinks[t]};
+            walk_item(pre, k, v);
+        });
         uint64_t total = 0;
         for (auto& s : sinks)
             total += s.count;

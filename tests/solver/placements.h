@@ -25,7 +25,7 @@ template <class F> struct placement_walk {
     int s;
     F& visit;
     placement p;
-    int cps[3], eps[3], ncp = 0, nep = 0; // the stage's pieces, in index order
+    int cps[n_corners], eps[n_edges], ncp = 0, nep = 0; // the stage's pieces, in index order
     bool used_c[n_corners] = {}, used_e[n_edges] = {};
 
     placement_walk(int stage, F& f)
