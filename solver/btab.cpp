@@ -51,7 +51,7 @@ void cube::banalyse(int depth)
 {
     CHECK(depth <= 5);
     btab& at = explored();
-    const remap& id = cm.get_remap(0, 1);
+    const remap& id = identity();
     const int n = mv_n;
     if (n == 0)
         ba_counts = banalyse_counts {0, 0};
