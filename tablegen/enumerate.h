@@ -25,7 +25,7 @@ template <class V> void walk(const state& s, int depth, int prev, uint64_t code,
         return;
     if (depth == v.depth - 1) {
         for (int m = 0; m < n_moves; m++) {
-            if (!allowed(prev, m / 3))
+            if (!allowed(prev, move_face(m)))
                 continue;
             int p2 = v.part_after(s, m);
             if (!v.wants(p2))
@@ -37,10 +37,10 @@ template <class V> void walk(const state& s, int depth, int prev, uint64_t code,
         return;
     }
     for (int m = 0; m < n_moves; m++)
-        if (allowed(prev, m / 3)) {
+        if (allowed(prev, move_face(m))) {
             state t = s;
             t.turn(m);
-            walk(t, depth + 1, m / 3, code * n_moves + uint64_t(m), v);
+            walk(t, depth + 1, move_face(m), code * n_moves + uint64_t(m), v);
         }
 }
 
@@ -68,7 +68,7 @@ template <class V> void walk_item(const std::vector<int>& pre, int k, V& v)
     int a = pre[k - 1] / n_moves, b = pre[k - 1] % n_moves;
     s.turn(a);
     s.turn(b);
-    walk(s, 2, b / 3, uint64_t(a) * n_moves + uint64_t(b), v);
+    walk(s, 2, move_face(b), uint64_t(a) * n_moves + uint64_t(b), v);
 }
 
 // Runs f(thread, item) for items 0..n-1 on the threads.

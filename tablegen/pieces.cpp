@@ -17,7 +17,7 @@ void build_moves()
 {
     for (int m = 0; m < n_moves; m++) {
         cube c;
-        c.rot(m / 3, turn_of(m % 3));
+        c.rot(move_face(m), move_turn(m));
         cube_idx x(c, identity());
         for (int i = 0; i < n_corners; i++) {
             int code = x.corner_code[sm.cp0[i]][sm.cp1[i]];
@@ -39,7 +39,7 @@ void build_moves()
         state s = state::home();
         for (int n = 0; n < 25; n++) {
             int m = rand() % n_moves;
-            c.rot(m / 3, turn_of(m % 3));
+            c.rot(move_face(m), move_turn(m));
             s.turn(m);
         }
         cube d = s.place().make();
@@ -55,7 +55,7 @@ std::vector<int> prefixes()
     std::vector<int> p;
     for (int a = 0; a < n_moves; a++)
         for (int b = 0; b < n_moves; b++)
-            if (allowed(a / 3, b / 3))
+            if (allowed(move_face(a), move_face(b)))
                 p.push_back(a * n_moves + b);
     return p;
 }

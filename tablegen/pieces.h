@@ -3,30 +3,22 @@
 // slot face that shows the piece's reference colour. Sequences are canonical
 // (no face twice in a row, opposite faces smaller face first) and coded as
 // base-18 numbers of a known length, first move most significant, so that for
-// equal lengths numeric order is move-code order (3 * face + turn code).
+// equal lengths numeric order is move-code order (cube/move_code.h).
 #pragma once
 
 #include <cstdint>
 
+#include "cube/move_code.h"
 #include "tablegen/placement.h"
 
 namespace tablegen {
 
-constexpr int n_moves = 18; // 6 faces x 3 turns
+constexpr int n_moves = n_move_codes;
 constexpr int n_coords = 24; // 8 corner slots x 3, 12 edge slots x 2
 constexpr int max_half = 8; // the longest half sequence of any stage
 
 // Coordinate after move m, for corners and for edges (build_moves).
 extern uint8_t mvc[n_moves][n_coords], mve[n_moves][n_coords];
-
-inline int turn_of(int code) // 0 -> +1, 1 -> 2, 2 -> -1
-{
-    return ((code + 2) & 3) - 1;
-}
-inline int inverse_move(int m)
-{
-    return 3 * (m / 3) + 2 - m % 3;
-}
 
 // May face f follow face prev (-1 at the start) in a canonical sequence?
 inline bool allowed(int prev, int f)

@@ -50,11 +50,11 @@ bool encode(int s, const std::vector<best_t>& best, std::vector<unsigned char>& 
         unsigned char* p = &out[size_t(i - 1) * nb];
         cube c = cube_of(i);
         for (int k = 0; k < n; k++) {
-            int f = mv[k] / 3, t = mv[k] % 3;
+            int f = move_face(mv[k]), t = mv[k] % 3; // t: the turn code
             if (k == 0) {
                 p[0] = uint8_t(mv[0]);
             } else {
-                int pf = mv[k - 1] / 3;
+                int pf = move_face(mv[k - 1]);
                 if (f == pf) {
                     fprintf(stderr, "gen_tables: stage %d index %d turns a face twice\n", s, i);
                     return false;
@@ -63,7 +63,7 @@ bool encode(int s, const std::vector<best_t>& best, std::vector<unsigned char>& 
                 unsigned char& byte = p[(k + 1) / 2];
                 byte = (k & 1) ? uint8_t((byte & 0xf0) | v) : uint8_t((byte & 0x0f) | (v << 4));
             }
-            c.rot(f, turn_of(t));
+            c.rot(f, code_turn(t));
         }
         cube_idx x(c, identity());
         for (int e = 0; e <= s; e++)
