@@ -28,6 +28,11 @@ constexpr int len_shift = 60, cdesc_shift = 49, edesc_shift = 40;
 constexpr uint64_t code_mask = (uint64_t(1) << edesc_shift) - 1;
 constexpr uint64_t cdesc_mask = (1u << (len_shift - cdesc_shift)) - 1; // 11 bits
 constexpr uint64_t edesc_mask = (1u << (cdesc_shift - edesc_shift)) - 1; // 9 bits
+constexpr uint64_t codes(int len)
+{
+    return len ? n_moves * codes(len - 1) : 1;
+}
+static_assert(codes(max_half) - 1 <= code_mask, "a half sequence's code fits its field");
 
 inline uint64_t make(int len, uint64_t cdesc, uint64_t edesc, uint64_t code)
 {

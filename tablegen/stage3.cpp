@@ -142,6 +142,23 @@ inline int bucket_of(uint64_t key)
     return int((key * 0x9E3779B97F4A7C15ull) >> 56);
 }
 
+// Set bits per byte value: a table, since the baseline x86-64 target has no
+// popcount instruction and the library call took a tenth of the walk.
+struct ones_table {
+    uint8_t n[256];
+    constexpr ones_table()
+        : n()
+    {
+        for (int i = 1; i < 256; i++)
+            n[i] = uint8_t((i & 1) + n[i / 2]);
+    }
+};
+constexpr ones_table ones8;
+inline int ones(uint32_t x) // x < 1 << 16
+{
+    return ones8.n[x & 255] + ones8.n[x >> 8];
+}
+
 // The entry of s: its key and its info word with both descs.
 inline entry entry_of(const state& s, int len, uint64_t code)
 {
@@ -153,8 +170,8 @@ inline entry entry_of(const state& s, int len, uint64_t code)
     int pc = 0, pe = 0, kc = 0, ke = 0;
     for (int q = 3; q >= 0; q--) {
         int sc = s.c[q] / 3, se = s.e[q] / 2;
-        pc |= (sc - __builtin_popcount(mc & ((1u << sc) - 1))) << (2 * q);
-        pe |= (se - __builtin_popcount(me & ((1u << se) - 1))) << (2 * q);
+        pc |= (sc - ones8.n[mc & ((1u << sc) - 1)]) << (2 * q);
+        pe |= (se - ones(me & ((1u << se) - 1))) << (2 * q);
         kc = kc * 3 + s.c[q] % 3;
         ke = ke * 2 + s.e[q] % 2;
     }
