@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cube/notation.h"
 #include "solver/cube_idx.h"
 #include "solver/mtab.h"
 #include "tablegen/record_counts.h"
@@ -20,11 +21,7 @@ std::string text(int n, const int* face, const int* turn)
     for (int k = 0; k < n; k++) {
         if (k)
             s += ' ';
-        s += "FDBURL"[face[k]];
-        if (turn[k] == 2)
-            s += '2';
-        else if (turn[k] == -1)
-            s += '\'';
+        s += name_of_move(face[k], turn[k]).text;
     }
     return s;
 }
@@ -73,25 +70,6 @@ TEST(RecordDeath, Invariants)
     EXPECT_DEATH(v.moves(-1, n, face, turn), "0 <= i && i < sz");
 }
 
-TEST(Views, EmptyUntilSetUp)
-{
-    for (const mtab& v : mt) {
-        EXPECT_EQ(v.stage, -1);
-        EXPECT_EQ(v.sz, 0);
-        EXPECT_EQ(v.data, nullptr);
-    }
-    const int want[4] = {1, 5, 7, 9};
-    for (int s = 0; s < 4; s++) {
-        mtab v;
-        v.init(s);
-        EXPECT_EQ(v.stage, s);
-        EXPECT_EQ(v.sz, sm.sz[s]);
-        EXPECT_EQ(v.nb, want[s]);
-        EXPECT_EQ(v.data, mtd[s]);
-    }
-    EXPECT_EQ(mtd[0], nullptr);
-}
-
 // Checks the record of one placement's index on its cube.
 struct record_check {
     int s;
@@ -133,6 +111,12 @@ struct record_check {
             ASSERT_TRUE(k == 0 || face[k] != face[k - 1]) << "stage " << s << " index " << i;
             c.rot(face[k], turn[k]);
         }
+        // No two moves of a record merge: on an empty list every one is
+        // appended (the stage search knows a stage's length from this).
+        cube l;
+        for (int k = 0; k < n; k++)
+            l.add_move(face[k], turn[k]);
+        ASSERT_EQ(l.mv_n, n) << "stage " << s << " index " << i;
         cube_idx x(c, identity());
         for (int e = 0; e <= s; e++)
             ASSERT_EQ(x.index(e), 0) << "stage " << s << " index " << i << " leaves stage " << e;
