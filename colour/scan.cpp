@@ -24,7 +24,7 @@ void print_bright(const blue_stats& bs)
 
 void read_rgb_colors(cube& c, bool last_try)
 {
-    FILE* f = fopen("tqxdat.rtf", "r");
+    FILE* f = open_regular("tqxdat.rtf", false);
     if (!f)
         error("read_rgb_colors: unable to open file");
     rgb_t maxima = {1, 1, 1};

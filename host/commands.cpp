@@ -17,7 +17,7 @@ void prepare_solver(solver_state& st)
     printf("Generating table...\n");
     st.work_cube.banalyse(5);
     printf("Done\n");
-    fflush(stdout);
+    flush_log();
     st.scramble_cube.scramble();
     nsrand();
     st.scramble_cube.scramble();
@@ -32,7 +32,7 @@ void cmd_scramble(solver_state& st)
     write_moves(st.work_cube);
     tx_rsp(3);
     st.work_cube.display_moves("Scramble:");
-    fflush(stdout);
+    flush_log();
     restore_priority();
     nsrand();
     st.scramble_cube.scramble();
@@ -141,6 +141,6 @@ void cmd_scan(solver_state& st)
         st.scan_tries = 0;
     }
     tx_rsp(rsp);
-    fflush(stdout);
+    flush_log();
     restore_priority();
 }
