@@ -399,7 +399,7 @@ TEST_F(Faults, PidThatChangedHandsIsNeverRenicedAndTheVmIsFoundAgain)
     EXPECT_EQ(nice_becoming(vm, 0), 0);
 
     put("turn", "");
-    for (int i = 0; i < 400 && command_word(vm) == "./lms2012"; i++)
+    for (int i = 0; i < 400 && command_word(vm) != "sleep"; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(command_word(vm), "sleep");
     size_t seen = file("out.log").size();
