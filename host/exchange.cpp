@@ -28,8 +28,7 @@ void tx_rsp(int code)
     FILE* f = open_regular(cmd_fname, true);
     if (!f)
         error("tx_rsp: unable to open file");
-    bool ok = fprintf(f, "%d\r", code) > 0;
-    ok = fflush(f) == 0 && !ferror(f) && ok;
+    const bool ok = fprintf(f, "%d\r", code) > 0 && fflush(f) == 0;
     // A response cut short is still a digit the robot would read as the
     // answer: leave the file empty, which it reads as none.
     if (!ok && ftruncate(fileno(f), 0) != 0) {
