@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cube/face_map.h"
+#include "cube/notation.h"
 #include "cube/read_int.h"
 
 namespace host_side {
@@ -76,11 +77,7 @@ std::string format_moves(const std::vector<move>& moves)
     for (const move& m : moves) {
         if (!s.empty())
             s += ' ';
-        s += face_letters[m.face];
-        if (m.turn == 2)
-            s += '2';
-        else if (m.turn == -1)
-            s += '\'';
+        s += name_of_move(m.face, m.turn).text;
     }
     return s;
 }
@@ -203,13 +200,13 @@ bool read_cube_report(const std::string& text, cube_report& report, std::string&
 
 bool write_command(const std::string& dir, int code)
 {
-    return write_file(path(dir, cmd_file), std::to_string(code) + "\r");
+    return write_file(path(dir, cmd_fname), std::to_string(code) + "\r");
 }
 
 int read_command(const std::string& dir)
 {
     std::string text;
-    if (!read_file(path(dir, cmd_file), text))
+    if (!read_file(path(dir, cmd_fname), text))
         return 0;
     const std::vector<int> v = parse_values(text);
     return v.empty() ? 0 : v[0];

@@ -10,10 +10,18 @@
 #include <cstdint>
 #include <ctime>
 
-// Processor time of the process in microseconds, wrapping at 32 bits.
+#include "solver/pieces.h"
+#include "solver/trace.h"
+
+// Processor time of the process in microseconds, wrapping at 32 bits. Under
+// TQX_TRACE (the trace library only) the recorder's count instead.
 inline int32_t cpu_clock()
 {
+#ifdef TQX_TRACE
+    return trace_clock();
+#else
     return int32_t(uint32_t(clock()));
+#endif
 }
 
 // Stop rule, on the best length so far (cube::no_solution when none):
@@ -41,3 +49,11 @@ struct search_counts {
     long stage_searches;
 };
 extern search_counts sc_counts;
+
+// The stage search on piece codes (solver/stage_search.cpp): completes stages
+// s..3 of a cube whose pieces are p, seen through crm entry k, recording the
+// moves in c's list. The result, and on true the list, are those of
+// cube::solve(*crm[k], limit, s) on a cube with these pieces and c's list; c's
+// facelets are neither read nor turned, and on false the list is left
+// unfinished.
+bool complete(const pieces& p, int k, int limit, int s, cube& c);

@@ -151,7 +151,7 @@ protected:
             if (start_daemon() <= 0)
                 return false;
             if (logged_vm() == vm)
-                return !ping || send(2, start_ms) == 1;
+                return !ping || send(command::ping, start_ms) == response::done;
         }
         return false;
     }
@@ -168,7 +168,7 @@ protected:
         return now;
     }
 
-    // Sends 4 and watches the nice values of `watched` until the response:
+    // Sends the scramble command and watches the nice values of `watched` until the response:
     // the highest seen of each. Returns the response (no_response when none
     // came), once the command's log is written.
     int scramble_watching(const std::vector<pid_t>& watched, std::vector<int>& highest)
@@ -177,12 +177,13 @@ protected:
         const auto scrambles = [this] {
             const std::string log = file("out.log");
             int n = 0;
-            for (size_t at = log.find("Scramble:"); at != std::string::npos; at = log.find("Scramble:", at + 1))
+            for (size_t at = log.find("Scramble:"); at != std::string::npos;
+                 at = log.find("Scramble:", at + 1))
                 n++;
             return n;
         };
         const int logged = scrambles();
-        if (!host_side::write_command(dir.path, 4))
+        if (!host_side::write_command(dir.path, command::scramble))
             return host_side::no_response;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cmd_ms);
         int rsp = host_side::no_response;
@@ -208,7 +209,8 @@ struct fault_case {
     fault what; // file_limit: the daemon's writes end at `limit` bytes; else the data file is that
     long limit;
     const char* message;
-    const char* cmd_after; // the command file afterwards: the command, or empty after a cut response
+    bool response_cut; // the response's write failed: the command file is left empty, else it keeps the
+                       // command
 };
 
 void PrintTo(const fault_case& c, std::ostream* os)
@@ -221,17 +223,17 @@ protected:
     void write_input(input in)
     {
         if (in == input::pattern)
-            put(host_side::dat_file, "2\r4\r1\r3\r-1\r");
+            put(dat_fname, "2\r4\r1\r3\r-1\r");
         if (in == input::blank_scan) {
             std::string s;
             for (int i = 0; i < 162; i++)
                 s += "100\r";
-            put(host_side::dat_file, s);
+            put(dat_fname, s);
         }
         if (in == input::scan) {
             sensor_scan s;
             sensor_read(host_side::cube_of(host_side::random_moves(7)), 7, sensor_opts(), s);
-            ASSERT_TRUE(sensor_write((dir / host_side::dat_file).c_str(), s));
+            ASSERT_TRUE(sensor_write((dir / dat_fname).c_str(), s));
         }
     }
 };
@@ -240,7 +242,7 @@ TEST_P(FaultCase, EndsWithItsErrorAndNoResponse)
 {
     const fault_case& c = GetParam();
     write_input(c.in);
-    const std::string dat = dir / host_side::dat_file;
+    const std::string dat = dir / dat_fname;
     if (c.what == fault::file_limit)
         limit = c.limit;
     if (c.what == fault::device) {
@@ -253,7 +255,7 @@ TEST_P(FaultCase, EndsWithItsErrorAndNoResponse)
         ASSERT_TRUE(std::filesystem::create_directory(dat));
     }
     // Never read a device or a FIFO here: the one never ends, the other blocks.
-    const std::string before = c.what == fault::file_limit ? file(host_side::dat_file) : "";
+    const std::string before = c.what == fault::file_limit ? file(dat_fname) : "";
 
     const pid_t vm = own_vm();
     ASSERT_GT(vm, 0);
@@ -267,7 +269,7 @@ TEST_P(FaultCase, EndsWithItsErrorAndNoResponse)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(file("err.log"), std::string("ERROR: ") + c.message + "\n");
-    EXPECT_EQ(file(host_side::cmd_file), c.cmd_after);
+    EXPECT_EQ(file(cmd_fname), c.response_cut ? "" : std::to_string(c.cmd) + "\r");
     EXPECT_EQ(nice_of(vm), 0) << "the VM stays at the priority of a solve";
 
     // Nothing logged as done.
@@ -277,10 +279,10 @@ TEST_P(FaultCase, EndsWithItsErrorAndNoResponse)
     // The data file: what the daemon could write of its result before the
     // limit, or as the robot left it.
     if (c.what == fault::file_limit) {
-        if (c.cmd == 4 || c.cmd == 6)
-            EXPECT_EQ(file(host_side::dat_file).size(), size_t(c.limit));
+        if (c.cmd == command::scramble || c.cmd == command::scan)
+            EXPECT_EQ(file(dat_fname).size(), size_t(c.limit));
         else
-            EXPECT_EQ(file(host_side::dat_file), before);
+            EXPECT_EQ(file(dat_fname), before);
     }
     if (c.what == fault::device) {
         EXPECT_TRUE(std::filesystem::is_symlink(dat));
@@ -298,37 +300,39 @@ const char* const rsp_cut = "tx_rsp: unable to write file";
 INSTANTIATE_TEST_SUITE_P(Cases, FaultCase,
     testing::Values(
         // A full card: each written exchange file fails part-way.
-        fault_case {"pingResponseCut", 2, input::none, fault::file_limit, 1, rsp_cut, ""},
-        fault_case {"patternResponseCut", 8, input::pattern, fault::file_limit, 1, rsp_cut, ""},
-        fault_case {"scrambleListCut", 4, input::none, fault::file_limit, 16, "write_moves: unable to write file",
-            "4\r"},
-        fault_case {"scanListCut", 6, input::scan, fault::file_limit, 16, "write_moves: unable to write file",
-            "6\r"},
-        fault_case {"scanReportCut", 6, input::blank_scan, fault::file_limit, 16,
-            "write_cube: unable to write file", "6\r"},
+        fault_case {"pingResponseCut", command::ping, input::none, fault::file_limit, 1, rsp_cut, true},
+        fault_case {
+            "patternResponseCut", command::pattern, input::pattern, fault::file_limit, 1, rsp_cut, true},
+        fault_case {"scrambleListCut", command::scramble, input::none, fault::file_limit, 16,
+            "write_moves: unable to write file", false},
+        fault_case {"scanListCut", command::scan, input::scan, fault::file_limit, 16,
+            "write_moves: unable to write file", false},
+        fault_case {"scanReportCut", command::scan, input::blank_scan, fault::file_limit, 16,
+            "write_cube: unable to write file", false},
         // A data file that is a device, here one that is always full.
-        fault_case {"scrambleIntoDevice", 4, input::none, fault::device, 0, "write_moves: unable to open file",
-            "4\r"},
-        fault_case {"scanFromDevice", 6, input::none, fault::device, 0, "read_rgb_colors: unable to open file",
-            "6\r"},
-        fault_case {"patternFromDevice", 8, input::none, fault::device, 0, "read_moves: unable to open file",
-            "8\r"},
+        fault_case {"scrambleIntoDevice", command::scramble, input::none, fault::device, 0,
+            "write_moves: unable to open file", false},
+        fault_case {"scanFromDevice", command::scan, input::none, fault::device, 0,
+            "read_rgb_colors: unable to open file", false},
+        fault_case {"patternFromDevice", command::pattern, input::none, fault::device, 0,
+            "read_moves: unable to open file", false},
         // A FIFO nobody writes or reads: refused at once instead of waited on.
-        fault_case {"scrambleIntoFifo", 4, input::none, fault::fifo, 0, "write_moves: unable to open file",
-            "4\r"},
-        fault_case {"scanFromFifo", 6, input::none, fault::fifo, 0, "read_rgb_colors: unable to open file",
-            "6\r"},
-        fault_case {"patternFromFifo", 8, input::none, fault::fifo, 0, "read_moves: unable to open file", "8\r"},
-        fault_case {"scanFromDirectory", 6, input::none, fault::directory, 0,
-            "read_rgb_colors: unable to open file", "6\r"},
-        fault_case {"patternFromDirectory", 8, input::none, fault::directory, 0,
-            "read_moves: unable to open file", "8\r"}),
+        fault_case {"scrambleIntoFifo", command::scramble, input::none, fault::fifo, 0,
+            "write_moves: unable to open file", false},
+        fault_case {"scanFromFifo", command::scan, input::none, fault::fifo, 0,
+            "read_rgb_colors: unable to open file", false},
+        fault_case {"patternFromFifo", command::pattern, input::none, fault::fifo, 0,
+            "read_moves: unable to open file", false},
+        fault_case {"scanFromDirectory", command::scan, input::none, fault::directory, 0,
+            "read_rgb_colors: unable to open file", false},
+        fault_case {"patternFromDirectory", command::pattern, input::none, fault::directory, 0,
+            "read_moves: unable to open file", false}),
     [](const testing::TestParamInfo<fault_case>& i) { return std::string(i.param.name); });
 
 TEST_F(Faults, FullLogIsReportedOnceAndServingGoesOn)
 {
     // Detached, the daemon logs beside itself: there the log is a full card.
-    const std::string out = dir / "tqx_out.rtf";
+    const std::string out = dir / out_fname;
     ASSERT_EQ(symlink("/dev/full", out.c_str()), 0);
     const pid_t starter
         = procs.add(test_host::spawn(bin, {bin}, dir.path, dir / "starter.out", dir / "starter.err"));
@@ -338,27 +342,27 @@ TEST_F(Faults, FullLogIsReportedOnceAndServingGoesOn)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     for (pid_t p : test_host::processes_named(bin))
         procs.add_other(p, bin);
-    ASSERT_EQ(send(2, start_ms), 1);
-    put(host_side::dat_file, "2\r4\r1\r3\r-1\r");
-    ASSERT_EQ(send(8, cmd_ms), 1);
-    ASSERT_EQ(send(4, cmd_ms), 3);
+    ASSERT_EQ(send(command::ping, start_ms), response::done);
+    put(dat_fname, "2\r4\r1\r3\r-1\r");
+    ASSERT_EQ(send(command::pattern, cmd_ms), response::done);
+    ASSERT_EQ(send(command::scramble, cmd_ms), response::moves);
     std::vector<host_side::move> moves;
     std::string why;
-    EXPECT_TRUE(host_side::read_move_list(file(host_side::dat_file), moves, why)) << why;
+    EXPECT_TRUE(host_side::read_move_list(file(dat_fname), moves, why)) << why;
     EXPECT_FALSE(moves.empty());
-    ASSERT_EQ(send(2, cmd_ms), 1);
+    ASSERT_EQ(send(command::ping, cmd_ms), response::done);
     const char* const report = "log: unable to write standard output\n";
-    EXPECT_EQ(file("tqx_err.rtf"), report);
+    EXPECT_EQ(file(err_fname), report);
     EXPECT_TRUE(std::filesystem::is_symlink(out));
 
     // It ends as always, its error after the report.
     const std::vector<pid_t> daemons = test_host::processes_named(bin);
     ASSERT_EQ(daemons.size(), 1u);
-    put(host_side::cmd_file, "0\r");
+    put(cmd_fname, "0\r");
     for (int i = 0; i < 400 && command_word(daemons[0]) == bin; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_NE(command_word(daemons[0]), bin) << "still running";
-    EXPECT_EQ(file("tqx_err.rtf"), std::string(report) + "ERROR: unrecognised command\n");
+    EXPECT_EQ(file(err_fname), std::string(report) + "ERROR: unrecognised command\n");
 }
 
 TEST_F(Faults, NewerCopyGivesBackThePriorityOfAKilledSolve)
@@ -370,7 +374,7 @@ TEST_F(Faults, NewerCopyGivesBackThePriorityOfAKilledSolve)
     bool left_low = false;
     for (int attempt = 0; attempt < 5 && !left_low; attempt++) {
         ASSERT_TRUE(start_on(vm, true));
-        ASSERT_TRUE(host_side::write_command(dir.path, 4));
+        ASSERT_TRUE(host_side::write_command(dir.path, command::scramble));
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cmd_ms);
         while (nice_of(vm) != 19 && !(host_side::read_command(dir.path) & 1)
             && std::chrono::steady_clock::now() < end) { }
@@ -378,7 +382,7 @@ TEST_F(Faults, NewerCopyGivesBackThePriorityOfAKilledSolve)
         test_host::stop(pid);
         left_low = nice_of(vm) == 19;
         // The killed copy's command is not the newer one's to serve.
-        put(host_side::cmd_file, "1\r");
+        put(cmd_fname, "1\r");
     }
     ASSERT_TRUE(left_low) << "the daemon was never caught with the VM at 19";
     ASSERT_TRUE(start_on(vm, true));
@@ -390,11 +394,12 @@ TEST_F(Faults, PidThatChangedHandsIsNeverRenicedAndTheVmIsFoundAgain)
     // A VM stand-in that turns into another program under the same PID, as
     // when the VM ends and its PID is taken by a new process.
     const pid_t vm = procs.add(test_host::spawn("/bin/sh",
-        {"./lms2012", "-c", ": " + mark + "; while [ ! -e turn ]; do sleep 0.01; done; exec sleep 60"}, dir.path));
+        {"./lms2012", "-c", ": " + mark + "; while [ ! -e turn ]; do sleep 0.01; done; exec sleep 60"},
+        dir.path));
     ASSERT_GT(vm, 0);
     ASSERT_TRUE(start_on(vm, true));
     std::vector<int> highest;
-    ASSERT_EQ(scramble_watching({vm}, highest), 3);
+    ASSERT_EQ(scramble_watching({vm}, highest), response::moves);
     EXPECT_EQ(highest[0], 19) << "the VM was not lowered while it was the VM";
     EXPECT_EQ(nice_becoming(vm, 0), 0);
 
@@ -404,7 +409,7 @@ TEST_F(Faults, PidThatChangedHandsIsNeverRenicedAndTheVmIsFoundAgain)
     ASSERT_EQ(command_word(vm), "sleep");
     size_t seen = file("out.log").size();
     for (int k = 0; k < 2; k++) {
-        ASSERT_EQ(scramble_watching({vm}, highest), 3);
+        ASSERT_EQ(scramble_watching({vm}, highest), response::moves);
         EXPECT_EQ(highest[0], 0) << "a process that is not the VM was reniced";
     }
     // One line for the loss, not one per change.
@@ -418,7 +423,7 @@ TEST_F(Faults, PidThatChangedHandsIsNeverRenicedAndTheVmIsFoundAgain)
     const pid_t back = own_vm();
     ASSERT_GT(back, 0);
     seen = file("out.log").size();
-    ASSERT_EQ(scramble_watching({back, vm}, highest), 3);
+    ASSERT_EQ(scramble_watching({back, vm}, highest), response::moves);
     log = file("out.log").substr(seen);
     EXPECT_EQ(log.rfind("PID " + std::to_string(back) + "\n", 0), 0u) << log;
     EXPECT_EQ(highest[0], 19);
