@@ -11,9 +11,11 @@ set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [N]" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 n=${2:-2000}
-robot=$build/robot/tqxrobot
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tqx-soak-XXXXXX")
+# Copies of both programs, so a rebuild meanwhile does not end the run.
 cp "$build/host/tqxsolver" "$dir/tqxsolver"
+cp "$build/robot/tqxrobot" "$dir/tqxrobot"
+robot=$dir/tqxrobot
 pid=""
 vm=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; [ -n "$vm" ] && kill -KILL "$vm" 2>/dev/null; rm -rf "$dir"' EXIT
