@@ -60,7 +60,7 @@ while [ "$sent" -lt "$n" ]; do
     sent=$((sent + 1))
     [ $((sent % 500)) -eq 0 ] && figures "after $sent commands"
 done
-figures "after $sent commands"
+[ $((sent % 500)) -eq 0 ] || figures "after $sent commands"
 echo "commands: $sent in $(( $(date +%s) - t0 )) s, unexpected answers: $fails"
 echo "VM's nice value at the end: $(awk '{ sub(/^.*\) /, ""); print $17 }' "/proc/$vm/stat")"
 echo "log lines: $(wc -l <"$dir/out.log"), error log: $(wc -c <"$dir/err.log") bytes"
