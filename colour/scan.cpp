@@ -22,7 +22,7 @@ void print_bright(const blue_stats& bs)
 
 } // namespace
 
-void read_rgb_colors(cube& c, bool last_try)
+scan_verdict read_rgb_colors(cube& c, bool last_try)
 {
     FILE* f = fopen("tqxdat.rtf", "r");
     if (!f)
@@ -57,6 +57,7 @@ void read_rgb_colors(cube& c, bool last_try)
     set_colors(nullptr, false);
     white_balance(rgbcal, maxima);
 
+    scan_verdict v;
     int first_pieces = -1; // first attempt whose pieces were valid
     for (int a = 0; a < n_attempts; a++) {
         if (a % n_methods == 0)
@@ -65,7 +66,8 @@ void read_rgb_colors(cube& c, bool last_try)
         if (c.valid_pieces()) {
             if (c.valid_positions()) {
                 printf("Valid: %d\n", a);
-                return;
+                v.first_valid = a;
+                return v;
             }
             if (first_pieces < 0)
                 first_pieces = a;
@@ -83,4 +85,5 @@ void read_rgb_colors(cube& c, bool last_try)
         set_colors(&rgbcal[attempt_cal(first_pieces)], true);
         determine_colors(c, attempt_method(first_pieces));
     }
+    return v;
 }
