@@ -95,6 +95,17 @@ struct scan_verdict {
 
 // Reads the scan from "tqxdat.rtf" and tries up to 49 calibration and method
 // pairs until the cube has valid pieces and positions, printing diagnostics
-// when none does. Fatal on a missing file ("read_rgb_colors: unable to open
-// file") or a short or malformed scan ("fscanf(3) failed").
+// when none does. On the last try the first fully valid attempt is taken; on
+// an earlier one the tries go on to the next fully valid attempt, and the scan
+// is taken ("Valid: %d" with the first attempt) only when both give the same
+// cube, facelets and letters; otherwise it is refused, silently: the caller
+// reports it (print_doubtful). After a scan with a fully valid attempt the
+// cube, the measures and the classification tables are those of the first
+// one. Fatal on a missing file ("read_rgb_colors: unable to open file") or a
+// short or malformed scan ("fscanf(3) failed").
 scan_verdict read_rgb_colors(cube& c, bool last_try);
+
+// The log of a refused scan: which attempts disagree (or that no second one
+// held), then the raw readings as set_colors(nullptr, true) prints them,
+// which leaves the measures uncalibrated.
+void print_doubtful(const scan_verdict& v);

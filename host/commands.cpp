@@ -123,6 +123,8 @@ scan_outcome take_scan(solver_state& st)
         out = scan_doubtful;
     else if (blank || !w.valid_pieces())
         out = scan_invalid;
+    if (out == scan_doubtful)
+        print_doubtful(v);
     if (out != scan_taken) {
         write_cube(w);
         printf("Scan error?\n");

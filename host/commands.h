@@ -35,7 +35,8 @@ scan_outcome take_scan(solver_state& st);
 
 // Command 6: classifies the scan in the data file, solves it (to the stored
 // pattern when one is set) and answers 3 (solved), 5 (moves written but the
-// cube did not end solved) or 7 (no valid cube: cube report).
+// cube did not end solved) or 7 (no valid cube, or one the scan cannot vouch
+// for: cube report).
 void cmd_scan(solver_state& st);
 
 // dst takes src's state seen through r: facelet values are translated by
