@@ -32,37 +32,6 @@ std::string read_scan(cube& c, bool last_try, scan_verdict* v = nullptr)
     return GetCapturedStdout();
 }
 
-// The reader's order of attempts, written out again: from attempt `from` on,
-// the first whose cube has valid pieces (after the corner repair) and
-// solvable positions; -1 when none. Its cube in c. Needs prepare_scan().
-int fully_valid_from(int from, cube& c)
-{
-    for (int a = from; a < n_attempts; a++)
-        if (attempt_pieces(c, a) && c.valid_positions())
-            return a;
-    return -1;
-}
-
-bool same_cube(const cube& x, const cube& y)
-{
-    return same_facelets(x, y) && memcmp(x.clr, y.clr, sizeof x.clr) == 0;
-}
-
-// The uncalibrated block of the readings in r, g, b, formatted here.
-std::vector<std::string> raw_block()
-{
-    std::vector<std::string> v;
-    for (int f = 0; f < 6; f++) {
-        std::string l = "Face: " + std::to_string(f) + " ";
-        for (int k = 0; k < 9; k++) {
-            const int i = 9 * f + k;
-            l += "[" + std::to_string(r[i]) + "," + std::to_string(g[i]) + "," + std::to_string(b[i]) + "]";
-        }
-        v.push_back(l);
-    }
-    return v;
-}
-
 std::vector<std::string> doubtful_lines(const scan_verdict& v)
 {
     CaptureStdout();
