@@ -93,7 +93,7 @@ struct scan_verdict {
     bool refused = false;
 };
 
-// Reads the scan from "tqxdat.rtf" and tries up to 49 calibration and method
+// Reads the scan from the data file (dat_fname) and tries up to 49 calibration and method
 // pairs until the cube has valid pieces and positions, printing diagnostics
 // when none does. On the last try the first fully valid attempt is taken; on
 // an earlier one the tries go on to the next fully valid attempt, and the scan

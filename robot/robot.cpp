@@ -58,15 +58,15 @@ int usage()
 const char* meaning(int rsp)
 {
     switch (rsp) {
-    case 1:
+    case response::done:
         return "done";
-    case 3:
+    case response::moves:
         return "move list";
-    case 5:
+    case response::unsolved:
         return "move list, cube error";
-    case 7:
+    case response::cube_report:
         return "scan error, cube report";
-    case 9:
+    case response::unrecognised:
         return "unrecognised command";
     default:
         return "unknown";
@@ -110,9 +110,9 @@ int run(const std::string& dir, int code, int expect, int timeout_ms)
 
 bool read_data(const std::string& dir, std::string& text)
 {
-    if (host_side::read_file(host_side::path(dir, host_side::dat_file), text))
+    if (host_side::read_file(host_side::path(dir, dat_fname), text))
         return true;
-    fprintf(stderr, "tqxrobot: cannot read %s\n", host_side::path(dir, host_side::dat_file).c_str());
+    fprintf(stderr, "tqxrobot: cannot read %s\n", host_side::path(dir, dat_fname).c_str());
     return false;
 }
 
@@ -123,7 +123,7 @@ bool read_moves(const std::string& dir, std::vector<host_side::move>& moves)
     if (!read_data(dir, text))
         return false;
     if (!host_side::read_move_list(text, moves, why)) {
-        fprintf(stderr, "tqxrobot: bad move list in %s: %s\n", host_side::dat_file, why.c_str());
+        fprintf(stderr, "tqxrobot: bad move list in %s: %s\n", dat_fname, why.c_str());
         return false;
     }
     return true;
@@ -166,13 +166,13 @@ bool parse_moves_arg(const char* what, const char* s, std::vector<host_side::mov
 
 int cmd_scramble(const std::string& dir, int timeout_ms)
 {
-    printf("sent: 4 (scramble)\n");
+    printf("sent: %d (scramble)\n", command::scramble);
     long long ms = 0;
-    const int rsp = exchange(dir, 4, timeout_ms, ms);
+    const int rsp = exchange(dir, command::scramble, timeout_ms, ms);
     if (rsp == host_side::no_response)
         return 1;
-    if (rsp != 3) {
-        fprintf(stderr, "tqxrobot: expected response 3, got %d\n", rsp);
+    if (rsp != response::moves) {
+        fprintf(stderr, "tqxrobot: expected response %d, got %d\n", response::moves, rsp);
         return 1;
     }
     std::vector<host_side::move> moves;
@@ -212,7 +212,7 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
 {
     std::vector<host_side::move> made, pattern;
     bool scrambled = false, have_pattern = false;
-    int seed = 1, expect = 3, rescans = 2;
+    int seed = 1, expect = response::moves, rescans = 2;
     sensor_opts o;
     for (int a = 0; a < argc; a++) {
         const std::string opt = argv[a];
@@ -247,7 +247,7 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
             else
                 ok = parse_int(v, 0, 5, o.dark_face);
         } else if (opt == "--expect")
-            ok = parse_int(v, 3, 7, expect) && (expect & 1);
+            ok = parse_int(v, response::moves, response::cube_report, expect) && (expect & 1);
         else if (opt == "--rescans")
             ok = parse_int(v, 0, 9, rescans);
         else
@@ -265,8 +265,8 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
     // A response 7 that was not expected makes the robot tilt the cube and
     // scan it again, with fresh noise, up to `rescans` times; the last
     // response is the answer.
-    const std::string dat = host_side::path(dir, host_side::dat_file);
-    const int scans = expect == 7 ? 1 : 1 + rescans;
+    const std::string dat = host_side::path(dir, dat_fname);
+    const int scans = expect == response::cube_report ? 1 : 1 + rescans;
     int rsp = host_side::no_response;
     long long ms = 0;
     for (int k = 0; k < scans; k++) {
@@ -285,20 +285,20 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
             return 1;
         }
         if (k == 0)
-            printf("sent: 6 (scan, seed %d, noise %d)\n", seed, o.noise);
+            printf("sent: %d (scan, seed %d, noise %d)\n", command::scan, seed, o.noise);
         else
-            printf("sent: 6 (scan %d of %d, sensor seed %u, noise %d)\n", k + 1, scans, sseed, o.noise);
-        rsp = exchange(dir, 6, timeout_ms, ms);
+            printf("sent: %d (scan %d of %d, sensor seed %u, noise %d)\n", command::scan, k + 1, scans, sseed, o.noise);
+        rsp = exchange(dir, command::scan, timeout_ms, ms);
         if (rsp == host_side::no_response)
             return 1;
-        if (rsp != 7)
+        if (rsp != response::cube_report)
             break;
         if (!show_report(dir))
             return 1;
         printf("time: %lld ms\n", ms);
     }
     bool as_expected = rsp == expect;
-    if (rsp == 3 || rsp == 5) {
+    if (rsp == response::moves || rsp == response::unsolved) {
         std::vector<host_side::move> moves;
         if (!read_moves(dir, moves))
             return 1;
@@ -312,7 +312,7 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
             printf("result: %s\n", done ? "in the pattern state" : "not in the pattern state");
         } else
             printf("result: %s\n", done ? "solved" : "not solved");
-        if (rsp == 3 && !done)
+        if (rsp == response::moves && !done)
             as_expected = false;
         printf("time: %lld ms\n", ms);
     }
@@ -347,8 +347,8 @@ int main(int argc, char** argv)
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
     if (what == "ping" && argc - a == 2) {
-        printf("sent: 2 (ping)\n");
-        return run(dir, 2, 1, timeout_ms);
+        printf("sent: %d (ping)\n", command::ping);
+        return run(dir, command::ping, response::done, timeout_ms);
     }
     if (what == "pattern" && argc - a == 3) {
         std::vector<host_side::move> moves;
@@ -359,12 +359,12 @@ int main(int argc, char** argv)
             return 2;
         }
         if (!host_side::write_file(
-                host_side::path(dir, host_side::dat_file), host_side::pattern_data(moves))) {
-            fprintf(stderr, "tqxrobot: cannot write %s\n", host_side::path(dir, host_side::dat_file).c_str());
+                host_side::path(dir, dat_fname), host_side::pattern_data(moves))) {
+            fprintf(stderr, "tqxrobot: cannot write %s\n", host_side::path(dir, dat_fname).c_str());
             return 1;
         }
-        printf("sent: 8 (pattern of %zu moves: %s)\n", moves.size(), host_side::format_moves(moves).c_str());
-        return run(dir, 8, 1, timeout_ms);
+        printf("sent: %d (pattern of %zu moves: %s)\n", command::pattern, moves.size(), host_side::format_moves(moves).c_str());
+        return run(dir, command::pattern, response::done, timeout_ms);
     }
     if (what == "scramble" && argc - a == 2)
         return cmd_scramble(dir, timeout_ms);
