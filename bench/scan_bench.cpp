@@ -234,8 +234,8 @@ void print_each(int noise, int i, const char* what, const scan_verdict& v, const
 void quality(int count, uint32_t seed0, bool each)
 {
     printf("classification quality, %d cubes per noise level (take_scan, no solve); up to three scans\n", count);
-    printf("  noise | first scan: right doubtful invalid wrong | after rescans: right given-up wrong (5)"
-           " | take_scan cpu ms: median p90 max\n");
+    printf("         first scan                      after up to three scans     take_scan cpu ms\n");
+    printf("  noise  right doubtful invalid  wrong    right given-up  wrong (5)   median    p90    max\n");
     solver_state st;
     for (int noise = 0; noise <= 3; noise++) {
         int right1 = 0, doubtful1 = 0, invalid1 = 0, wrong1 = 0;
@@ -294,8 +294,8 @@ void quality(int count, uint32_t seed0, bool each)
             }
             given_up += !done;
         }
-        printf("  %d     | %17d %8d %7d %5d | %19d %8d %5d (%d) | %23.2f %.2f %.2f\n", noise, right1, doubtful1,
-            invalid1, wrong1, right, given_up, wrong, unsolvable, percentile(ms, 50), percentile(ms, 90),
+        printf("  %-5d %6d %8d %7d %6d   %6d %8d %6d (%d)   %6.2f %6.2f %6.2f\n", noise, right1, doubtful1, invalid1,
+            wrong1, right, given_up, wrong, unsolvable, percentile(ms, 50), percentile(ms, 90),
             *std::max_element(ms.begin(), ms.end()));
         fflush(stdout);
         fprintf(stderr, "scan_bench: noise %d classified\n", noise);
