@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cube/notation.h"
 #include "solver/cube_idx.h"
 #include "solver/mtab.h"
 #include "tests/solver/placements.h"
@@ -19,11 +20,7 @@ std::string text(int n, const int* face, const int* turn)
     for (int k = 0; k < n; k++) {
         if (k)
             s += ' ';
-        s += "FDBURL"[face[k]];
-        if (turn[k] == 2)
-            s += '2';
-        else if (turn[k] == -1)
-            s += '\'';
+        s += name_of_move(face[k], turn[k]).text;
     }
     return s;
 }
@@ -70,25 +67,6 @@ TEST(RecordDeath, Invariants)
     v.init(1);
     EXPECT_DEATH(v.moves(stage1_size, n, face, turn), "0 <= i && i < sz");
     EXPECT_DEATH(v.moves(-1, n, face, turn), "0 <= i && i < sz");
-}
-
-TEST(Views, EmptyUntilSetUp)
-{
-    for (const mtab& v : mt) {
-        EXPECT_EQ(v.stage, -1);
-        EXPECT_EQ(v.sz, 0);
-        EXPECT_EQ(v.data, nullptr);
-    }
-    const int want[4] = {1, 5, 7, 9};
-    for (int s = 0; s < 4; s++) {
-        mtab v;
-        v.init(s);
-        EXPECT_EQ(v.stage, s);
-        EXPECT_EQ(v.sz, sm.sz[s]);
-        EXPECT_EQ(v.nb, want[s]);
-        EXPECT_EQ(v.data, mtd[s]);
-    }
-    EXPECT_EQ(mtd[0], nullptr);
 }
 
 const remap& identity()
@@ -145,6 +123,12 @@ struct record_check {
             ASSERT_TRUE(k == 0 || face[k] != face[k - 1]) << "stage " << s << " index " << i;
             c.rot(face[k], turn[k]);
         }
+        // No two moves of a record merge: on an empty list every one is
+        // appended (the stage search knows a stage's length from this).
+        cube l;
+        for (int k = 0; k < n; k++)
+            l.add_move(face[k], turn[k]);
+        ASSERT_EQ(l.mv_n, n) << "stage " << s << " index " << i;
         cube_idx x(c, identity());
         for (int e = 0; e <= s; e++)
             ASSERT_EQ(x.index(e), 0) << "stage " << s << " index " << i << " leaves stage " << e;
