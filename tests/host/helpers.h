@@ -274,8 +274,11 @@ protected:
     // argument), which nobody watches. The daemon's PID, or -1.
     pid_t start_with_vm(int timeout_ms)
     {
-        constexpr const char* mark = "900"; // seconds, and the mark
-        const pid_t vm = procs.add(spawn_named("./lms2012", mark));
+        // 900 s, made this process's own: another test's VM (or one a killed
+        // run left behind) must never pass for ours, or the daemon may keep it
+        // and look the VM up again, with a "PID" line, once that one ends.
+        const std::string mark = "900." + std::to_string(getpid());
+        const pid_t vm = procs.add(spawn_named("./lms2012", mark.c_str()));
         for (int attempt = 0; vm > 0 && attempt < 20; attempt++) {
             if (pid > 0)
                 stop(pid);
