@@ -7,11 +7,16 @@
 //                                 turned randomly with seed S, budget MS
 //   brick_figures scanfile PATH S writes sensor readings of a cube turned
 //                                 randomly (seed S), in the scan format
+//   brick_figures vmcheck PID N   N checks that PID is still "./lms2012", as
+//                                 before each priority change
+//   brick_figures vmlookup N      N look-ups of "./lms2012" in the process
+//                                 list, as when the check fails
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "cube/cube.h"
+#include "host/process.h"
 #include "solver/btab.h"
 #include "robot/sensor.h"
 
@@ -71,6 +76,23 @@ int main(int argc, char** argv)
         sensor_read(c, unsigned(atoi(argv[3])), o, s);
         return sensor_write(argv[2], s) ? 0 : 1;
     }
-    fprintf(stderr, "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED\n");
+    if (argc == 4 && strcmp(argv[1], "vmcheck") == 0) {
+        const int pid = atoi(argv[2]), n = atoi(argv[3]);
+        int yes = 0;
+        for (int i = 0; i < n; i++)
+            yes += has_command(pid, vm_name);
+        printf("checks: %d, still the VM: %d\n", n, yes);
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "vmlookup") == 0) {
+        const int n = atoi(argv[2]);
+        int last = -1;
+        for (int i = 0; i < n; i++)
+            last = find_pid(vm_name);
+        printf("look-ups: %d, last PID: %d\n", n, last);
+        return 0;
+    }
+    fprintf(stderr,
+        "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | vmcheck PID N | vmlookup N\n");
     return 2;
 }
