@@ -7,12 +7,19 @@
 //                                 turned randomly with seed S, budget MS
 //   brick_figures scanfile PATH S writes sensor readings of a cube turned
 //                                 randomly (seed S), in the scan format
+//   brick_figures state PATH I MS start-up tables, then one solve of scramble
+//                                 I (from 0) of the file PATH (face-letter
+//                                 notation, as bench/states1000.txt), budget
+//                                 MS; checks it
+//   brick_figures clock N         N reads of the solver's processor clock
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "cube/cube.h"
+#include "cube/notation.h"
 #include "solver/btab.h"
+#include "solver/search.h"
 #include "robot/sensor.h"
 
 namespace {
@@ -71,6 +78,42 @@ int main(int argc, char** argv)
         sensor_read(c, unsigned(atoi(argv[3])), o, s);
         return sensor_write(argv[2], s) ? 0 : 1;
     }
-    fprintf(stderr, "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED\n");
+    if (argc == 5 && strcmp(argv[1], "state") == 0) {
+        FILE* fp = fopen(argv[2], "r");
+        char line[4096];
+        int i = atoi(argv[3]);
+        bool found = false;
+        while (fp && fgets(line, sizeof line, fp))
+            if (i-- == 0) {
+                found = true;
+                break;
+            }
+        if (fp)
+            fclose(fp);
+        cube start;
+        if (!found || !apply_turns(line, start)) {
+            fprintf(stderr, "brick_figures: no scramble %s in %s\n", argv[3], argv[2]);
+            return 2;
+        }
+        prepare();
+        cube c = start;
+        c.solve(atoi(argv[4]));
+        for (int k = 0; k < c.mv_n; k++)
+            start.rot(c.mv_f[k], c.mv_r[k]);
+        if (!start.solved()) {
+            fprintf(stderr, "brick_figures: the solve does not solve its cube\n");
+            return 1;
+        }
+        printf("length %d\n", c.mv_n);
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "clock") == 0) {
+        int32_t sum = 0;
+        for (int i = atoi(argv[2]); i > 0; i--)
+            sum += cpu_clock();
+        printf("clock sum %d\n", int(sum));
+        return 0;
+    }
+    fprintf(stderr, "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | clock N\n");
     return 2;
 }
