@@ -16,7 +16,9 @@
 # with --cache the misses, and the brick's time estimated from them:
 # 1.2 cycles per instruction plus 50 cycles per instruction fetch or data
 # read that misses (40..60 cycles to SDRAM, a range printed beside it) and 25
-# per dirty line written back, at 300 MHz.
+# per dirty line written back, at 300 MHz. Stores that miss go to the write
+# buffer (the data cache allocates on reads only) and count nothing. The
+# replacement is random, so misses vary a little from run to run.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -74,15 +76,14 @@ done | awk -v cache=$cache -v start="$(cat "$tmp/start.f")" '
             hi = (v["insns"] * 1.2 + miss * 60 + v["wback"] * 30) / 300000
             est[NR] = ms; tot_ms += ms
             for (key in v) tot[key] += v[key]
-            printf "state %3d: %2d moves, %6.1f M insns, I miss %8d, D read miss %8d, D write miss %8d, write-backs %7d, ~%7.0f ms (%.0f..%.0f)\n",
-                $1, $2, v["insns"] / 1e6, v["imiss"], v["drmiss"], v["dwmiss"], v["wback"], ms, lo, hi
+            printf "state %3d: %2d moves, %6.1f M insns, I miss %8d, D read miss %8d, write-backs %7d, ~%7.0f ms (%.0f..%.0f)\n",
+                $1, $2, v["insns"] / 1e6, v["imiss"], v["drmiss"], v["wback"], ms, lo, hi
         } else
             printf "state %3d: %2d moves, %8.1f M instructions\n", $1, $2, v["insns"] / 1e6
     }
     END {
         n = NR
         for (i = 1; i <= n; i++) { t[i] = ins[i]; within += ins[i] <= 600e6 }
-        asorted = 0
         for (i = 2; i <= n; i++) { x = t[i]; j = i - 1; while (j > 0 && t[j] > x) { t[j + 1] = t[j]; j-- } t[j + 1] = x }
         printf "start-up (tables, banalyse(5)): %.1f M instructions\n", base["insns"] / 1e6
         printf "%d states: %d within 600 M instructions; median %.1f M, mean %.1f M, max %.1f M\n",
@@ -91,8 +92,8 @@ done | awk -v cache=$cache -v start="$(cat "$tmp/start.f")" '
         for (i = 1; i <= n; i++) if (ins[i] > 600e6) printf " %d (%.0f M, %d moves)", id[i], ins[i] / 1e6, len[i]
         printf "\n"
         if (cache) {
-            printf "per 1000 instructions: I miss %.2f, D read miss %.2f, D write miss %.2f, write-back %.2f; D reads %.0f, writes %.0f\n",
-                1000 * tot["imiss"] / sum, 1000 * tot["drmiss"] / sum, 1000 * tot["dwmiss"] / sum, 1000 * tot["wback"] / sum,
+            printf "per 1000 instructions: I miss %.2f, D read miss %.2f, write-back %.2f; D reads %.0f, writes %.0f\n",
+                1000 * tot["imiss"] / sum, 1000 * tot["drmiss"] / sum, 1000 * tot["wback"] / sum,
                 1000 * tot["dload"] / sum, 1000 * tot["dstore"] / sum
             for (i = 1; i <= n; i++) { e[i] = est[i]; fast += est[i] <= 3000 }
             for (i = 2; i <= n; i++) { x = e[i]; j = i - 1; while (j > 0 && e[j] > x) { e[j + 1] = e[j]; j-- } e[j + 1] = x }
