@@ -108,10 +108,10 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc == 3 && strcmp(argv[1], "clock") == 0) {
-        int32_t sum = 0;
+        uint32_t sum = 0; // printed, so the reads are not optimised away
         for (int i = atoi(argv[2]); i > 0; i--)
-            sum += cpu_clock();
-        printf("clock sum %d\n", int(sum));
+            sum += uint32_t(cpu_clock());
+        printf("clock sum %u\n", unsigned(sum));
         return 0;
     }
     fprintf(stderr, "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | clock N\n");
