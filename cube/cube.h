@@ -76,16 +76,16 @@ struct cube {
     void banalyse(int depth);
 
     // Searches (solver/search.cpp, solver/stage_search.cpp); they need the
-    // start-up tables (init_views, then banalyse(5)). A true result of the
-    // searching steps means the stop rule fired: the search is over.
+    // start-up tables (init_views, then banalyse(5)).
     // Entry point: the move list becomes the best solution found within ms of
     // processor time (0: stop at the first); the facelets stay.
     void solve(int ms);
-    // Deepening step, on the working cube: every stage-0 sequence of d + 1
-    // moves after its list, each block found completed into holder's list.
+    // Deepening step, on the working cube: the stage-0 sequences that extend
+    // its list to d + 1 moves, each block found completed into holder's list.
+    // True when the stop rule fired: the whole search is over.
     bool solve(cube& holder, cube& scratch, int d);
-    // Its last depth (1..5) moves, steered by the breadth table, for the
-    // orientation groups set in mask.
+    // The step's last depth (1..5) moves, steered by the breadth table, for
+    // the orientation groups set in mask; true as for the step.
     bool bsolve(cube& holder, cube& scratch, int depth, unsigned mask);
     // Stage completion: appends the table records of stages s..3 (s >= 1),
     // in the frame of rm; true when the list then holds at most limit moves.
