@@ -23,7 +23,8 @@
 #include "cube/move_code.h"
 #include "solver/solve_map.h"
 
-struct pieces {
+// Word-aligned, so that copies are a few word moves, not a copy routine.
+struct alignas(4) pieces {
     uint8_t c[n_corners]; // code of corner piece i
     uint8_t e[n_edges]; // code of edge piece j
 };
@@ -92,15 +93,17 @@ extern const piece_tables pt;
 // The codes of cube c, read from its facelets.
 void read_pieces(const cube& c, pieces& p);
 
-// Turns every piece of p by move code m (cube/move_code.h).
-inline void turn(pieces& p, int m)
+// The pieces p after move code m (cube/move_code.h).
+inline pieces turned(const pieces& p, int m)
 {
-    const uint8_t* cm_ = pt.cmove[m];
-    const uint8_t* em = pt.emove[m];
+    const uint8_t* cmv = pt.cmove[m];
+    const uint8_t* emv = pt.emove[m];
+    pieces q;
     for (int i = 0; i < n_corners; i++)
-        p.c[i] = cm_[p.c[i]];
+        q.c[i] = cmv[p.c[i]];
     for (int j = 0; j < n_edges; j++)
-        p.e[j] = em[p.e[j]];
+        q.e[j] = emv[p.e[j]];
+    return q;
 }
 
 // The code crm entry k sees for its corner i (edge j).

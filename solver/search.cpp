@@ -35,14 +35,6 @@ struct search {
 bool free_moves(search& st, const pieces& p, int d);
 bool guided_moves(search& st, const pieces& p, int depth, unsigned mask);
 
-// The pieces after move code m.
-pieces turned(const pieces& p, int m)
-{
-    pieces q = p;
-    turn(q, m);
-    return q;
-}
-
 // Stage-0 index of the pieces seen through member 0 of group k.
 int block_index(const pieces& p, int k)
 {

@@ -19,6 +19,21 @@ namespace {
 
 constexpr int max_stage_moves = 9 + 12 + 16; // longest records of stages 1, 2, 3
 
+// Face and turn of each move code, as tables (cube/move_code.h).
+struct move_split {
+    int8_t face[n_move_codes], turn[n_move_codes];
+    constexpr move_split()
+        : face()
+        , turn()
+    {
+        for (int m = 0; m < n_move_codes; m++) {
+            face[m] = int8_t(move_face(m));
+            turn[m] = int8_t(move_turn(m));
+        }
+    }
+};
+constexpr move_split split;
+
 // The codes orientation k sees for the pieces of stage S, turned by the
 // moves (plan frame) of the stages before it: each move turns all of them.
 template <int S> void stage_pieces(const pieces& p, int k, const uint8_t* mv, int n, uint8_t* cc, uint8_t* ec)
@@ -86,26 +101,37 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
         // that might not fit in the list is refused like one over the limit.
         if (c.mv_n + n > cube::max_moves)
             return false;
+        // The first moves (from the first two bytes) may merge into the
+        // list; the rest are decoded only for a stage that fits.
         uint8_t* out = mv + n_mv;
-        record_codes(rec, n, out);
+        int have = n < 3 ? n : 3;
+        record_codes(rec, have, out);
         int m = 0;
         for (int appended = 0; m < n && appended < 2; m++) {
+            if (m == have) {
+                record_codes(rec, n, out);
+                have = n;
+            }
             const int before = c.mv_n;
-            c.add_move(fwd[move_face(out[m])], move_turn(out[m]));
+            c.add_move(fwd[split.face[out[m]]], split.turn[out[m]]);
             appended += c.mv_n > before;
         }
         if (c.mv_n + (n - m) > limit)
             return false;
+        if (have < n)
+            record_codes(rec, n, out);
+        int len = c.mv_n;
         for (; m < n; m++) {
-            c.mv_f[c.mv_n] = fwd[move_face(out[m])];
-            c.mv_r[c.mv_n] = move_turn(out[m]);
-            c.mv_n++;
+            c.mv_f[len] = fwd[split.face[out[m]]];
+            c.mv_r[len] = split.turn[out[m]];
+            len++;
         }
+        c.mv_n = len;
         if (s == 3)
             return true; // nothing reads the pieces after the last stage
         if (Facelets)
             for (m = 0; m < n; m++)
-                c.rot(fwd[move_face(out[m])], move_turn(out[m]));
+                c.rot(fwd[split.face[out[m]]], split.turn[out[m]]);
         n_mv += n;
     }
     return true;

@@ -54,9 +54,8 @@ TEST(Pieces, EveryMoveMatchesTheFaceTurn)
         for (int m = 0; m < n_move_codes; m++) {
             cube t = c;
             t.rot(m / 3, m % 3 + 1);
-            pieces want, got = p;
+            pieces want, got = turned(p, m);
             read_pieces(t, want);
-            turn(got, m);
             for (int i = 0; i < n_corners; i++)
                 ASSERT_EQ(got.c[i], want.c[i]) << "move " << m << " corner " << i << " from " << int(p.c[i]);
             for (int j = 0; j < n_edges; j++)
