@@ -12,12 +12,17 @@
 //                                 notation, as bench/states1000.txt), budget
 //                                 MS; checks it
 //   brick_figures clock N         N reads of the solver's processor clock
+//   brick_figures vmcheck PID N   N checks that PID is still "./lms2012", as
+//                                 before each priority change
+//   brick_figures vmlookup N      N look-ups of "./lms2012" in the process
+//                                 list, as when the check fails
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "cube/cube.h"
 #include "cube/notation.h"
+#include "host/process.h"
 #include "solver/btab.h"
 #include "solver/search.h"
 #include "robot/sensor.h"
@@ -114,6 +119,24 @@ int main(int argc, char** argv)
         printf("clock sum %u\n", unsigned(sum));
         return 0;
     }
-    fprintf(stderr, "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | clock N\n");
+    if (argc == 4 && strcmp(argv[1], "vmcheck") == 0) {
+        const int pid = atoi(argv[2]), n = atoi(argv[3]);
+        int yes = 0;
+        for (int i = 0; i < n; i++)
+            yes += has_command(pid, vm_name);
+        printf("checks: %d, still the VM: %d\n", n, yes);
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "vmlookup") == 0) {
+        const int n = atoi(argv[2]);
+        int last = -1;
+        for (int i = 0; i < n; i++)
+            last = find_pid(vm_name);
+        printf("look-ups: %d, last PID: %d\n", n, last);
+        return 0;
+    }
+    fprintf(stderr,
+        "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | clock N |"
+        " vmcheck PID N | vmlookup N\n");
     return 2;
 }
