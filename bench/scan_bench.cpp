@@ -1,6 +1,8 @@
 // Scan-and-solve figures on the sensor model of the stand-in robot.
 //
-// Timing: for --count random cubes (default 200), the sensor's readings at
+// Timing: for --count random cubes (default 200), or the first --count
+// scrambles of --states (one per line in face-letter notation, as in
+// bench/states1000.txt), the sensor's readings at
 // noise 1 are written as the data file and the processor time is taken from
 // the reading of the scan to the written move list: command 6 without its
 // response and priority changes (take_scan, then for a scan taken solve(3000)
@@ -23,7 +25,7 @@
 // outcome, and for a wrong cube the colours exchanged and the next fully
 // valid attempt after the one taken, right or wrong.
 //
-//   scan_bench [--count N] [--quality N] [--seed N] [--each]
+//   scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,7 @@
 
 #include "colour/colour.h"
 #include "cube/cube.h"
+#include "cube/notation.h"
 #include "host/commands.h"
 #include "host/daemon.h"
 #include "host/exchange.h"
@@ -48,7 +51,7 @@ namespace {
 
 [[noreturn]] void usage(const char* why)
 {
-    fprintf(stderr, "scan_bench: %s\nusage: scan_bench [--count N] [--quality N] [--seed N] [--each]\n", why);
+    fprintf(stderr, "scan_bench: %s\nusage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n", why);
     exit(2);
 }
 
@@ -72,10 +75,32 @@ struct quiet {
     }
 };
 
+// Scrambles of --states, if given: scan i of the timing is of states[i].
+std::vector<cube> states;
+
 // The scanned cube for scan number i: a random state of the stand-in robot.
 cube truth_of(uint32_t seed)
 {
     return host_side::cube_of(host_side::random_moves(seed));
+}
+
+void read_states(const char* path)
+{
+    FILE* fp = fopen(path, "r");
+    if (!fp)
+        usage("cannot open the states file");
+    char line[4096];
+    while (fgets(line, sizeof line, fp)) {
+        if (strspn(line, " \t\r\n") == strlen(line))
+            continue;
+        cube c;
+        if (!strchr(line, '\n') && !feof(fp))
+            usage("line too long in the states file");
+        if (!apply_turns(line, c))
+            usage("bad turn in the states file");
+        states.push_back(c);
+    }
+    fclose(fp);
 }
 
 bool same_facelets(const cube& x, const cube& y)
@@ -132,7 +157,7 @@ void timing(int count, uint32_t seed0)
     solver_state st;
     for (int i = 0; i < count; i++) {
         const uint32_t seed = seed0 + uint32_t(i);
-        const cube truth = truth_of(seed);
+        const cube truth = states.empty() ? truth_of(seed) : states[size_t(i)];
         write_scan(truth, seed, 1);
         cube& c = st.work_cube;
         bool taken;
@@ -173,7 +198,8 @@ void timing(int count, uint32_t seed0)
     long sum = 0;
     for (int n : lengths)
         sum += n;
-    printf("scan and solve, %d scans at noise 1 (take_scan, solve(%d), write_moves):\n", count, solve_time);
+    printf("scan and solve, %d scans at noise 1 (take_scan, solve(%d), write_moves)%s:\n", count, solve_time,
+        states.empty() ? "" : ", cubes of the states file");
     printf("  cpu time per scan: median %.1f ms, p90 %.1f ms, max %.1f ms\n", percentile(ms, 50),
         percentile(ms, 90), *std::max_element(ms.begin(), ms.end()));
     printf("  valid at the first attempt: %d of %d (%.1f%%)\n", first, count, 100.0 * first / count);
@@ -311,10 +337,14 @@ int main(int argc, char** argv)
     bool each = false;
     static const option longopts[] = {{"count", required_argument, nullptr, 'c'},
         {"quality", required_argument, nullptr, 'q'}, {"seed", required_argument, nullptr, 's'},
-        {"each", no_argument, nullptr, 'e'}, {}};
+        {"each", no_argument, nullptr, 'e'}, {"states", required_argument, nullptr, 'f'}, {}};
     for (int o; (o = getopt_long(argc, argv, "", longopts, nullptr)) != -1;) {
         if (o == 'e') {
             each = true;
+            continue;
+        }
+        if (o == 'f') {
+            read_states(optarg);
             continue;
         }
         char* end;
@@ -330,6 +360,8 @@ int main(int argc, char** argv)
     }
     if (optind != argc)
         usage("unexpected argument");
+    if (!states.empty() && count > int(states.size()))
+        usage("--count beyond the states file");
 
     // A private directory for the data file.
     char dir[] = "/tmp/tqx-scan-bench-XXXXXX";
