@@ -7,6 +7,7 @@
 //   tqxrobot [-t SECONDS] DIR scramble
 //   tqxrobot [-t SECONDS] DIR scan [--scramble "<moves>"] [--seed N|random] [--noise N]
 //            [--tint R,G,B] [--swap A,B] [--dark F] [--pattern "<moves>"] [--expect N]
+//            [--save FILE]
 //
 // scramble sends 4 and turns a solved cube by the move list it gets back.
 // scan makes a cube (turned by the scramble given, or random from the seed),
@@ -45,7 +46,8 @@ int usage()
         "  --swap A,B            exchange the readings A and B (0..53)\n"
         "  --dark F              face F (F D B U R L or 0..5) badly lit\n"
         "  --pattern \"<moves>\"   the pattern the solver was given: expect that state\n"
-        "  --expect N            the response expected: 3 (default), 5 or 7\n");
+        "  --expect N            the response expected: 3 (default), 5 or 7\n"
+        "  --save FILE           also write the readings sent to FILE (a scan file for tqxscan)\n");
     return 2;
 }
 
@@ -185,6 +187,7 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
     std::vector<host_side::move> made, pattern;
     bool scrambled = false, have_pattern = false;
     int seed = 1, expect = 3;
+    const char* save = nullptr;
     sensor_opts o;
     for (int a = 0; a < argc; a++) {
         const std::string opt = argv[a];
@@ -218,7 +221,9 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
                 o.dark_face = int(p - face_letters);
             else
                 ok = parse_int(v, 0, 5, o.dark_face);
-        } else if (opt == "--expect")
+        } else if (opt == "--save")
+            save = v;
+        else if (opt == "--expect")
             ok = parse_int(v, 3, 7, expect) && (expect & 1);
         else
             ok = false;
@@ -237,6 +242,10 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
     const std::string dat = host_side::path(dir, host_side::dat_file);
     if (!sensor_write(dat.c_str(), s)) {
         fprintf(stderr, "tqxrobot: cannot write %s\n", dat.c_str());
+        return 1;
+    }
+    if (save && !sensor_write(save, s)) {
+        fprintf(stderr, "tqxrobot: cannot write %s\n", save);
         return 1;
     }
     printf("sent: 6 (scan, seed %d, noise %d)\n", seed, o.noise);
