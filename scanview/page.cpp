@@ -153,12 +153,15 @@ void nets(std::string& o, const scan_source& s, const scan_analysis& a)
                 + "; class " + cls);
         int x = 0, y = 0;
         facelet_xy(net_left[1], i, x, y);
-        o += std::string("<text class=\"lb\" x=\"") + str(x + 2) + "\" y=\"" + str(y + fs - 3) + "\" fill=\"" + ink(rgb)
+        o += std::string("<text class=\"lb\" x=\"") + str(x + 2) + "\" y=\"" + str(y + fs - 2) + "\" fill=\"" + ink(rgb)
             + "\">" + cls + "</text>\n";
         if (differs) {
+            // A black frame inside a white one shows on every fill; the
+            // next try's class sits in a white box at the top right.
             o += "<rect class=\"mark\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 2) + "\" width=\"" + str(fs - 4)
                 + "\" height=\"" + str(fs - 4) + "\"/>\n";
-            o += std::string("<text class=\"nx\" x=\"") + str(x + fs - 3) + "\" y=\"" + str(y + 9) + "\">"
+            o += "<rect class=\"nxb\" x=\"" + str(x + fs - 10) + "\" y=\"" + str(y) + "\" width=\"10\" height=\"10\"/>\n";
+            o += std::string("<text class=\"nx\" x=\"") + str(x + fs - 2) + "\" y=\"" + str(y + 8) + "\">"
                 + next->letter[i] + "</text>\n";
         }
 
@@ -247,7 +250,7 @@ void tries(std::string& o, const scan_analysis& a)
             + "/>";
         o += "<text class=\"tn\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 13) + "\">" + str(t) + "</text>";
         std::string mark = role == "accepted" ? "acc" : !agrees.empty() ? (diff ? "\xe2\x89\xa0" + str(diff) : "=") : "";
-        if (tr.repairs)
+        if (tr.repairs && tr.pieces)
             mark += "*";
         o += "<text class=\"sm\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 27) + "\">" + esc(mark) + "</text></g>\n";
     }
@@ -450,7 +453,7 @@ std::string page(const scan_source& s, const scan_analysis& a)
     const bool ok = a.accepted >= 0;
     const bool doubtful = ok && a.next_valid >= 0 && a.differs > 0;
     const char* badge = !ok ? "#c62828" : doubtful ? "#e09000" : "#2e7d32";
-    const std::string verdict = !ok ? "NO VALID TRY" : "ACCEPTED: TRY " + str(a.accepted) + (doubtful ? " (DOUBTFUL)" : "");
+    const std::string verdict = !ok ? "NO VALID TRY" : "TRY " + str(a.accepted) + (doubtful ? ": DOUBTFUL" : " ACCEPTED");
 
     std::string o;
     o += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + esc("Scan: " + title)
@@ -462,10 +465,11 @@ std::string page(const scan_source& s, const scan_analysis& a)
           ".big{font-size:17px;font-weight:bold;fill:#fff}\n"
           ".sm{font-size:10px}\n.tn{font-size:11px;font-weight:bold}\n"
           ".fl{font-size:8px}\n.lb{font-size:11px;font-weight:bold}\n"
-          ".nx{font-size:9px;font-weight:bold;fill:#c0007a;text-anchor:end}\n"
+          ".nx{font-size:9px;font-weight:bold;fill:#000;text-anchor:end}\n"
           ".ok{fill:#2e7d32}\n"
           ".fc{stroke:#333;stroke-width:0.6}\n"
-          ".mark{fill:none;stroke:#c0007a;stroke-width:2.5}\n"
+          ".mark{fill:none;stroke:#000;stroke-width:2.5;outline:1px solid #fff}\n"
+          ".nxb{fill:#fff;stroke:#000;stroke-width:1}\n"
           ".rep{fill:none;stroke:#000;stroke-width:1.5;stroke-dasharray:3 2}\n"
           ".acc{stroke:#000;stroke-width:3}\n.nxt{stroke:#000;stroke-width:2;stroke-dasharray:4 2}\n"
           ".frame{fill:#fafafa;stroke:#999}\n.axis{stroke:#999}\n"

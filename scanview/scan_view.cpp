@@ -495,7 +495,8 @@ void check_against_log(const scan_source& s, scan_analysis& a)
         return;
     for (int k = 0; k < 4; k++)
         if (s.log_cal[k].r != a.cal[k].r || s.log_cal[k].g != a.cal[k].g || s.log_cal[k].b != a.cal[k].b) {
-            a.problems.push_back({"log", "calibration " + std::to_string(k) + " in the log is ["
+            // First, as it casts doubt on all the rest.
+            a.problems.insert(a.problems.begin(), {"log", "calibration " + std::to_string(k) + " in the log is ["
                     + std::to_string(s.log_cal[k].r) + "," + std::to_string(s.log_cal[k].g) + ","
                     + std::to_string(s.log_cal[k].b) + "], not the one computed here: the log comes from another version"});
             return;
