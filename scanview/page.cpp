@@ -459,7 +459,7 @@ std::string page(const scan_source& s, const scan_analysis& a)
     o += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + esc("Scan: " + title)
         + "</title>\n<style>\n"
           "html,body{margin:0;padding:0;background:#fff}\n"
-          "svg{display:block}\n"
+          "svg{display:block;overflow:visible}\n"
           "text{font-family:sans-serif;font-size:12px;fill:#222}\n"
           ".h{font-size:13px;font-weight:bold}\n"
           ".big{font-size:17px;font-weight:bold;fill:#fff}\n"
