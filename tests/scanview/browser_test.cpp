@@ -147,6 +147,11 @@ const browser_case browser_cases[] = {
     {"no_valid_try", 3, 0, 10},
 };
 
+void PrintTo(const browser_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Browser : public testing::TestWithParam<browser_case> {
 protected:
     test_host::temp_dir dir;

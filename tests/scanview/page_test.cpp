@@ -55,6 +55,12 @@ const scan_case scan_cases[] = {
     {"corner_swap", 4, 0, 2, -1, false},
 };
 
+// Test names show a case by its name.
+void PrintTo(const scan_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ScanFixtures : public PageTest, public testing::WithParamInterface<scan_case> { };
 
 TEST_P(ScanFixtures, SummaryAndPageShowWhatTheReaderMakesOfTheScan)
@@ -217,6 +223,11 @@ const arrangement_case arrangement_cases[] = {
     {"exchanged_edges", "parity", swap_edges},
 };
 
+void PrintTo(const arrangement_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Arrangements : public PageTest, public testing::WithParamInterface<arrangement_case> { };
 
 TEST_P(Arrangements, NamesWhyTheCubeCannotBeSolved)
@@ -320,6 +331,11 @@ const bad_case bad_cases[] = {
     {"log_cut_in_readings", cut_log.c_str(), "the readings at line 2 are incomplete or damaged"},
     {"empty_file", "", "no scan with its raw readings"},
 };
+
+void PrintTo(const bad_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BadInput : public PageTest, public testing::WithParamInterface<bad_case> { };
 
