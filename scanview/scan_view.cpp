@@ -474,6 +474,14 @@ void analyse(const int raw[n_values], scan_analysis& a)
     const bool pieces = c.valid_pieces();
     a.shown_cube = c;
 
+    if (a.differs) {
+        std::string t = "the next valid try " + std::to_string(a.next_valid) + " classes otherwise:";
+        const try_result &x = a.tries[a.accepted], &y = a.tries[a.next_valid];
+        for (int i = 0; i < n_readings; i++)
+            if (x.letter[i] != y.letter[i])
+                t += " " + facelet_name(i / 9, i % 9) + " " + colour_name(y.letter[i]) + " (not " + colour_name(x.letter[i]) + ")";
+        a.problems.push_back({"differs", t});
+    }
     if (a.blank)
         a.problems.push_back({"blank", "all 54 readings are equal: the sensor saw no colours at all"});
     for (int f = 0; f < 6; f++)

@@ -180,6 +180,15 @@ void PageTest::check_frames(const fixture& fx, const product_try& first, const p
         EXPECT_EQ(attr(cal, "data-next-class"), differs ? std::string(1, second.letter[i]) : "<none>") << i;
     }
     EXPECT_EQ(int_attr(tags_with(html, "<body")[0], "data-differs"), differ);
+    // Among the problems, one line naming each of those facelets.
+    const std::vector<std::string> listed = tags_with(html, "data-kind=\"differs\"");
+    ASSERT_EQ(listed.size(), 1u);
+    const size_t from = html.find(listed[0]) + listed[0].size();
+    const std::string words = html.substr(from, html.find("</text>", from) - from);
+    int named = 0;
+    for (size_t at = words.find(" (not "); at != std::string::npos; at = words.find(" (not ", at + 1))
+        named++;
+    EXPECT_EQ(named, differ) << words;
     EXPECT_NE(line.find("next valid try " + std::to_string(next) + " differs in " + std::to_string(differ)),
         std::string::npos)
         << line;
