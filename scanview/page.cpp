@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "scanview/scan_view.h"
 
@@ -192,21 +193,44 @@ void nets(std::string& o, const scan_source& s, const scan_analysis& a)
     text(o, net_left[2], legend_y, "ringed: corner facelets the piece check repaired");
 }
 
+// Lines of at most `width` characters, broken at spaces.
+std::vector<std::string> wrapped(const std::string& s, size_t width)
+{
+    std::vector<std::string> v(1);
+    size_t from = 0;
+    while (from < s.size()) {
+        size_t to = s.find(' ', from);
+        if (to == std::string::npos)
+            to = s.size();
+        const std::string word = s.substr(from, to - from);
+        if (!v.back().empty() && v.back().size() + 1 + word.size() > width)
+            v.emplace_back();
+        v.back() += (v.back().empty() ? "" : " ") + word;
+        from = to + 1;
+    }
+    return v;
+}
+
 void problems(std::string& o, const scan_analysis& a)
 {
     text(o, 20, row2_top + 16, "Problems found", "h");
     int y = row2_top + 38;
     if (a.problems.empty())
         text(o, 20, y, "none: every piece is there once and the arrangement can be solved", "t ok");
-    int n = 0;
-    for (const problem& p : a.problems) {
-        if (n == max_problem_lines - 1 && int(a.problems.size()) > max_problem_lines) {
-            text(o, 20, y, "... and " + str(int(a.problems.size()) - n) + " more", "t");
+    int n = 0; // lines used
+    for (size_t p = 0; p < a.problems.size(); p++) {
+        const std::vector<std::string> lines = wrapped(a.problems[p].text, 105);
+        const bool last = p + 1 == a.problems.size();
+        if (n + int(lines.size()) + (last ? 0 : 1) > max_problem_lines) {
+            text(o, 20, y, "... and " + str(int(a.problems.size() - p)) + " more", "t");
             break;
         }
-        o += "<text class=\"t pr\" data-kind=\"" + p.kind + "\" x=\"20\" y=\"" + str(y) + "\">" + esc(p.text) + "</text>\n";
-        y += 18;
-        n++;
+        o += "<text class=\"t pr\" data-kind=\"" + a.problems[p].kind + "\" x=\"20\" y=\"" + str(y) + "\">";
+        for (size_t l = 0; l < lines.size(); l++)
+            o += (l ? "<tspan x=\"20\" dy=\"16\">" : "<tspan>") + esc(lines[l]) + "</tspan>";
+        o += "</text>\n";
+        y += 18 + 16 * int(lines.size() - 1);
+        n += int(lines.size());
     }
 }
 

@@ -479,7 +479,8 @@ void analyse(const int raw[n_values], scan_analysis& a)
         const try_result &x = a.tries[a.accepted], &y = a.tries[a.next_valid];
         for (int i = 0; i < n_readings; i++)
             if (x.letter[i] != y.letter[i])
-                t += " " + facelet_name(i / 9, i % 9) + " " + colour_name(y.letter[i]) + " (not " + colour_name(x.letter[i]) + ")";
+                t += std::string(t.back() == ':' ? " " : ", ") + facelet_name(i / 9, i % 9) + " " + colour_name(y.letter[i])
+                    + " (not " + colour_name(x.letter[i]) + ")";
         a.problems.push_back({"differs", t});
     }
     if (a.blank)

@@ -184,7 +184,15 @@ void PageTest::check_frames(const fixture& fx, const product_try& first, const p
     const std::vector<std::string> listed = tags_with(html, "data-kind=\"differs\"");
     ASSERT_EQ(listed.size(), 1u);
     const size_t from = html.find(listed[0]) + listed[0].size();
-    const std::string words = html.substr(from, html.find("</text>", from) - from);
+    std::string words;
+    bool in_tag = false;
+    for (size_t i = from; i < html.find("</text>", from); i++) {
+        in_tag = html[i] == '<' || (in_tag && html[i - 1] != '>');
+        if (!in_tag)
+            words += html[i];
+        else if (html[i] == '<')
+            words += ' '; // a line break of the page
+    }
     int named = 0;
     for (size_t at = words.find(" (not "); at != std::string::npos; at = words.find(" (not ", at + 1))
         named++;
