@@ -78,7 +78,7 @@ constexpr int n_attempts = 49;
 constexpr int attempt_cal(int a) { return a / n_methods % 4; }
 constexpr int attempt_method(int a) { return a % n_methods; }
 
-// Reads the scan from "tqxdat.rtf" and tries up to 49 calibration and method
+// Reads the scan from the data file (dat_fname) and tries up to 49 calibration and method
 // pairs until the cube has valid pieces and positions, printing diagnostics
 // when none does. Fatal on a missing file ("read_rgb_colors: unable to open
 // file") or a short or malformed scan ("fscanf(3) failed").

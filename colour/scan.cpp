@@ -5,6 +5,7 @@
 #include "colour/colour.h"
 #include "cube/error.h"
 #include "cube/read_int.h"
+#include "host/protocol.h"
 
 bool bright_orange;
 
@@ -24,7 +25,7 @@ void print_bright(const blue_stats& bs)
 
 void read_rgb_colors(cube& c, bool last_try)
 {
-    FILE* f = fopen("tqxdat.rtf", "r");
+    FILE* f = fopen(dat_fname, "r");
     if (!f)
         error("read_rgb_colors: unable to open file");
     rgb_t maxima = {1, 1, 1};

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cube/move_code.h"
+
 // Face turns work on a face's 8 facelets as one 64-bit word, position k in
 // byte k: every target (the brick's ARM, x86) is little-endian.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "face turns assume a little-endian machine");
@@ -166,8 +168,7 @@ void cube::add_move(int f, int r)
             break; // an adjacent turn does not commute: append
         i--;
         if (g == f) {
-            // ((x + 1) & 3) - 1 maps a turn sum to -1, 0, 1 or 2.
-            int t = ((mv_r[i] + r + 1) & 3) - 1;
+            int t = reduce_turn(mv_r[i] + r);
             if (t != 0) {
                 mv_r[i] = t;
             } else {
@@ -185,7 +186,7 @@ void cube::add_move(int f, int r)
     }
     CHECK(mv_n < max_moves);
     mv_f[mv_n] = f;
-    mv_r[mv_n] = ((r + 1) & 3) - 1;
+    mv_r[mv_n] = reduce_turn(r);
     mv_n++;
 }
 

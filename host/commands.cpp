@@ -30,7 +30,7 @@ void cmd_scramble(solver_state& st)
     st.work_cube.copy_state(st.scramble_cube);
     st.work_cube.solve(solve_time);
     write_moves(st.work_cube);
-    tx_rsp(3);
+    tx_rsp(response::moves);
     st.work_cube.display_moves("Scramble:");
     fflush(stdout);
     restore_priority();
@@ -123,7 +123,7 @@ void cmd_scan(solver_state& st)
     if (blank || !w.valid_pieces()) {
         write_cube(w);
         printf("Scan error?\n");
-        rsp = 7;
+        rsp = response::cube_report;
     } else {
         if (mvp > 0)
             apply_pattern(w);
@@ -132,11 +132,11 @@ void cmd_scan(solver_state& st)
         printf("Moves: %d\n", w.mv_n);
         if (w.solved()) {
             printf("Solved\n");
-            rsp = 3;
+            rsp = response::moves;
         } else {
             w.display();
             printf("Cube error?\n");
-            rsp = 5;
+            rsp = response::unsolved;
         }
         st.scan_tries = 0;
     }

@@ -55,8 +55,8 @@ void detach(const char* self)
         // Ignored: an empty directory part ("/tqxsolver") keeps the current one.
     }
     static char err_buf[8192], out_buf[8192];
-    reopen_log(stderr, "tqx_err.rtf", err_buf);
-    reopen_log(stdout, "tqx_out.rtf", out_buf);
+    reopen_log(stderr, err_fname, err_buf);
+    reopen_log(stdout, out_fname, out_buf);
     if (!freopen("/dev/null", "r", stdin)) {
         // Ignored: the daemon never reads standard input.
     }
@@ -100,16 +100,16 @@ void serve(int cmd, solver_state& st)
 {
     nsrand();
     switch (cmd) {
-    case 2:
+    case command::ping:
         cmd_ping();
         break;
-    case 8:
+    case command::pattern:
         cmd_pattern();
         break;
-    case 4:
+    case command::scramble:
         cmd_scramble(st);
         break;
-    case 6:
+    case command::scan:
         cmd_scan(st);
         break;
     default:
@@ -119,7 +119,7 @@ void serve(int cmd, solver_state& st)
 
 void cmd_ping()
 {
-    tx_rsp(1);
+    tx_rsp(response::done);
 }
 
 void cmd_pattern()
@@ -129,6 +129,6 @@ void cmd_pattern()
 
 void cmd_unrecognised()
 {
-    tx_rsp(9);
+    tx_rsp(response::unrecognised);
     error("unrecognised command");
 }

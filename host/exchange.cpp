@@ -6,9 +6,6 @@
 #include "cube/read_int.h"
 #include "host/process.h"
 
-const char* const cmd_fname = "tqxcmd.rtf";
-const char* const dat_fname = "tqxdat.rtf";
-
 int mvp = 0;
 int fp[cube::max_moves];
 int rp[cube::max_moves];
@@ -64,7 +61,7 @@ void read_moves()
         rp[i] = turn[i] & 3; // -1 -> 3, -2 -> 2, -3 -> 1
     }
     mvp = m;
-    tx_rsp(1);
+    tx_rsp(response::done);
     if (mvp > 0)
         printf("Pattern length: %d\n", mvp);
     fflush(stdout);

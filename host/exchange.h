@@ -1,24 +1,19 @@
 // The exchange files shared with the robot program in the brick's VM.
 //
-// "tqxcmd.rtf" carries one integer each way: an even command from the robot
-// (2 ping, 4 scramble, 6 scan and solve, 8 set pattern), an odd response from
-// the solver (1 done, 3 move list, 5 move list of an unsolved cube, 7 cube
-// report, 9 unrecognised). "tqxdat.rtf" carries a command's input or result.
+// The command file carries one code each way (names and codes in
+// host/protocol.h); the data file carries a command's input or result.
 // Every value written is a decimal integer followed by "\r" and nothing else;
 // values read may be separated by any white space. The solver writes the data
 // file completely and closes it before it writes the response, so the robot
-// reads the data only after it saw an odd code. Names are relative to the
-// working directory.
+// reads the data only after it saw an odd code.
 #pragma once
 
 #include <cstdint>
 
 #include "cube/cube.h"
+#include "host/protocol.h"
 
-extern const char* const cmd_fname; // "tqxcmd.rtf"
-extern const char* const dat_fname; // "tqxdat.rtf"
-
-// The pattern store, set by command 8: mvp moves (0..99, 0 = no pattern) of
+// The pattern store, set by the pattern command: mvp moves (0..99, 0 = no pattern) of
 // face fp[i] (0..5) by rp[i] clockwise quarter turns (1..3).
 constexpr int max_pattern = 99;
 extern int mvp;

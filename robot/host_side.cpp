@@ -203,13 +203,13 @@ bool read_cube_report(const std::string& text, cube_report& report, std::string&
 
 bool write_command(const std::string& dir, int code)
 {
-    return write_file(path(dir, cmd_file), std::to_string(code) + "\r");
+    return write_file(path(dir, cmd_fname), std::to_string(code) + "\r");
 }
 
 int read_command(const std::string& dir)
 {
     std::string text;
-    if (!read_file(path(dir, cmd_file), text))
+    if (!read_file(path(dir, cmd_fname), text))
         return 0;
     const std::vector<int> v = parse_values(text);
     return v.empty() ? 0 : v[0];

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "cube/cube.h"
+#include "host/protocol.h"
 
 namespace host_side {
-
-constexpr const char* cmd_file = "tqxcmd.rtf";
-constexpr const char* dat_file = "tqxdat.rtf";
 
 struct move {
     int face; // 0..5 = F D B U R L

@@ -54,15 +54,15 @@ int usage()
 const char* meaning(int rsp)
 {
     switch (rsp) {
-    case 1:
+    case response::done:
         return "done";
-    case 3:
+    case response::moves:
         return "move list";
-    case 5:
+    case response::unsolved:
         return "move list, cube error";
-    case 7:
+    case response::cube_report:
         return "scan error, cube report";
-    case 9:
+    case response::unrecognised:
         return "unrecognised command";
     default:
         return "unknown";
@@ -106,9 +106,9 @@ int run(const std::string& dir, int code, int expect, int timeout_ms)
 
 bool read_data(const std::string& dir, std::string& text)
 {
-    if (host_side::read_file(host_side::path(dir, host_side::dat_file), text))
+    if (host_side::read_file(host_side::path(dir, dat_fname), text))
         return true;
-    fprintf(stderr, "tqxrobot: cannot read %s\n", host_side::path(dir, host_side::dat_file).c_str());
+    fprintf(stderr, "tqxrobot: cannot read %s\n", host_side::path(dir, dat_fname).c_str());
     return false;
 }
 
@@ -119,7 +119,7 @@ bool read_moves(const std::string& dir, std::vector<host_side::move>& moves)
     if (!read_data(dir, text))
         return false;
     if (!host_side::read_move_list(text, moves, why)) {
-        fprintf(stderr, "tqxrobot: bad move list in %s: %s\n", host_side::dat_file, why.c_str());
+        fprintf(stderr, "tqxrobot: bad move list in %s: %s\n", dat_fname, why.c_str());
         return false;
     }
     return true;
@@ -162,13 +162,13 @@ bool parse_moves_arg(const char* what, const char* s, std::vector<host_side::mov
 
 int cmd_scramble(const std::string& dir, int timeout_ms)
 {
-    printf("sent: 4 (scramble)\n");
+    printf("sent: %d (scramble)\n", command::scramble);
     long long ms = 0;
-    const int rsp = exchange(dir, 4, timeout_ms, ms);
+    const int rsp = exchange(dir, command::scramble, timeout_ms, ms);
     if (rsp == host_side::no_response)
         return 1;
-    if (rsp != 3) {
-        fprintf(stderr, "tqxrobot: expected response 3, got %d\n", rsp);
+    if (rsp != response::moves) {
+        fprintf(stderr, "tqxrobot: expected response %d, got %d\n", response::moves, rsp);
         return 1;
     }
     std::vector<host_side::move> moves;
@@ -186,7 +186,7 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
 {
     std::vector<host_side::move> made, pattern;
     bool scrambled = false, have_pattern = false;
-    int seed = 1, expect = 3;
+    int seed = 1, expect = response::moves;
     const char* save = nullptr;
     sensor_opts o;
     for (int a = 0; a < argc; a++) {
@@ -224,7 +224,7 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
         } else if (opt == "--save")
             save = v;
         else if (opt == "--expect")
-            ok = parse_int(v, 3, 7, expect) && (expect & 1);
+            ok = parse_int(v, response::moves, response::cube_report, expect) && (expect & 1);
         else
             ok = false;
         if (!ok) {
@@ -239,7 +239,7 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
 
     sensor_scan s;
     sensor_read(c, uint32_t(seed), o, s);
-    const std::string dat = host_side::path(dir, host_side::dat_file);
+    const std::string dat = host_side::path(dir, dat_fname);
     if (!sensor_write(dat.c_str(), s)) {
         fprintf(stderr, "tqxrobot: cannot write %s\n", dat.c_str());
         return 1;
@@ -248,13 +248,13 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
         fprintf(stderr, "tqxrobot: cannot write %s\n", save);
         return 1;
     }
-    printf("sent: 6 (scan, seed %d, noise %d)\n", seed, o.noise);
+    printf("sent: %d (scan, seed %d, noise %d)\n", command::scan, seed, o.noise);
     long long ms = 0;
-    const int rsp = exchange(dir, 6, timeout_ms, ms);
+    const int rsp = exchange(dir, command::scan, timeout_ms, ms);
     if (rsp == host_side::no_response)
         return 1;
     bool as_expected = rsp == expect;
-    if (rsp == 3 || rsp == 5) {
+    if (rsp == response::moves || rsp == response::unsolved) {
         std::vector<host_side::move> moves;
         if (!read_moves(dir, moves))
             return 1;
@@ -268,9 +268,9 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
             printf("result: %s\n", done ? "in the pattern state" : "not in the pattern state");
         } else
             printf("result: %s\n", done ? "solved" : "not solved");
-        if (rsp == 3 && !done)
+        if (rsp == response::moves && !done)
             as_expected = false;
-    } else if (rsp == 7) {
+    } else if (rsp == response::cube_report) {
         std::string text, why;
         host_side::cube_report report;
         if (!read_data(dir, text))
@@ -319,8 +319,8 @@ int main(int argc, char** argv)
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
     if (what == "ping" && argc - a == 2) {
-        printf("sent: 2 (ping)\n");
-        return run(dir, 2, 1, timeout_ms);
+        printf("sent: %d (ping)\n", command::ping);
+        return run(dir, command::ping, response::done, timeout_ms);
     }
     if (what == "pattern" && argc - a == 3) {
         std::vector<host_side::move> moves;
@@ -331,12 +331,12 @@ int main(int argc, char** argv)
             return 2;
         }
         if (!host_side::write_file(
-                host_side::path(dir, host_side::dat_file), host_side::pattern_data(moves))) {
-            fprintf(stderr, "tqxrobot: cannot write %s\n", host_side::path(dir, host_side::dat_file).c_str());
+                host_side::path(dir, dat_fname), host_side::pattern_data(moves))) {
+            fprintf(stderr, "tqxrobot: cannot write %s\n", host_side::path(dir, dat_fname).c_str());
             return 1;
         }
-        printf("sent: 8 (pattern of %zu moves: %s)\n", moves.size(), host_side::format_moves(moves).c_str());
-        return run(dir, 8, 1, timeout_ms);
+        printf("sent: %d (pattern of %zu moves: %s)\n", command::pattern, moves.size(), host_side::format_moves(moves).c_str());
+        return run(dir, command::pattern, response::done, timeout_ms);
     }
     if (what == "scramble" && argc - a == 2)
         return cmd_scramble(dir, timeout_ms);

@@ -11,16 +11,16 @@
 //   bits 18..35  depth 2     bits 72..89  depth 5
 //   bits 36..53  depth 3     bits 90..95  unused
 //
-// Inside a depth group, bit 3 * face + code marks the move (face, turn), with
-// code 0 for +1, 1 for a half turn, 2 for -1 (the packed move tables' order).
+// Inside a depth group, the bit of a move's code (cube/move_code.h) marks it.
 #pragma once
 
 #include <cstdint>
 
 #include "cube/check.h"
+#include "cube/move_code.h"
 
 struct btab {
-    static constexpr int group_bits = 6 * 3; // 18 moves per depth group
+    static constexpr int group_bits = n_move_codes; // one bit per move
     static constexpr int max_depth = 5;
 
     int entry_bytes; // 12: five groups of 18 bits, rounded up
@@ -37,8 +37,7 @@ struct btab {
         CHECK(0 <= i && i < ne);
         CHECK(0 < mv && mv <= 5);
         CHECK_FACE(face);
-        // Turn code from the two low bits: 1 -> 0, 2 and -2 -> 1, -1 -> 2.
-        int bit = group_bits * (mv - 1) + 3 * face + (turn & 3) - 1;
+        int bit = group_bits * (mv - 1) + move_code(face, turn);
         int o = entry_bytes * i + bit / 8;
         CHECK(0 <= o && o < sz);
         uint8_t m = uint8_t(1u << (bit % 8));
@@ -47,7 +46,7 @@ struct btab {
         data[o] |= m;
         return true;
     }
-    // The 18 bits of group d (1..5) of entry i: bit 3 * face + code.
+    // The 18 bits of group d (1..5) of entry i, by move code.
     unsigned lookup(int i, int d) const
     {
         int bit = group_bits * (d - 1);

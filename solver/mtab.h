@@ -5,6 +5,7 @@
 // searched. `mtab` binds one stage to its data and decodes one record.
 #pragma once
 
+#include "cube/move_code.h"
 #include "solver/solve_map.h"
 
 // Record width in bytes per stage: room for 2*nb-1 moves (9, 13, 17); the
@@ -33,10 +34,9 @@ constexpr int max_record_moves = 17;
 //   +--------+-----+-----+-----+-----+     +-----+-----+
 //    3f + t   hi    lo    hi    lo
 //
-// Move 0 takes a whole byte: 3*face + turn code (0 for +1, 1 for 2, 2 for
-// -1), 0..17, or 255 for "no sequence". Move k >= 1 is in byte (k+1)/2, in
-// the low nibble when k is odd and the high nibble when k is even: 3*f' + turn
-// code, where the face is f' below the previous move's face and f'+1 from it
+// Move 0 takes a whole byte: its move code (cube/move_code.h), 0..17, or 255
+// for "no sequence". Move k >= 1 is in byte (k+1)/2, in the low nibble when k
+// is odd and the high nibble when k is even: the move code of (f', turn), where the face is f' below the previous move's face and f'+1 from it
 // on (a face never follows itself, so 15 values suffice). Nibble 15 ends the
 // sequence, and every later nibble is 15 too; a full record has no end mark.
 // Decodes the record at p (nb bytes) into face[0..n-1] (plan frame) and
@@ -48,8 +48,8 @@ inline int decode_record(const unsigned char* p, int nb, int* face, int* turn)
     int b = p[0];
     if (b == 255)
         return 0;
-    face[0] = b / 3;
-    turn[0] = ((b % 3 + 2) & 3) - 1;
+    face[0] = move_face(b);
+    turn[0] = move_turn(b);
     int n = 1;
     int v = 0;
     for (int k = 1; k < 2 * nb - 1; k++) {
@@ -62,9 +62,9 @@ inline int decode_record(const unsigned char* p, int nb, int* face, int* turn)
         }
         if (x == 15)
             break;
-        int f = x / 3;
+        int f = move_face(x);
         face[k] = f < face[k - 1] ? f : f + 1;
-        turn[k] = ((x % 3 + 2) & 3) - 1;
+        turn[k] = move_turn(x);
         n = k + 1;
     }
     return n;

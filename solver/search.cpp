@@ -147,13 +147,17 @@ bool cube::bsolve(cube& holder, cube& scratch, int depth, unsigned mask)
             }
             // Leaf: the block is home in every group of g.
             sc_counts.leaves++;
+            TQX_TRACE_LEAF(mv_n, mv_f, mv_r, g);
             for (int k = 0; k < n_groups; k++) {
                 if (!(g >> k & 1))
                     continue;
                 for (int m = 0; m < 3; m++) {
                     scratch.copy_state(*this);
                     scratch.copy_moves(*this);
-                    if (scratch.solve(*crm[3 * k + m], holder.mv_n, 1) && scratch.mv_n <= holder.mv_n)
+                    const int32_t limit = holder.mv_n;
+                    const bool done = scratch.solve(*crm[3 * k + m], limit, 1) && scratch.mv_n <= limit;
+                    TQX_TRACE_COMPLETION(k, m, limit, done, scratch.mv_n, scratch.mv_f, scratch.mv_r);
+                    if (done)
                         holder.copy_moves(scratch);
                 }
             }

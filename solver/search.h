@@ -10,10 +10,17 @@
 #include <cstdint>
 #include <ctime>
 
-// Processor time of the process in microseconds, wrapping at 32 bits.
+#include "solver/trace.h"
+
+// Processor time of the process in microseconds, wrapping at 32 bits. Under
+// TQX_TRACE (the trace library only) the recorder's count instead.
 inline int32_t cpu_clock()
 {
+#ifdef TQX_TRACE
+    return trace_clock();
+#else
     return int32_t(uint32_t(clock()));
+#endif
 }
 
 // Stop rule, on the best length so far (cube::no_solution when none):

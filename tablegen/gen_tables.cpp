@@ -48,13 +48,14 @@
 #include <thread>
 #include <vector>
 
+#include "cube/move_code.h"
 #include "solver/cube_idx.h"
 #include "solver/mtab.h"
 #include "tablegen/placement.h"
 
 namespace {
 
-constexpr int n_moves = 18; // 6 faces x 3 turns
+constexpr int n_moves = n_move_codes;
 constexpr int n_coords = 24; // 8 corner slots x 3, 12 edge slots x 2
 constexpr int opposite[6] = {2, 3, 0, 1, 5, 4};
 
@@ -65,15 +66,6 @@ constexpr int want_counts[4][17] = {
     {0, 0, 0, 12, 20, 53, 392, 1437, 4045, 11100, 12699, 2621, 20},
     {0, 3, 0, 0, 0, 0, 16, 88, 200, 394, 1102, 3470, 9807, 20505, 20768, 5630, 224},
 };
-
-int turn_of(int code)
-{
-    return ((code + 2) & 3) - 1;
-} // 0 -> +1, 1 -> 2, 2 -> -1
-int inverse_move(int m)
-{
-    return 3 * (m / 3) + 2 - m % 3;
-}
 
 const remap& identity()
 {
@@ -130,7 +122,7 @@ void build_moves()
 {
     for (int m = 0; m < n_moves; m++) {
         cube c;
-        c.rot(m / 3, turn_of(m % 3));
+        c.rot(move_face(m), move_turn(m));
         cube_idx x(c, identity());
         for (int i = 0; i < n_corners; i++) {
             int code = x.corner_code[sm.cp0[i]][sm.cp1[i]];
@@ -152,7 +144,7 @@ void build_moves()
         state s = state::home();
         for (int n = 0; n < 25; n++) {
             int m = rand() % n_moves;
-            c.rot(m / 3, turn_of(m % 3));
+            c.rot(move_face(m), move_turn(m));
             s.turn(m);
         }
         cube d = s.place().make();
@@ -247,7 +239,7 @@ bool encode(int s, const std::vector<best_t>& best, std::vector<unsigned char>& 
                 unsigned char& byte = p[(k + 1) / 2];
                 byte = (k & 1) ? uint8_t((byte & 0xf0) | v) : uint8_t((byte & 0x0f) | (v << 4));
             }
-            c.rot(f, turn_of(t));
+            c.rot(f, code_turn(t));
         }
         cube_idx x(c, identity());
         for (int e = 0; e <= s; e++)

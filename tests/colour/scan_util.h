@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "colour/colour.h"
+#include "host/protocol.h"
 
 // Ideal readings of the six colours, by colour number 0..5 (r b o g w y).
 constexpr rgb_t ideal_rgb[6] = {
@@ -99,7 +100,7 @@ protected:
     // Writes text as the scan file.
     static void write_scan(const std::string& text)
     {
-        FILE* f = fopen("tqxdat.rtf", "w");
+        FILE* f = fopen(dat_fname, "w");
         ASSERT_NE(f, nullptr);
         fputs(text.c_str(), f);
         fclose(f);

@@ -193,7 +193,7 @@ TEST_F(SensorFile, WrittenScanReadsBack)
     cube truth = random_cube(8);
     sensor_scan s;
     sensor_read(truth, 8, sensor_opts {}, s);
-    ASSERT_TRUE(sensor_write("tqxdat.rtf", s));
+    ASSERT_TRUE(sensor_write(dat_fname, s));
     cube c;
     testing::internal::CaptureStdout();
     read_rgb_colors(c, false);
@@ -203,7 +203,7 @@ TEST_F(SensorFile, WrittenScanReadsBack)
         ASSERT_EQ(g[i], s.raw[3 * i + 1]);
         ASSERT_EQ(b[i], s.raw[3 * i + 2]);
     }
-    EXPECT_FALSE(sensor_write("no/such/dir/tqxdat.rtf", s));
+    EXPECT_FALSE(sensor_write((std::string("no/such/dir/") + dat_fname).c_str(), s));
 }
 
 } // namespace

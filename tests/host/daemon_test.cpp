@@ -32,11 +32,11 @@ TEST_F(Daemon, PingAnswersOneAndTouchesNothingElse)
 {
     pid = start();
     ASSERT_GT(pid, 0);
-    put(host_side::dat_file, "5\r7\r");
-    ASSERT_EQ(send(2), 1);
-    EXPECT_EQ(file(host_side::cmd_file), "1\r");
-    EXPECT_EQ(file(host_side::dat_file), "5\r7\r");
-    ASSERT_EQ(send(2), 1);
+    put(dat_fname, "5\r7\r");
+    ASSERT_EQ(send(command::ping), response::done);
+    EXPECT_EQ(file(cmd_fname), "1\r");
+    EXPECT_EQ(file(dat_fname), "5\r7\r");
+    ASSERT_EQ(send(command::ping), response::done);
     EXPECT_TRUE(running(pid));
     EXPECT_EQ(file("err.log"), "");
     // A "./lms2012" that another test runs meanwhile adds its "PID" line.
@@ -50,21 +50,21 @@ TEST_F(Daemon, PingAnswersOneAndTouchesNothingElse)
         "Executable program "
             + bin + "\nSolve time 3000ms\nGenerating table...\nDone\n");
     // One argument: no log files of its own.
-    EXPECT_FALSE(exists("tqx_out.rtf"));
-    EXPECT_FALSE(exists("tqx_err.rtf"));
+    EXPECT_FALSE(exists(out_fname));
+    EXPECT_FALSE(exists(err_fname));
 }
 
 TEST_F(Daemon, PatternIsAnsweredAndLogged)
 {
     pid = start();
     ASSERT_GT(pid, 0);
-    put(host_side::dat_file, "3\r4\r1\r3\r-1\r0\r2\r");
-    ASSERT_EQ(send(8), 1);
-    EXPECT_EQ(file(host_side::dat_file), "3\r4\r1\r3\r-1\r0\r2\r");
+    put(dat_fname, "3\r4\r1\r3\r-1\r0\r2\r");
+    ASSERT_EQ(send(command::pattern), response::done);
+    EXPECT_EQ(file(dat_fname), "3\r4\r1\r3\r-1\r0\r2\r");
     // Count 0 clears the pattern without a log line.
-    put(host_side::dat_file, "0\r");
-    ASSERT_EQ(send(8), 1);
-    ASSERT_EQ(send(2), 1);
+    put(dat_fname, "0\r");
+    ASSERT_EQ(send(command::pattern), response::done);
+    ASSERT_EQ(send(command::ping), response::done);
     EXPECT_TRUE(running(pid));
     const std::string log = file("out.log");
     EXPECT_NE(log.find("\nPattern length: 3\n"), std::string::npos) << log;
@@ -89,16 +89,16 @@ TEST_P(MalformedPattern, EndsWithItsMessageAndNoResponse)
 {
     const bad_pattern& c = GetParam();
     if (c.data != "-")
-        put(host_side::dat_file, c.data);
+        put(dat_fname, c.data);
     pid = start();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(host_side::write_command(dir.path, 8));
+    ASSERT_TRUE(host_side::write_command(dir.path, command::pattern));
     int status = 0;
     ASSERT_TRUE(wait_exit(pid, start_ms, status)) << "still running";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(file("err.log"), std::string("ERROR: ") + c.message + "\n");
-    EXPECT_EQ(file(host_side::cmd_file), "8\r");
+    EXPECT_EQ(file(cmd_fname), "8\r");
     EXPECT_EQ(file("out.log").find("Pattern length"), std::string::npos);
 }
 
@@ -125,24 +125,24 @@ TEST_F(Daemon, OddMissingEmptyAndNonNumericCommandFilesAreIdle)
 {
     pid = start();
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(send(2), 1);
+    ASSERT_EQ(send(command::ping), response::done);
     const char* const idle[]
         = {"3\r", "5\r", "7\r", "9\r", "-1\r", "", "abc", "\r\n", "99999999999\r", nullptr};
     for (const char* text : idle) {
         SCOPED_TRACE(text ? text : "(missing)");
         if (text)
-            put(host_side::cmd_file, text);
+            put(cmd_fname, text);
         else
-            std::filesystem::remove(dir / host_side::cmd_file);
+            std::filesystem::remove(dir / cmd_fname);
         // A few polls of 100 ms.
         std::this_thread::sleep_for(std::chrono::milliseconds(350));
         ASSERT_TRUE(running(pid));
         if (text)
-            EXPECT_EQ(file(host_side::cmd_file), text);
+            EXPECT_EQ(file(cmd_fname), text);
         else
-            EXPECT_FALSE(exists(host_side::cmd_file));
+            EXPECT_FALSE(exists(cmd_fname));
     }
-    EXPECT_EQ(send(2), 1);
+    EXPECT_EQ(send(command::ping), response::done);
     EXPECT_EQ(file("err.log"), "");
 }
 
@@ -152,12 +152,12 @@ TEST_P(Unrecognised, AnswersNineAndEnds)
 {
     pid = start();
     ASSERT_GT(pid, 0);
-    put(host_side::cmd_file, GetParam());
+    put(cmd_fname, GetParam());
     int status = 0;
     ASSERT_TRUE(wait_exit(pid, start_ms, status)) << "still running";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(file(host_side::cmd_file), "9\r");
+    EXPECT_EQ(file(cmd_fname), "9\r");
     EXPECT_EQ(file("err.log"), "ERROR: unrecognised command\n");
 }
 
@@ -168,13 +168,13 @@ TEST_F(Daemon, SecondCopyStopsTheFirst)
     // Even one started with SIGHUP ignored (nohup) is replaced.
     const pid_t first = start("out1.log", "err1.log", true);
     ASSERT_GT(first, 0);
-    ASSERT_EQ(send(2), 1);
+    ASSERT_EQ(send(command::ping), response::done);
     const pid_t second = start();
     ASSERT_GT(second, 0);
     int status = 0;
     ASSERT_TRUE(wait_exit(first, start_ms, status)) << "first copy still running";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
-    ASSERT_EQ(send(2), 1);
+    ASSERT_EQ(send(command::ping), response::done);
     EXPECT_TRUE(running(second));
     const std::string log = file("out.log");
     EXPECT_NE(
@@ -203,26 +203,26 @@ TEST_F(Daemon, DetachesAndLogsBesideTheExecutable)
     EXPECT_EQ(test_host::processes_named(bin), std::vector<pid_t> {daemon});
     EXPECT_NE(daemon, starter);
 
-    ASSERT_EQ(send(2), 1);
-    const std::string log = file("tqx_out.rtf");
+    ASSERT_EQ(send(command::ping), response::done);
+    const std::string log = file(out_fname);
     EXPECT_EQ(log.rfind("Torquelix\n=========\n", 0), 0u) << log;
     EXPECT_NE(log.find("\nExecutable program " + bin + "\n"), std::string::npos) << log;
-    EXPECT_TRUE(exists("tqx_err.rtf"));
-    EXPECT_EQ(file("tqx_err.rtf"), "");
+    EXPECT_TRUE(exists(err_fname));
+    EXPECT_EQ(file(err_fname), "");
     // Nothing went to the starter's streams or its directory.
     std::string s;
     EXPECT_TRUE(host_side::read_file(elsewhere + "/out.log", s) && s.empty()) << s;
     EXPECT_TRUE(host_side::read_file(elsewhere + "/err.log", s) && s.empty()) << s;
-    EXPECT_FALSE(std::filesystem::exists(elsewhere + "/tqxcmd.rtf"));
-    EXPECT_FALSE(std::filesystem::exists(elsewhere + "/tqx_out.rtf"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere + "/" + cmd_fname));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere + "/" + out_fname));
 
     // Errors go to the error log.
-    put(host_side::cmd_file, "0\r");
+    put(cmd_fname, "0\r");
     for (int i = 0; i < 200 && test_host::command_word(daemon) == bin; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_NE(test_host::command_word(daemon), bin) << "still running";
-    EXPECT_EQ(file(host_side::cmd_file), "9\r");
-    EXPECT_EQ(file("tqx_err.rtf"), "ERROR: unrecognised command\n");
+    EXPECT_EQ(file(cmd_fname), "9\r");
+    EXPECT_EQ(file(err_fname), "ERROR: unrecognised command\n");
 }
 
 TEST_F(Daemon, FindsTheVirtualMachine)
@@ -238,7 +238,7 @@ TEST_F(Daemon, FindsTheVirtualMachine)
             test_host::stop(pid);
         pid = start();
         ASSERT_GT(pid, 0);
-        ASSERT_EQ(send(2), 1);
+        ASSERT_EQ(send(command::ping), response::done);
         log = file("out.log");
         const size_t at = log.find("\nPID ");
         ASSERT_NE(at, std::string::npos) << log;
@@ -259,7 +259,7 @@ TEST_F(Daemon, RobotSendsPatternAndPing)
     int status = 0;
     ASSERT_TRUE(wait_exit(robot, start_ms + 5000, status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file("robot.err");
-    EXPECT_EQ(file(host_side::dat_file), "4\r4\r1\r3\r1\r4\r-1\r3\r2\r");
+    EXPECT_EQ(file(dat_fname), "4\r4\r1\r3\r1\r4\r-1\r3\r2\r");
     const std::string out = file("robot.out");
     EXPECT_NE(
         out.find("sent: 8 (pattern of 4 moves: R U R' U2)\nresponse: 1 (done)\ntime: "), std::string::npos)
@@ -274,14 +274,14 @@ TEST_F(Daemon, RobotSendsPatternAndPing)
         << file("robot.out");
 
     // Not face-letter notation: nothing is sent.
-    put(host_side::cmd_file, "1\r");
+    put(cmd_fname, "1\r");
     const pid_t bad = procs.add(test_host::spawn(
         TQX_ROBOT, {"tqxrobot", dir.path, "pattern", "R X"}, "", dir / "robot.out", dir / "robot.err"));
     ASSERT_TRUE(wait_exit(bad, exit_ms, status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
     EXPECT_NE(file("robot.err").find("'X'"), std::string::npos) << file("robot.err");
-    EXPECT_EQ(file(host_side::cmd_file), "1\r");
-    EXPECT_EQ(file(host_side::dat_file), "4\r4\r1\r3\r1\r4\r-1\r3\r2\r");
+    EXPECT_EQ(file(cmd_fname), "1\r");
+    EXPECT_EQ(file(dat_fname), "4\r4\r1\r3\r1\r4\r-1\r3\r2\r");
 }
 
 TEST(Robot, TimesOutWithAMessage)

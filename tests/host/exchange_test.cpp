@@ -76,7 +76,7 @@ TEST_F(Exchange, CommandFileValue)
 TEST_F(Exchange, ResponseIsTheCodeAndACarriageReturn)
 {
     put(cmd_fname, "8 and more text");
-    tx_rsp(3);
+    tx_rsp(response::moves);
     EXPECT_EQ(get(cmd_fname), "3\r");
     tx_rsp(-1);
     EXPECT_EQ(get(cmd_fname), "-1\r");
@@ -196,7 +196,7 @@ TEST_F(Exchange, UnopenableFilesEndTheProcess)
     cube c;
     EXPECT_EXIT(write_moves(c), testing::ExitedWithCode(1), "^ERROR: write_moves: unable to open file\n$");
     EXPECT_EXIT(write_cube(c), testing::ExitedWithCode(1), "^ERROR: write_cube: unable to open file\n$");
-    EXPECT_EXIT(tx_rsp(1), testing::ExitedWithCode(1), "^ERROR: tx_rsp: unable to open file\n$");
+    EXPECT_EXIT(tx_rsp(response::done), testing::ExitedWithCode(1), "^ERROR: tx_rsp: unable to open file\n$");
     // Reading a directory gives no value: idle.
     EXPECT_EQ(read_cmd(), 1);
 }

@@ -252,7 +252,7 @@ protected:
             if (pid > 0)
                 stop(pid);
             pid = start();
-            if (pid <= 0 || send(2, timeout_ms) != 1)
+            if (pid <= 0 || send(command::ping, timeout_ms) != response::done)
                 return -1;
             const std::string log = file("out.log");
             const size_t at = log.find("\nPID ");

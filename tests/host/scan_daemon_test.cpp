@@ -93,8 +93,8 @@ protected:
         sensor_read(c, seed, o, s);
         if (out)
             *out = s;
-        EXPECT_TRUE(sensor_write((dir / host_side::dat_file).c_str(), s));
-        return send(6, scan_ms);
+        EXPECT_TRUE(sensor_write((dir / dat_fname).c_str(), s));
+        return send(command::scan, scan_ms);
     }
 
     // The log written for the last command, once its closing line is there.
@@ -111,7 +111,7 @@ protected:
     {
         std::vector<host_side::move> moves;
         std::string why;
-        if (!host_side::read_move_list(file(host_side::dat_file), moves, why)) {
+        if (!host_side::read_move_list(file(dat_fname), moves, why)) {
             ADD_FAILURE() << why;
             return false;
         }
@@ -125,7 +125,7 @@ protected:
         SCOPED_TRACE(when);
         host_side::cube_report rep;
         std::string why;
-        ASSERT_TRUE(host_side::read_cube_report(file(host_side::dat_file), rep, why)) << why;
+        ASSERT_TRUE(host_side::read_cube_report(file(dat_fname), rep, why)) << why;
         std::string letters(rep.letters, 6);
         std::sort(letters.begin(), letters.end());
         EXPECT_EQ(letters, "bgorwy");
@@ -139,13 +139,13 @@ TEST_F(ScanDaemon, SixFollowedByTextIsAScan)
 {
     pid = start();
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(send(2, start_ms), 1);
-    put(host_side::cmd_file, "6abc");
+    ASSERT_EQ(send(command::ping, start_ms), response::done);
+    put(cmd_fname, "6abc");
     int status = 0;
     ASSERT_TRUE(test_host::wait_exit(pid, start_ms, status)) << "still running";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(file(host_side::cmd_file), "6abc");
+    EXPECT_EQ(file(cmd_fname), "6abc");
     EXPECT_EQ(file("err.log"), "ERROR: read_rgb_colors: unable to open file\n");
 }
 
@@ -153,7 +153,7 @@ TEST_F(ScanDaemon, SolvedCubeGivesAnEmptyList)
 {
     ASSERT_GT(start_with_vm(start_ms), 0);
     ASSERT_EQ(scan(cube(), 1), 3);
-    EXPECT_EQ(file(host_side::dat_file), "0\r");
+    EXPECT_EQ(file(dat_fname), "0\r");
     const std::string log = log_of_last("Solved\n");
     EXPECT_NE(log.find("\nMoves: 0\nSolved\n"), std::string::npos) << log;
     EXPECT_EQ(file("err.log"), "");
@@ -299,8 +299,8 @@ TEST_F(ScanDaemon, ThirdBadScanIsRepairedByVoting)
     std::string zeros;
     for (int i = 0; i < 162; i++)
         zeros += "0\r";
-    put(host_side::dat_file, zeros);
-    ASSERT_EQ(send(6, scan_ms), 7);
+    put(dat_fname, zeros);
+    ASSERT_EQ(send(command::scan, scan_ms), response::cube_report);
     expect_report("blank scan");
     log = log_of_last("Scan error?\n");
     EXPECT_NE(log.find("Scan error?\n"), std::string::npos) << log;

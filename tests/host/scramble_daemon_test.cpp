@@ -54,7 +54,7 @@ protected:
     {
         pid = procs.add(test_host::spawn(bin, {bin, "fg"}, dir.path, dir / "out.log", dir / "err.log"));
         ASSERT_GT(pid, 0);
-        ASSERT_EQ(host_side::send_command(dir.path, 2, start_ms), 1);
+        ASSERT_EQ(host_side::send_command(dir.path, command::ping, start_ms), response::done);
     }
     std::string file(const char* name) const
     {
@@ -66,8 +66,8 @@ protected:
     scramble_result scramble()
     {
         scramble_result r;
-        r.response = host_side::send_command(dir.path, 4, start_ms);
-        std::vector<int> v = host_side::parse_values(file(host_side::dat_file));
+        r.response = host_side::send_command(dir.path, command::scramble, start_ms);
+        std::vector<int> v = host_side::parse_values(file(dat_fname));
         if (v.empty() || v[0] < 0 || v.size() != size_t(1 + 3 * v[0]))
             return r;
         r.well_formed = true;
@@ -91,14 +91,14 @@ protected:
 TEST_F(Scramble, AnswersARandomStateIgnoringThePattern)
 {
     start();
-    host_side::write_file(dir / host_side::dat_file, "2\r4\r1\r3\r-1\r"); // pattern R U'
-    ASSERT_EQ(host_side::send_command(dir.path, 8, start_ms), 1);
+    host_side::write_file(dir / dat_fname, "2\r4\r1\r3\r-1\r"); // pattern R U'
+    ASSERT_EQ(host_side::send_command(dir.path, command::pattern, start_ms), response::done);
 
     std::vector<std::vector<host_side::move>> lists;
     for (int k = 0; k < 2; k++) {
         scramble_result r = scramble();
-        ASSERT_EQ(r.response, 3);
-        ASSERT_TRUE(r.well_formed) << file(host_side::dat_file);
+        ASSERT_EQ(r.response, response::moves);
+        ASSERT_TRUE(r.well_formed) << file(dat_fname);
         EXPECT_LE(r.moves.size(), 100u);
         EXPECT_GT(r.moves.size(), 0u);
         EXPECT_EQ(last_log_line(), "Scramble: " + host_side::format_moves(r.moves));
@@ -139,7 +139,7 @@ TEST_F(Scramble, VirtualMachineRunsAtNineteenDuringTheCommand)
 
     // Watch the priority as closely as possible while the command runs: the
     // lowered window is at least the 1 ms pause after the change.
-    ASSERT_TRUE(host_side::write_command(dir.path, 4));
+    ASSERT_TRUE(host_side::write_command(dir.path, command::scramble));
     int highest = nice_of(vm);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(start_ms);
     int rsp = 0;
@@ -149,7 +149,7 @@ TEST_F(Scramble, VirtualMachineRunsAtNineteenDuringTheCommand)
         if (rsp & 1)
             break;
     }
-    ASSERT_EQ(rsp, 3);
+    ASSERT_EQ(rsp, response::moves);
     EXPECT_EQ(highest, 19);
     // Restored right after the response.
     int now = 19;

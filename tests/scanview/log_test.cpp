@@ -19,8 +19,8 @@ class DaemonLog : public test_host::daemon_case {
 protected:
     int scan(const sensor_scan& s)
     {
-        EXPECT_TRUE(sensor_write((dir / host_side::dat_file).c_str(), s));
-        return send(6, scan_ms);
+        EXPECT_TRUE(sensor_write((dir / dat_fname).c_str(), s));
+        return send(command::scan, scan_ms);
     }
 };
 
@@ -34,9 +34,9 @@ TEST_F(DaemonLog, APagePerScanWhoseReadingsTheLogHolds)
     swap_corners.swap_a = 0;
     swap_corners.swap_b = 2;
     const fixture good(c, 3, sensor_opts()), bad1(c, 3, swap_edge), bad2(random_cube(4), 4, swap_corners);
-    ASSERT_EQ(scan(good.s), 3);
-    ASSERT_EQ(scan(bad1.s), 7);
-    ASSERT_EQ(scan(bad2.s), 7);
+    ASSERT_EQ(scan(good.s), response::moves);
+    ASSERT_EQ(scan(bad1.s), response::cube_report);
+    ASSERT_EQ(scan(bad2.s), response::cube_report);
     const std::string log = wait_for("out.log", "Scan error?\n", file("out.log").find("Scan error?") + 1, 5000);
     std::ofstream(dir / "tqx_out.rtf", std::ios::binary) << log;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "colour/colour.h"
+#include "host/protocol.h"
 #include "robot/sensor.h"
 #include "scanview/scan_view.h"
 #include "tests/host/helpers.h"
@@ -125,7 +126,7 @@ inline verdict product_verdict(const sensor_scan& s, const std::string& dir)
     char cwd[4096];
     EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(chdir(dir.c_str()), 0);
-    EXPECT_TRUE(sensor_write("tqxdat.rtf", s));
+    EXPECT_TRUE(sensor_write(dat_fname, s));
     const std::string text = captured([&] { read_rgb_colors(v.c, true); });
     EXPECT_EQ(chdir(cwd), 0);
     for (const std::string& l : lines(text)) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cube/move_code.h"
 #include "solver/btab.h"
 #include "solver/cube_idx.h"
 #include "tablegen/placement.h"
@@ -118,7 +119,7 @@ TEST_F(Analysis, EverySetBitLeadsOneStepBack)
                 if (!(g >> b & 1))
                     continue;
                 cube c = base;
-                c.rot(b / 3, (b % 3 + 2) % 4 - 1); // code 0, 1, 2 -> +1, 2, -1
+                c.rot(move_face(b), move_turn(b));
                 int j = cube_idx(c, identity()).index(0);
                 if (d == 1)
                     EXPECT_EQ(j, 0) << i << " bit " << b;

@@ -1,0 +1,283 @@
+// trace_bench: the determinism check of the whole-cube search. Solves a file
+// of scrambles with the trace library (solver/trace.h: the search's leaves
+// and completions hashed, the processor clock replaced by a count) and prints
+// one line per cube and mode, or compares them with a reference.
+//
+//   trace_bench -f file [-b mode]... [-n count] [-j workers] [-r reference]
+//   trace_bench -g count [-s seed]
+//
+// A mode is 0 (budget 0), stop (run to the length stop: the clock frozen, so
+// only the length rule ends the search) or a number N of leaves (the count
+// clock advances 1 ms per leaf and the budget is N ms); default 0 and stop.
+// `file` holds one scramble per line in face-letter notation; -n solves only
+// its first `count` lines. Output lines:
+//   mode cube hash leaves completions completed length
+// and summary lines starting with '#', so the output is itself a reference.
+// With -r every line is compared with the reference's line of the same mode
+// and cube; exit status 1 on any difference, a missing line or a list that
+// does not solve its cube. -g prints `count` scrambles made by cube::scramble
+// after srand(seed) (default seed 1), the state set's format.
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "cube/cube.h"
+#include "cube/notation.h"
+#include "solver/btab.h"
+#include "solver/trace.h"
+
+namespace {
+
+struct line_result {
+    int i;
+    trace_result r;
+};
+
+[[noreturn]] void usage(const char* why)
+{
+    fprintf(stderr, "trace_bench: %s\n", why);
+    fprintf(stderr,
+        "usage: trace_bench -f file [-b 0|stop|N]... [-n count] [-j workers] [-r reference]\n"
+        "       trace_bench -g count [-s seed]\n");
+    exit(2);
+}
+
+int arg_int(const char* s, int lo)
+{
+    char* end;
+    errno = 0;
+    long v = strtol(s, &end, 10);
+    if (errno || *end || end == s || v < lo || v > 100000000)
+        usage("bad number");
+    return int(v);
+}
+
+// Mode text to budget: 0, stop (-1) or N leaves.
+int budget_of(const std::string& m)
+{
+    return m == "stop" ? -1 : arg_int(m.c_str(), 0);
+}
+
+std::vector<cube> read_states(const char* file)
+{
+    FILE* fp = fopen(file, "r");
+    if (!fp)
+        usage("cannot open the scramble file");
+    std::vector<cube> set;
+    char line[4096];
+    int no = 0;
+    while (fgets(line, sizeof line, fp)) {
+        no++;
+        if (!strchr(line, '\n') && !feof(fp))
+            usage("line too long in the scramble file");
+        if (strspn(line, " \t\r\n") == strlen(line))
+            continue;
+        cube c;
+        if (!apply_turns(line, c)) {
+            fprintf(stderr, "trace_bench: %s line %d: bad turn\n", file, no);
+            exit(2);
+        }
+        set.push_back(c);
+    }
+    fclose(fp);
+    return set;
+}
+
+// Solves cubes 0..n-1 at the budget in `workers` child processes, by cube.
+std::vector<trace_result> solve_all(const std::vector<cube>& set, int n, int budget, int workers)
+{
+    std::vector<pollfd> pf;
+    std::vector<pid_t> pids;
+    for (int w = 0; w < workers; w++) {
+        int fd[2];
+        if (pipe(fd) != 0)
+            usage("pipe failed");
+        pid_t pid = fork();
+        if (pid < 0)
+            usage("fork failed");
+        if (pid == 0) {
+            close(fd[0]);
+            for (int i = w; i < n; i += workers) {
+                line_result lr {i, trace_solve(set[size_t(i)], budget)};
+                if (write(fd[1], &lr, sizeof lr) != ssize_t(sizeof lr))
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        close(fd[1]);
+        pf.push_back(pollfd {fd[0], POLLIN, 0});
+        pids.push_back(pid);
+    }
+    std::vector<trace_result> out(static_cast<size_t>(n));
+    std::vector<bool> got(static_cast<size_t>(n));
+    int seen = 0;
+    size_t open_fds = pf.size();
+    while (open_fds > 0) {
+        if (poll(pf.data(), pf.size(), -1) < 0 && errno != EINTR)
+            usage("poll failed");
+        for (pollfd& p : pf) {
+            if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP)))
+                continue;
+            line_result lr;
+            if (read(p.fd, &lr, sizeof lr) == ssize_t(sizeof lr) && 0 <= lr.i && lr.i < n) {
+                out[size_t(lr.i)] = lr.r;
+                got[size_t(lr.i)] = true;
+                if (++seen % 10 == 0)
+                    fprintf(stderr, "  %d/%d\r", seen, n);
+            } else {
+                close(p.fd);
+                p.fd = -1;
+                open_fds--;
+            }
+        }
+    }
+    for (pid_t pid : pids)
+        waitpid(pid, nullptr, 0);
+    fprintf(stderr, "%20s\r", "");
+    if (seen != n)
+        usage("a worker failed");
+    return out;
+}
+
+// Reference lines by (mode, cube): the rest of the line after those two.
+std::map<std::pair<std::string, int>, std::string> read_reference(const char* file)
+{
+    FILE* fp = fopen(file, "r");
+    if (!fp)
+        usage("cannot open the reference");
+    std::map<std::pair<std::string, int>, std::string> ref;
+    char line[512];
+    while (fgets(line, sizeof line, fp)) {
+        if (line[0] == '#' || line[0] == '\n')
+            continue;
+        char mode[32];
+        int i, used = 0;
+        if (sscanf(line, "%31s %d %n", mode, &i, &used) != 2)
+            usage("bad reference line");
+        std::string rest(line + used);
+        while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r'))
+            rest.pop_back();
+        ref[{mode, i}] = rest;
+    }
+    fclose(fp);
+    return ref;
+}
+
+void generate(int count, int seed)
+{
+    static const char faces[] = "FDBURL";
+    srand(unsigned(seed));
+    for (int i = 0; i < count; i++) {
+        cube c;
+        c.scramble();
+        for (int k = 0; k < c.mv_n; k++) {
+            const int r = c.mv_r[k] & 3;
+            printf("%s%c%s", k ? " " : "", faces[c.mv_f[k]], r == 2 ? "2" : r == 3 ? "'" : "");
+        }
+        printf("\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int count = 0, seed = 1, workers = 8, gen = 0;
+    const char* file = nullptr;
+    const char* reference = nullptr;
+    std::vector<std::string> modes;
+    int opt;
+    while ((opt = getopt(argc, argv, "f:b:n:j:r:g:s:")) != -1) {
+        switch (opt) {
+        case 'f':
+            file = optarg;
+            break;
+        case 'b':
+            budget_of(optarg);
+            modes.push_back(optarg);
+            break;
+        case 'n':
+            count = arg_int(optarg, 1);
+            break;
+        case 'j':
+            workers = arg_int(optarg, 1);
+            break;
+        case 'r':
+            reference = optarg;
+            break;
+        case 'g':
+            gen = arg_int(optarg, 1);
+            break;
+        case 's':
+            seed = arg_int(optarg, 0);
+            break;
+        default:
+            usage("bad option");
+        }
+    }
+    if (optind != argc)
+        usage("unexpected argument");
+    prepare_tables();
+    if (gen) {
+        generate(gen, seed);
+        return 0;
+    }
+    if (!file)
+        usage("no scramble file");
+    if (modes.empty())
+        modes = {"0", "stop"};
+    const std::vector<cube> set = read_states(file);
+    const int n = count ? std::min(count, int(set.size())) : int(set.size());
+    if (n == 0)
+        usage("no cubes");
+    std::map<std::pair<std::string, int>, std::string> ref;
+    if (reference)
+        ref = read_reference(reference);
+
+    int bad = 0;
+    printf("# trace_bench: %d cubes of %s\n# mode cube hash leaves completions completed length\n", n, file);
+    for (const std::string& m : modes) {
+        const time_t t0 = time(nullptr);
+        std::vector<trace_result> rs = solve_all(set, n, budget_of(m), std::min(workers, n));
+        uint64_t all = 14695981039346656037ull; // FNV-1a 64 of the cubes' hashes in order
+        long leaves = 0;
+        int differ = 0, failed = 0;
+        for (int i = 0; i < n; i++) {
+            const trace_result& r = rs[size_t(i)];
+            char rest[160];
+            snprintf(rest, sizeof rest, "%016" PRIx64 " %ld %ld %ld %d", r.hash, r.leaves, r.completions,
+                r.completed, r.len);
+            printf("%s %d %s\n", m.c_str(), i, rest);
+            for (int b = 0; b < 8; b++)
+                all = (all ^ uint8_t(r.hash >> (8 * b))) * 1099511628211ull;
+            leaves += r.leaves;
+            failed += !r.ok;
+            if (reference) {
+                auto it = ref.find({m, i});
+                if (it == ref.end() || it->second != rest) {
+                    differ++;
+                    fprintf(stderr, "trace_bench: mode %s cube %d: %s, reference %s\n", m.c_str(), i, rest,
+                        it == ref.end() ? "missing" : it->second.c_str());
+                }
+            }
+        }
+        printf("# mode %s: %d cubes, all %016" PRIx64 ", %ld leaves, %d failed verification", m.c_str(), n, all,
+            leaves, failed);
+        if (reference)
+            printf(", %d differ from the reference", differ);
+        printf(", %ld s\n", long(time(nullptr) - t0));
+        bad += differ + failed;
+    }
+    return bad ? 1 : 0;
+}

@@ -1,0 +1,44 @@
+// Turns and move codes. A turn is 1 (clockwise quarter turn seen from
+// outside), 2 (half turn) or -1 (anticlockwise), as cube::rot takes it. A
+// move code is one face turn as one number 0..17: 3 * face + turn code, with
+// turn code 0 for +1, 1 for a half turn, 2 for -1. The packed move tables,
+// the breadth table and the table generator all use this order.
+#pragma once
+
+constexpr int n_move_codes = 18;
+
+// Turn code of a turn, from its two low bits: 1 -> 0, 2 and -2 -> 1, -1 -> 2.
+constexpr int turn_code(int turn)
+{
+    return (turn & 3) - 1;
+}
+// Turn of a turn code (0..2): 0 -> +1, 1 -> 2, 2 -> -1.
+constexpr int code_turn(int code)
+{
+    return ((code + 2) & 3) - 1;
+}
+
+constexpr int move_code(int face, int turn)
+{
+    return 3 * face + turn_code(turn);
+}
+constexpr int move_face(int m)
+{
+    return m / 3;
+}
+constexpr int move_turn(int m)
+{
+    return code_turn(m % 3);
+}
+// The move that undoes move m: the same face, turn code 2 - code.
+constexpr int inverse_move(int m)
+{
+    return 3 * (m / 3) + 2 - m % 3;
+}
+
+// Any number of clockwise quarter turns as the turn it makes: -1, 1 or 2, or
+// 0 when it makes none.
+constexpr int reduce_turn(int quarters)
+{
+    return ((quarters + 1) & 3) - 1;
+}
