@@ -1,6 +1,7 @@
-# Two entry points: `make run` (the solver serving the stand-in robot) and
-# `make test` (every test, in a normal and a sanitizer build). Both install
-# what a fresh Debian machine lacks first.
+# The entry points: `make run` (the solver serving the stand-in robot),
+# `make test` (every test, in a normal, a sanitizer and the brick's build),
+# `make brick` (the brick's binary), `make bench` and `make clean`. The
+# builds install what a fresh Debian machine lacks first.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
@@ -52,8 +53,22 @@ test: build asan
 	cd $(ASAN) && ctest -j $(JOBS) --output-on-failure
 	$(MAKE) --no-print-directory brick-test
 
+# Every benchmark once, briefly: a quick look at the figures, not a
+# measurement (README, "Measuring the solver", gives the full runs).
+GBENCH = cube_bench index_bench colour_bench btab_bench search_bench
 bench: build
-	$(BUILD)/bench/cube_bench
+	@for b in $(GBENCH); do \
+		if [ -x $(BUILD)/bench/$$b ]; then \
+			echo "== $$b"; $(BUILD)/bench/$$b --benchmark_min_time=0.05 || exit 1; \
+		else \
+			echo "SKIPPED: $$b (Google Benchmark missing)"; \
+		fi; \
+	done
+	@echo "== solve_bench"
+	$(BUILD)/bench/solve_bench -n 200 -t 8
+	@echo "== scan_bench"
+	$(BUILD)/bench/scan_bench --count 20 --quality 100
 
+# Also the demo's directory and the fuzz build (README, "Benchmarks and fuzzing").
 clean:
-	rm -rf $(BUILD) $(ASAN) $(BRICK) dist
+	rm -rf $(BUILD) $(ASAN) $(BRICK) dist run build-fuzz

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "cube/cube.h"
+#include "cube/notation.h"
 #include "solver/btab.h"
 #include "solver/mtab.h"
 #include "solver/search.h"
@@ -69,30 +70,8 @@ double now_ms()
 // One line of turns applied to a solved cube; false on a bad token.
 bool parse_line(const char* line, cube& c)
 {
-    static const char faces[] = "FDBURL";
     c = cube();
-    for (const char* p = line; *p;) {
-        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
-            p++;
-            continue;
-        }
-        const char* f = strchr(faces, *p);
-        if (!f || !*f)
-            return false;
-        p++;
-        int r = 1;
-        if (*p == '\'') {
-            r = -1;
-            p++;
-        } else if (*p == '2') {
-            r = 2;
-            p++;
-        }
-        if (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
-            return false;
-        c.rot(int(f - faces), r);
-    }
-    return true;
+    return apply_turns(line, c);
 }
 
 result solve_one(const cube& start, int i, int budget)

@@ -46,27 +46,27 @@ int clr_ratio(int x, int y)
     return int(std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX));
 }
 
-bool compare_clrs(int code, int a, int b)
+bool compare_clrs(int code, int i, int j)
 {
     switch (code) {
-    case 0:
-        return sc_h[a] < sc_h[b];
-    case 1:
-        return sc_s[a] < sc_s[b];
-    case 2:
-        return sc_sl[a] < sc_sl[b];
-    case 3:
-        return sc_sl[a] > sc_sl[b];
-    case 4:
-        return sc_l[a] < sc_l[b];
-    case 5:
-        return sc_l[a] > sc_l[b];
-    case 6:
-        return clr_ratio(sc_r[a], sc_g[a]) > clr_ratio(sc_r[b], sc_g[b]);
-    case 7:
-        return clr_ratio(sc_r[a], sc_b[a]) > clr_ratio(sc_r[b], sc_b[b]);
-    case 8:
-        return clr_ratio(sc_b[a], sc_g[a]) > clr_ratio(sc_b[b], sc_g[b]);
+    case key_hue:
+        return sc_h[i] < sc_h[j];
+    case key_chroma:
+        return sc_s[i] < sc_s[j];
+    case key_pale:
+        return sc_sl[i] < sc_sl[j];
+    case key_vivid:
+        return sc_sl[i] > sc_sl[j];
+    case key_dark:
+        return sc_l[i] < sc_l[j];
+    case key_bright:
+        return sc_l[i] > sc_l[j];
+    case key_red_green:
+        return clr_ratio(sc_r[i], sc_g[i]) > clr_ratio(sc_r[j], sc_g[j]);
+    case key_red_blue:
+        return clr_ratio(sc_r[i], sc_b[i]) > clr_ratio(sc_r[j], sc_b[j]);
+    case key_blue_green:
+        return clr_ratio(sc_b[i], sc_g[i]) > clr_ratio(sc_b[j], sc_g[j]);
     }
     error("bad cmp_fn");
 }
@@ -96,8 +96,8 @@ void sort_clrs(int* list, int first, int count, int code)
 void white_balance(rgb_t* cal, rgb_t maxima)
 {
     fill_class(0);
-    sort_clrs(clr_ord, 0, 24, 5); // brightest first
-    sort_clrs(clr_ord, 0, 12, 2); // then the palest of those first
+    sort_clrs(clr_ord, 0, 24, key_bright);
+    sort_clrs(clr_ord, 0, 12, key_pale); // the palest of the brightest first
 
     // References in 64 bits: a sum of two readings need not fit an int.
     int64_t ref[4][3];
@@ -134,14 +134,14 @@ void white_balance(rgb_t* cal, rgb_t maxima)
 void sort_colors(int* list, int m, int n)
 {
     if (m <= 5) {
-        sort_clrs(list, 0, 6 * n, 2);
+        sort_clrs(list, 0, 6 * n, key_pale);
     } else {
-        sort_clrs(list, 0, 6 * n, 5);
-        sort_clrs(list, 0, 3 * n, 2);
+        sort_clrs(list, 0, 6 * n, key_bright);
+        sort_clrs(list, 0, 3 * n, key_pale);
     }
-    sort_clrs(list, n, 5 * n, 0);
-    // Red-orange measure by m mod 6; 0 keeps the hue order.
-    static constexpr int red_orange_code[6] = {-1, 6, 8, 7, 3, 4};
+    sort_clrs(list, n, 5 * n, key_hue);
+    // Red-orange measure by m mod 6; -1 keeps the hue order.
+    static constexpr int red_orange_code[6] = {-1, key_red_green, key_blue_green, key_red_blue, key_vivid, key_dark};
     int code = red_orange_code[m % 6];
     if (code >= 0)
         sort_clrs(list, n, 2 * n, code);

@@ -52,19 +52,38 @@ void set_colors(const rgb_t* cal, bool verbose);
 // 2000 * (x - y) / (x + y), 0 when x = y; -2000..2000 for non-negative input.
 // 0 when x + y is 0 (only possible with negative readings).
 int clr_ratio(int x, int y);
-// Comparison code 0..8 on readings a and b: true when a sorts strictly before
-// b. Any other code is fatal ("bad cmp_fn").
-bool compare_clrs(int code, int a, int b);
-// Stable in-place sort of list[first .. first + count - 1] by code: a bubble
-// sort that swaps only strictly out-of-order neighbours, so ties keep their
-// order (the chained sorts of the classification rely on it).
+// The sort keys (comparison codes) of compare_clrs and sort_clrs: a measure
+// of the calibrated readings and its order.
+enum sort_key {
+    key_hue = 0, // sc_h ascending
+    key_chroma = 1, // sc_s ascending
+    key_pale = 2, // sc_sl ascending: least saturated first
+    key_vivid = 3, // sc_sl descending
+    key_dark = 4, // sc_l ascending: darkest first
+    key_bright = 5, // sc_l descending
+    key_red_green = 6, // clr_ratio(sc_r, sc_g) descending
+    key_red_blue = 7, // clr_ratio(sc_r, sc_b) descending
+    key_blue_green = 8, // clr_ratio(sc_b, sc_g) descending
+};
+// True when reading i sorts strictly before reading j by the key `code`
+// (equal measures give false). Any other code is fatal ("bad cmp_fn").
+bool compare_clrs(int code, int i, int j);
+// Stable in-place sort of list[first .. first + count - 1] by key code: a
+// bubble sort that swaps only strictly out-of-order neighbours, so ties keep
+// their order (the chained sorts of the classification rely on it).
 void sort_clrs(int* list, int first, int count, int code);
 // Fills cal[0..3] with gains from the current (uncalibrated) measures and the
 // scan's channel maxima (each at least 1): white from two pale bright corners,
 // from two slightly less pale ones, from the maxima, and a plain scale.
 void white_balance(rgb_t* cal, rgb_t maxima);
+// The 12 methods differ in two choices. White: methods 0..5 take the n
+// palest readings (key_pale); methods 6..11 the n palest of the brighter half
+// (key_bright, then key_pale). Red and orange, the two lowest-hue groups,
+// split by the measure of m mod 6: 0 hue alone, 1 key_red_green,
+// 2 key_blue_green, 3 key_red_blue, 4 key_vivid, 5 key_dark.
 // Ranks the 6n reading indexes of list into six groups of n with method m
-// (0..11) and writes each reading's colour to sc_clr.
+// (0..11): white, then by hue red, orange, yellow, green, blue; and writes
+// each reading's colour to sc_clr.
 void sort_colors(int* list, int m, int n);
 // Classifies centres, corner and edge facelets with method m (0..11) and fills
 // the cube's facelets and letters; also rewrites clr_map and clr_chr.

@@ -58,6 +58,15 @@ struct cube {
     void display_moves(const char* s) const; // s, then the move list in face-letter notation
 
     // Scramble and validity checks (cube/scramble.cpp, cube/pieces.cpp).
+    // scramble: a random reachable state, with the turns that make it from
+    // solved as the move list (rand(), seeded by the caller).
+    // valid_pieces: 1 when every edge and corner piece is there once, the
+    // right way round, else 0. It may repair up to two facelets on the way: a
+    // corner that shows red and orange as its mirror image gets the facelet
+    // that must be there, so the facelets can change even when it gives 0.
+    // valid_positions: 1 when turns can reach the state from solved, else 0;
+    // for a cube with valid pieces. scramble and valid_positions solve with a
+    // budget of 0, so both need the start-up tables, as solve does.
     void scramble();
     int valid_pieces();
     int valid_positions() const;
@@ -65,10 +74,21 @@ struct cube {
     // Start-up analysis filling the breadth table (solver/btab.cpp).
     void banalyse(int depth);
 
-    // Searches (solver/search.cpp).
+    // Searches (solver/search.cpp, solver/stage_search.cpp); they need the
+    // start-up tables (init_views, then banalyse(5)). A true result of the
+    // searching steps means the stop rule fired: the search is over.
+    // Entry point: the move list becomes the best solution found within ms of
+    // processor time (0: stop at the first); the facelets stay.
     void solve(int ms);
+    // Deepening step, on the working cube: every stage-0 sequence of d + 1
+    // moves after its list, each block found completed into holder's list.
     bool solve(cube& holder, cube& scratch, int d);
+    // Its last depth (1..5) moves, steered by the breadth table, for the
+    // orientation groups set in mask.
     bool bsolve(cube& holder, cube& scratch, int depth, unsigned mask);
+    // Stage completion: appends the table records of stages s..3 (s >= 1),
+    // in the frame of rm; true when the list then holds at most limit moves.
+    // Turns the facelets on the way but not by the last stage: a scratch cube.
     bool solve(const remap& rm, int limit, int s);
     bool symmetric() const;
     // Move-order rule of the searches: may face f be turned next? Refused

@@ -1,6 +1,7 @@
 // Face-letter notation of turn lists: F D B U R L (faces 0..5), each
 // optionally followed by ' (anticlockwise) or 2 (half turn), separated by
-// blanks; the form other solvers read and write too.
+// blanks; the form other solvers read and write too. The log and the
+// stand-in robot write move lists in it.
 #pragma once
 
 #include <cstring>
@@ -12,14 +13,13 @@
 // before it). Stops at the end of the string or of the line.
 inline bool apply_turns(const char* text, cube& c)
 {
-    static const char faces[] = "FDBURL";
     const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; };
     for (const char* p = text; *p && *p != '\n';) {
         if (blank(*p)) {
             p++;
             continue;
         }
-        const char* f = strchr(faces, *p);
+        const char* f = strchr(face_letters, *p);
         if (!f)
             return false;
         p++;
@@ -33,7 +33,34 @@ inline bool apply_turns(const char* text, cube& c)
         }
         if (*p && *p != '\n' && !blank(*p))
             return false;
-        c.rot(int(f - faces), r);
+        c.rot(int(f - face_letters), r);
     }
     return true;
+}
+
+// One turn as written: the face's letter, then "2" for a half turn or "'"
+// for an anticlockwise quarter turn, nothing for a clockwise one.
+struct move_name {
+    char text[3]; // letter, suffix or NUL, NUL
+};
+
+// face 0..5, turn 1, 2, -2 or -1; anything else is a programming error.
+inline move_name name_of_move(int face, int turn)
+{
+    CHECK_FACE(face);
+    move_name m = {{face_letters[face], '\0', '\0'}};
+    switch (turn) {
+    case 1:
+        break;
+    case 2:
+    case -2:
+        m.text[1] = '2';
+        break;
+    case -1:
+        m.text[1] = '\'';
+        break;
+    default:
+        CHECK(!"turn is 1, 2, -2 or -1");
+    }
+    return m;
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cube/cube.h"
+#include "cube/notation.h"
 
 namespace {
 // Positions shown in rows 0..2 of a face: neighbour 1 on top, 0 on the left.
@@ -53,24 +54,7 @@ void cube::display() const
 void cube::display_moves(const char* s) const
 {
     fputs(s, stdout);
-    for (int i = 0; i < mv_n; i++) {
-        int f = mv_f[i];
-        CHECK_FACE(f);
-        const char* suffix = "";
-        switch (mv_r[i]) {
-        case 1:
-            break;
-        case 2:
-        case -2:
-            suffix = "2";
-            break;
-        case -1:
-            suffix = "'";
-            break;
-        default:
-            CHECK(!"turn is 1, 2, -2 or -1");
-        }
-        printf(" %c%s", face_letters[f], suffix);
-    }
+    for (int i = 0; i < mv_n; i++)
+        printf(" %s", name_of_move(mv_f[i], mv_r[i]).text);
     end_line();
 }

@@ -38,17 +38,17 @@ void cmd_scramble(solver_state& st)
     st.scramble_cube.scramble();
 }
 
-void remap_copy(cube& dst, const cube& src, const remap& r)
+void remap_copy(cube& dst, const cube& src, const remap& rm)
 {
     for (int f = 0; f < 6; f++) {
-        int g = r.fmap(f);
-        dst.clr[f] = src.clr[g];
+        int sf = rm.fmap(f);
+        dst.clr[f] = src.clr[sf];
         for (int h = 0; h < 6; h++) {
             if (!cm.adjacent(f, h))
                 continue;
-            int k = r.fmap(h);
-            dst.set_edge(f, h, r.rmap(src.edge(g, k)));
-            dst.set_corner(f, h, r.rmap(src.corner(g, k)));
+            int sh = rm.fmap(h);
+            dst.set_edge(f, h, rm.rmap(src.edge(sf, sh)));
+            dst.set_corner(f, h, rm.rmap(src.corner(sf, sh)));
         }
     }
 }

@@ -27,9 +27,9 @@ void cmd_scramble(solver_state& st);
 // cube did not end solved) or 7 (no valid cube: cube report).
 void cmd_scan(solver_state& st);
 
-// dst takes src's state seen through r: facelet values are translated by
+// dst takes src's state seen through rm: facelet values are translated by
 // rmap and the letters move with their faces. dst's move list is untouched.
-void remap_copy(cube& dst, const cube& src, const remap& r);
+void remap_copy(cube& dst, const cube& src, const remap& rm);
 
 // Repairs a third failing scan: where the two older scans agree, the work
 // cube takes their value.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cube/face_map.h"
+#include "cube/notation.h"
 #include "cube/read_int.h"
 
 namespace host_side {
@@ -76,11 +77,7 @@ std::string format_moves(const std::vector<move>& moves)
     for (const move& m : moves) {
         if (!s.empty())
             s += ' ';
-        s += face_letters[m.face];
-        if (m.turn == 2)
-            s += '2';
-        else if (m.turn == -1)
-            s += '\'';
+        s += name_of_move(m.face, m.turn).text;
     }
     return s;
 }

@@ -45,11 +45,11 @@ constexpr int max_record_moves = 17;
 // at every candidate it completes.
 inline int decode_record(const unsigned char* p, int nb, int* face, int* turn)
 {
-    int b = p[0];
-    if (b == 255)
+    const int first = p[0];
+    if (first == 255)
         return 0;
-    face[0] = move_face(b);
-    turn[0] = move_turn(b);
+    face[0] = move_face(first);
+    turn[0] = move_turn(first);
     int n = 1;
     int v = 0;
     for (int k = 1; k < 2 * nb - 1; k++) {

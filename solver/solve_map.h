@@ -23,10 +23,16 @@ constexpr int stage2_size = (18 * 15) * (12 * 10); // 32400
 constexpr int stage3_size = (12 * 9 * 6) * (8 * 6 * 4) / 2; // 62208, halved by parity
 
 struct solve_map {
-    int32_t cn[6]; // corner slots not yet given to a stage after construction step k
+    // cn[k]: corner slots not yet given to a stage after construction step
+    // k (0..5); step s + 1 fills stage s, step 5 the last corner and edge.
+    int32_t cn[6];
     int32_t en[6]; // the same for edge slots
-    int32_t sz[4]; // number of index values of each stage
+    int32_t sz[4]; // number of index values of each stage (stage0_size ...)
+    // Corner slot i (0..7) is where faces cp0[i], cp1[i], cp2[i] meet, in
+    // that rotational order; cp0[i] is its reference face.
     int32_t cp0[8], cp1[8], cp2[8];
+    // Edge slot j (0..11) is where faces ep0[j] and ep1[j] meet; ep0[j] is
+    // its reference face.
     int32_t ep0[12], ep1[12];
 
     solve_map();
@@ -72,11 +78,15 @@ struct solve_map {
         return ep1[i];
     }
 
-    // Construction steps.
+    // Construction steps, run by the constructor:
+    // stage opens step s + 1 (copies cn[s], en[s] to cn[s+1], en[s+1]) and
+    // increments s; adde and addc give the next lower free edge or corner
+    // slot (decrementing en[s] or cn[s]) to the faces named; print computes
+    // sz[s-1] from the slots step s gave out and writes nothing.
     void stage(int& s);
     void adde(int s, int f0, int f1);
     void addc(int s, int f0, int f1, int f2);
-    void print(int s); // computes sz[s-1]; writes nothing
+    void print(int s);
 };
 
 extern solve_map sm;

@@ -160,7 +160,11 @@ TEST_F(ScanRead, AbsurdReadingsRunToTheEnd)
         CaptureStdout();
         read_rgb_colors(c, round % 4 == 3);
         std::string out = GetCapturedStdout();
-        EXPECT_TRUE(out.find("BRIGHT: 0 ") != std::string::npos || out.find("Valid: ") == 0) << out;
+        // Readings this far out of range calibrate to values with no
+        // differences between them: every sort ties, the stable sorts keep
+        // the face order, and the first attempt gives the solved cube.
+        EXPECT_EQ(out, "Valid: 0\n") << "round " << round;
+        EXPECT_TRUE(c.solved()) << "round " << round;
         int seen[6] = {};
         for (int f = 0; f < 6; f++) {
             for (int k = 0; k < 8; k++)

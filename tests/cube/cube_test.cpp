@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cube/cube.h"
+#include "cube/notation.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ std::string moves_of(const cube& c)
 {
     std::string s;
     for (int i = 0; i < c.mv_n; i++)
-        s += std::string(s.empty() ? "" : " ") + face_letters[c.mv_f[i]]
-            + (c.mv_r[i] == 1        ? ""
-                    : c.mv_r[i] == 2 ? "2"
-                                     : "'");
+        s += std::string(s.empty() ? "" : " ") + name_of_move(c.mv_f[i], c.mv_r[i]).text;
     return s;
 }
 

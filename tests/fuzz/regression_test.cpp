@@ -1,9 +1,12 @@
-// The fuzz target's entry point in the normal build: the seed corpus gives the
-// outcomes it was made for, every stored crash input (fuzz/regressions/) runs
-// through cleanly, and rejected inputs leave no file open.
+// The fuzz target's entry point in the normal build: every stored input (the
+// seed corpus and the crash inputs of fuzz/regressions/) gives the outcome
+// fuzz/outcomes.txt records for it, and rejected inputs leave no file open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,21 +58,71 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(fuzz_setup()); }
 };
 
-TEST_F(Fuzz, SeedsGiveTheirOutcomes)
+struct expected {
+    fuzz_outcome outcome;
+    std::string message; // of a rejected input
+};
+
+// fuzz/outcomes.txt by path below fuzz/; false on a line it cannot read.
+bool read_outcomes(std::map<std::string, expected>& out, std::string& why)
+{
+    std::ifstream in(TQX_FUZZ_DIR "/outcomes.txt");
+    if (!in) {
+        why = "cannot open outcomes.txt";
+        return false;
+    }
+    const std::map<std::string, fuzz_outcome> names
+        = {{"valid", fuzz_valid}, {"invalid", fuzz_invalid}, {"pattern", fuzz_pattern}, {"rejected", fuzz_rejected}};
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        std::string path, outcome, message;
+        words >> path >> outcome;
+        std::getline(words >> std::ws, message);
+        const auto o = names.find(outcome);
+        if (o == names.end() || (o->second == fuzz_rejected) == message.empty()) {
+            why = "bad line: " + line;
+            return false;
+        }
+        out[path] = {o->second, message};
+    }
+    return true;
+}
+
+TEST_F(Fuzz, StoredInputsGiveTheirOutcomes)
+{
+    std::map<std::string, expected> want;
+    std::string why;
+    ASSERT_TRUE(read_outcomes(want, why)) << why;
+    const std::filesystem::path root = TQX_FUZZ_DIR;
+    int seeds = 0;
+    for (const char* dir : {"corpus/seed", "regressions"})
+        for (const auto& e : std::filesystem::directory_iterator(root / dir)) {
+            if (!e.is_regular_file() || e.path().filename() == "README")
+                continue;
+            const std::string name = std::string(dir) + "/" + e.path().filename().string();
+            SCOPED_TRACE(name);
+            const auto w = want.find(name);
+            if (w == want.end()) {
+                ADD_FAILURE() << "no outcome in fuzz/outcomes.txt";
+                continue;
+            }
+            const std::vector<uint8_t> in = bytes_of(e.path());
+            ASSERT_FALSE(in.empty());
+            EXPECT_EQ(run(in), w->second.outcome);
+            EXPECT_EQ(fuzz_last_error(), w->second.message);
+            seeds += std::string(dir) == "corpus/seed";
+            want.erase(w);
+        }
+    EXPECT_GT(seeds, 0);
+    for (const auto& [name, w] : want)
+        ADD_FAILURE() << name << " is in fuzz/outcomes.txt but not stored";
+}
+
+TEST_F(Fuzz, RejectedPatternLeavesTheStore)
 {
     const std::filesystem::path seeds = TQX_FUZZ_DIR "/corpus/seed";
-    struct {
-        const char* name;
-        fuzz_outcome want;
-    } const cases[] = {{"scan_solved", fuzz_valid}, {"scan_random1", fuzz_valid},
-        {"scan_random2", fuzz_valid}, {"scan_swapped", fuzz_invalid}, {"pattern4", fuzz_pattern},
-        {"pattern0", fuzz_pattern}, {"pattern99", fuzz_pattern}, {"pattern_bad", fuzz_rejected}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> in = bytes_of(seeds / c.name);
-        ASSERT_FALSE(in.empty());
-        EXPECT_EQ(run(in), c.want) << fuzz_last_error();
-    }
     EXPECT_EQ(run(bytes_of(seeds / "pattern99")), fuzz_pattern);
     EXPECT_EQ(mvp, 99);
     EXPECT_EQ(run(bytes_of(seeds / "pattern_bad")), fuzz_rejected);
@@ -101,22 +154,6 @@ TEST_F(Fuzz, ReadersEndThroughErrorAndKeepNoFileOpen)
         }
     EXPECT_EQ(open_files(), before);
     EXPECT_EQ(run(std::string()), fuzz_empty);
-}
-
-TEST_F(Fuzz, StoredCrashInputsRunCleanly)
-{
-    const std::filesystem::path dir = TQX_FUZZ_DIR "/regressions";
-    int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        if (!e.is_regular_file() || e.path().filename() == "README")
-            continue;
-        SCOPED_TRACE(e.path().filename().string());
-        const fuzz_outcome o = run(bytes_of(e.path()));
-        EXPECT_TRUE(o == fuzz_rejected || o == fuzz_invalid || o == fuzz_valid || o == fuzz_pattern);
-        n++;
-    }
-    if (n == 0)
-        GTEST_SKIP() << "no stored crash inputs";
 }
 
 } // namespace

@@ -264,7 +264,8 @@ TEST_F(Daemon, RobotSendsPatternAndPing)
     EXPECT_NE(
         out.find("sent: 8 (pattern of 4 moves: R U R' U2)\nresponse: 1 (done)\ntime: "), std::string::npos)
         << out;
-    EXPECT_NE(file("out.log").find("\nPattern length: 4\n"), std::string::npos);
+    // Logged after the response.
+    EXPECT_EQ(wait_for_line("out.log", "Pattern length:", 0, start_ms), "Pattern length: 4");
 
     const pid_t ping = procs.add(test_host::spawn(
         TQX_ROBOT, {"tqxrobot", dir.path, "ping"}, "", dir / "robot.out", dir / "robot.err"));

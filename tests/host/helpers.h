@@ -293,6 +293,25 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+
+    // The first whole line of the file that starts with `prefix` at or after
+    // byte `from`, waiting at most timeout_ms for it: the daemon writes some
+    // of its log lines after the response. Empty when none came in time.
+    std::string wait_for_line(const char* name, const std::string& prefix, size_t from, int timeout_ms) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            const std::string s = file(name);
+            for (size_t at = from; at < s.size() && (at = s.find(prefix, at)) != std::string::npos; at++) {
+                const size_t eol = s.find('\n', at);
+                if ((at == 0 || s[at - 1] == '\n') && eol != std::string::npos)
+                    return s.substr(at, eol - at);
+            }
+            if (std::chrono::steady_clock::now() >= end)
+                return "";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 };
 #endif
 

@@ -35,38 +35,25 @@ struct scramble_result {
     int response = 0;
     std::vector<host_side::move> moves;
     bool well_formed = false;
+    std::string logged; // the "Scramble:" line of the log
 };
 
-class Scramble : public testing::Test {
+class Scramble : public test_host::daemon_case {
 protected:
-    test_host::temp_dir dir;
-    test_host::children procs;
-    std::string bin;
-    pid_t pid = -1;
-
-    void SetUp() override
-    {
-        ASSERT_FALSE(dir.path.empty());
-        bin = dir / "tqxsolver";
-        std::filesystem::copy_file(TQX_DAEMON, bin);
-    }
     void start()
     {
-        pid = procs.add(test_host::spawn(bin, {bin, "fg"}, dir.path, dir / "out.log", dir / "err.log"));
+        pid = daemon_case::start();
         ASSERT_GT(pid, 0);
-        ASSERT_EQ(host_side::send_command(dir.path, command::ping, start_ms), response::done);
-    }
-    std::string file(const char* name) const
-    {
-        std::string s;
-        host_side::read_file(dir / name, s);
-        return s;
+        ASSERT_EQ(send(command::ping, start_ms), response::done);
     }
     // Sends 4 and reads the move list: n, then face, turn, next_dir per move.
+    // The daemon logs the list after its response: waited for, bounded.
     scramble_result scramble()
     {
         scramble_result r;
-        r.response = host_side::send_command(dir.path, command::scramble, start_ms);
+        const size_t from = file("out.log").size();
+        r.response = send(command::scramble, start_ms);
+        r.logged = wait_for_line("out.log", "Scramble:", from, start_ms);
         std::vector<int> v = host_side::parse_values(file(dat_fname));
         if (v.empty() || v[0] < 0 || v.size() != size_t(1 + 3 * v[0]))
             return r;
@@ -78,13 +65,6 @@ protected:
             r.moves.push_back({f, t});
         }
         return r;
-    }
-    std::string last_log_line() const
-    {
-        std::string log = file("out.log");
-        if (!log.empty() && log.back() == '\n')
-            log.pop_back();
-        return log.substr(log.rfind('\n') + 1);
     }
 };
 
@@ -101,7 +81,7 @@ TEST_F(Scramble, AnswersARandomStateIgnoringThePattern)
         ASSERT_TRUE(r.well_formed) << file(dat_fname);
         EXPECT_LE(r.moves.size(), 100u);
         EXPECT_GT(r.moves.size(), 0u);
-        EXPECT_EQ(last_log_line(), "Scramble: " + host_side::format_moves(r.moves));
+        EXPECT_EQ(r.logged, "Scramble: " + host_side::format_moves(r.moves));
         // The list turns a solved cube into a mixed one.
         cube c;
         for (const host_side::move& m : r.moves)

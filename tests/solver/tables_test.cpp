@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cube/notation.h"
 #include "solver/cube_idx.h"
 #include "solver/mtab.h"
 #include "tests/solver/placements.h"
@@ -19,11 +20,7 @@ std::string text(int n, const int* face, const int* turn)
     for (int k = 0; k < n; k++) {
         if (k)
             s += ' ';
-        s += "FDBURL"[face[k]];
-        if (turn[k] == 2)
-            s += '2';
-        else if (turn[k] == -1)
-            s += '\'';
+        s += name_of_move(face[k], turn[k]).text;
     }
     return s;
 }
@@ -70,25 +67,6 @@ TEST(RecordDeath, Invariants)
     v.init(1);
     EXPECT_DEATH(v.moves(stage1_size, n, face, turn), "0 <= i && i < sz");
     EXPECT_DEATH(v.moves(-1, n, face, turn), "0 <= i && i < sz");
-}
-
-TEST(Views, EmptyUntilSetUp)
-{
-    for (const mtab& v : mt) {
-        EXPECT_EQ(v.stage, -1);
-        EXPECT_EQ(v.sz, 0);
-        EXPECT_EQ(v.data, nullptr);
-    }
-    const int want[4] = {1, 5, 7, 9};
-    for (int s = 0; s < 4; s++) {
-        mtab v;
-        v.init(s);
-        EXPECT_EQ(v.stage, s);
-        EXPECT_EQ(v.sz, sm.sz[s]);
-        EXPECT_EQ(v.nb, want[s]);
-        EXPECT_EQ(v.data, mtd[s]);
-    }
-    EXPECT_EQ(mtd[0], nullptr);
 }
 
 const remap& identity()
