@@ -176,15 +176,12 @@ std::map<std::pair<std::string, int>, std::string> read_reference(const char* fi
 
 void generate(int count, int seed)
 {
-    static const char faces[] = "FDBURL";
     srand(unsigned(seed));
     for (int i = 0; i < count; i++) {
         cube c;
         c.scramble();
-        for (int k = 0; k < c.mv_n; k++) {
-            const int r = c.mv_r[k] & 3;
-            printf("%s%c%s", k ? " " : "", faces[c.mv_f[k]], r == 2 ? "2" : r == 3 ? "'" : "");
-        }
+        for (int k = 0; k < c.mv_n; k++)
+            printf("%s%s", k ? " " : "", name_of_move(c.mv_f[k], c.mv_r[k]).text);
         printf("\n");
     }
 }

@@ -157,39 +157,6 @@ void cube::rot(int f, int r)
 #endif
 }
 
-void cube::add_move(int f, int r)
-{
-    CHECK_FACE(f);
-    CHECK((r & 3) != 0);
-    int i = mv_n;
-    while (i > 0) {
-        int g = mv_f[i - 1];
-        if (cm.adj[f][g] == 1)
-            break; // an adjacent turn does not commute: append
-        i--;
-        if (g == f) {
-            int t = reduce_turn(mv_r[i] + r);
-            if (t != 0) {
-                mv_r[i] = t;
-            } else {
-                // The searches remove the last entry; only a merge behind
-                // opposite-face turns leaves a tail (of at most one entry).
-                mv_n--;
-                for (int k = i; k < mv_n; k++) {
-                    mv_f[k] = mv_f[k + 1];
-                    mv_r[k] = mv_r[k + 1];
-                }
-            }
-            return;
-        }
-        // g is opposite f: the turns commute, look further back
-    }
-    CHECK(mv_n < max_moves);
-    mv_f[mv_n] = f;
-    mv_r[mv_n] = reduce_turn(r);
-    mv_n++;
-}
-
 void cube::copy_state(const cube& c)
 {
     memcpy(facelet, c.facelet, sizeof(facelet));

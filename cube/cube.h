@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "cube/cube_map.h"
+#include "cube/move_code.h"
 
 struct remap;
 
@@ -75,16 +76,16 @@ struct cube {
     void banalyse(int depth);
 
     // Searches (solver/search.cpp, solver/stage_search.cpp); they need the
-    // start-up tables (init_views, then banalyse(5)). A true result of the
-    // searching steps means the stop rule fired: the search is over.
+    // start-up tables (init_views, then banalyse(5)).
     // Entry point: the move list becomes the best solution found within ms of
     // processor time (0: stop at the first); the facelets stay.
     void solve(int ms);
-    // Deepening step, on the working cube: every stage-0 sequence of d + 1
-    // moves after its list, each block found completed into holder's list.
+    // Deepening step, on the working cube: the stage-0 sequences that extend
+    // its list to d + 1 moves, each block found completed into holder's list.
+    // True when the stop rule fired: the whole search is over.
     bool solve(cube& holder, cube& scratch, int d);
-    // Its last depth (1..5) moves, steered by the breadth table, for the
-    // orientation groups set in mask.
+    // The step's last depth (1..5) moves, steered by the breadth table, for
+    // the orientation groups set in mask; true as for the step.
     bool bsolve(cube& holder, cube& scratch, int depth, unsigned mask);
     // Stage completion: appends the table records of stages s..3 (s >= 1),
     // in the frame of rm; true when the list then holds at most limit moves.
@@ -96,3 +97,37 @@ struct cube {
     // number (looking back over a lower-numbered opposite turn).
     bool move_ok(int f) const;
 };
+
+// Inline: the searches record a move at every node and every stage move.
+inline void cube::add_move(int f, int r)
+{
+    CHECK_FACE(f);
+    CHECK((r & 3) != 0);
+    int i = mv_n;
+    while (i > 0) {
+        int g = mv_f[i - 1];
+        if (cm.adj[f][g] == 1)
+            break; // an adjacent turn does not commute: append
+        i--;
+        if (g == f) {
+            int t = reduce_turn(mv_r[i] + r);
+            if (t != 0) {
+                mv_r[i] = t;
+            } else {
+                // The searches remove the last entry; only a merge behind
+                // opposite-face turns leaves a tail (of at most one entry).
+                mv_n--;
+                for (int k = i; k < mv_n; k++) {
+                    mv_f[k] = mv_f[k + 1];
+                    mv_r[k] = mv_r[k + 1];
+                }
+            }
+            return;
+        }
+        // g is opposite f: the turns commute, look further back
+    }
+    CHECK(mv_n < max_moves);
+    mv_f[mv_n] = f;
+    mv_r[mv_n] = reduce_turn(r);
+    mv_n++;
+}

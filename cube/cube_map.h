@@ -50,3 +50,17 @@ extern cube_map cm;
 constexpr int n_remaps = 24;
 constexpr int n_groups = 8;
 extern remap* crm[n_remaps];
+
+// (F to, D to) of each crm entry, group by group.
+// clang-format off
+constexpr int crm_pairs[n_remaps][2] = {
+    {0, 4}, {1, 2}, {5, 3}, // group 0: (F,R) (D,B) (L,U)
+    {1, 4}, {2, 3}, {5, 0}, // group 1: (D,R) (B,U) (L,F)
+    {2, 4}, {3, 0}, {5, 1}, // group 2: (B,R) (U,F) (L,D)
+    {3, 4}, {0, 1}, {5, 2}, // group 3: (U,R) (F,D) (L,B)
+    {0, 5}, {3, 2}, {4, 1}, // group 4: (F,L) (U,B) (R,D)
+    {1, 5}, {0, 3}, {4, 2}, // group 5: (D,L) (F,U) (R,B)
+    {2, 5}, {1, 0}, {4, 3}, // group 6: (B,L) (D,F) (R,U)
+    {3, 5}, {2, 1}, {4, 0}, // group 7: (U,L) (B,D) (R,F)
+};
+// clang-format on

@@ -251,12 +251,12 @@ void tries(std::string& o, const scan_analysis& a)
         const try_result& tr = a.tries[t];
         const int row = t / n_methods, col = t % n_methods;
         const int x = table_left + table_label + col * cell_w, y = top + 20 + row * cell_step;
-        std::string role = t == a.accepted ? "accepted" : t == a.next_valid ? "next" : "";
+        std::string role = t == a.first_valid ? "first" : t == a.next_valid ? "next" : "";
         std::string agrees;
         int diff = 0;
-        if (a.accepted >= 0 && tr.pieces) {
+        if (a.first_valid >= 0 && tr.pieces) {
             for (int i = 0; i < n_readings; i++)
-                diff += tr.letter[i] != a.tries[a.accepted].letter[i];
+                diff += tr.letter[i] != a.tries[a.first_valid].letter[i];
             agrees = diff ? "0" : "1";
         }
         o += "<g class=\"try\" id=\"try-" + str(t) + "\" data-cal=\"" + str(attempt_cal(t)) + "\" data-method=\""
@@ -267,13 +267,13 @@ void tries(std::string& o, const scan_analysis& a)
         o += "<title>try " + str(t) + ": calibration " + str(attempt_cal(t)) + ", method " + str(attempt_method(t))
             + (tr.pieces ? ", all pieces" : ", pieces missing") + (tr.positions ? ", solvable" : "")
             + (tr.repairs ? ", " + str(tr.repairs) + " corner repairs" : "")
-            + (agrees.empty() ? "" : diff ? ", " + str(diff) + " facelets unlike the accepted try" : ", the accepted cube")
+            + (agrees.empty() ? "" : diff ? ", " + str(diff) + " facelets unlike the first valid try" : ", the first valid try's cube")
             + "</title>";
         o += "<rect x=\"" + str(x) + "\" y=\"" + str(y) + "\" width=\"" + str(cell_w - 3) + "\" height=\"" + str(cell_h)
-            + "\" fill=\"" + try_fill(tr) + "\"" + (role == "accepted" ? " class=\"acc\"" : role == "next" ? " class=\"nxt\"" : "")
+            + "\" fill=\"" + try_fill(tr) + "\"" + (role == "first" ? " class=\"acc\"" : role == "next" ? " class=\"nxt\"" : "")
             + "/>";
         o += "<text class=\"tn\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 13) + "\">" + str(t) + "</text>";
-        std::string mark = role == "accepted" ? "acc" : !agrees.empty() ? (diff ? "\xe2\x89\xa0" + str(diff) : "=") : "";
+        std::string mark = role == "first" ? (a.refused ? "1st" : "acc") : !agrees.empty() ? (diff ? "\xe2\x89\xa0" + str(diff) : "=") : "";
         if (tr.repairs && tr.pieces)
             mark += "*";
         o += "<text class=\"sm\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 27) + "\">" + esc(mark) + "</text></g>\n";
@@ -286,7 +286,7 @@ void tries(std::string& o, const scan_analysis& a)
             + keys[k][0] + "\"/>";
         text(o, table_left + k * 165 + 16, ly + 10, keys[k][1], "sm");
     }
-    text(o, table_left, ly + 24, "thick frame: accepted, dashed: next valid; = same cube, \xe2\x89\xa0n: n facelets differ; * repaired", "sm");
+    text(o, table_left, ly + 24, "thick frame: first valid, dashed: next valid; = same cube, \xe2\x89\xa0n: n facelets differ; * repaired", "sm");
 }
 
 // Red-orange measure of method m (mod 6) on reading i, and whether red is
@@ -474,10 +474,10 @@ std::string page(const scan_source& s, const scan_analysis& a)
     std::string title = s.file;
     if (s.scan_no)
         title += ", scan " + str(s.scan_no) + " (line " + str(s.line) + ")";
-    const bool ok = a.accepted >= 0;
-    const bool doubtful = ok && a.next_valid >= 0 && a.differs > 0;
+    const bool ok = a.first_valid >= 0;
+    const bool doubtful = a.refused;
     const char* badge = !ok ? "#c62828" : doubtful ? "#e09000" : "#2e7d32";
-    const std::string verdict = !ok ? "NO VALID TRY" : "TRY " + str(a.accepted) + (doubtful ? ": DOUBTFUL" : " ACCEPTED");
+    const std::string verdict = !ok ? "NO VALID TRY" : "TRY " + str(a.first_valid) + (doubtful ? ": DOUBTFUL" : " ACCEPTED");
 
     std::string o;
     o += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + esc("Scan: " + title)
@@ -500,8 +500,8 @@ std::string page(const scan_source& s, const scan_analysis& a)
           ".cut{stroke:#555;stroke-width:1;stroke-dasharray:5 3}\n"
           ".pt{stroke:#333;stroke-width:0.8}\n"
           "</style>\n</head>\n";
-    o += "<body data-accepted=\"" + str(a.accepted) + "\" data-next-valid=\"" + str(a.next_valid) + "\" data-shown=\""
-        + str(a.shown) + "\" data-differs=\"" + str(a.differs) + "\" data-page-width=\"" + str(page_width)
+    o += "<body data-first-valid=\"" + str(a.first_valid) + "\" data-next-valid=\"" + str(a.next_valid)
+        + "\" data-refused=\"" + (a.refused ? "1" : "0") + "\" data-shown=\"" + str(a.shown) + "\" data-differs=\"" + str(a.differs) + "\" data-page-width=\"" + str(page_width)
         + "\" data-page-height=\"" + str(page_height) + "\">\n";
     o += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + str(page_width) + "\" height=\"" + str(page_height)
         + "\" viewBox=\"0 0 " + str(page_width) + " " + str(page_height) + "\">\n";
@@ -522,12 +522,17 @@ std::string page(const scan_source& s, const scan_analysis& a)
         rule = a.first_pieces >= 0 ? "the third scan in a row takes try " + str(a.first_pieces)
                 + ", the first with all pieces; earlier ones answer 7"
                                    : "the daemon answers 7 (scan error)";
-    else if (a.next_valid < 0)
-        rule = "only one try holds";
+    else if (doubtful)
+        rule = std::string(a.next_valid < 0 ? "no second try holds" : "the first two valid tries give different cubes")
+            + ": the daemon answers 7 until the third scan in a row, which takes try " + str(a.first_valid);
     else
-        rule = doubtful ? "the first two valid tries give different cubes" : "the first two valid tries give the same cube";
-    text(o, 306, 68, rule + (log_words.empty() ? "" : "; " + log_words));
-    text(o, 306, 88, "cube " + cube_letters(a.shown_cube) + "; calibrations [" + str(a.cal[0].r) + "," + str(a.cal[0].g) + "," + str(a.cal[0].b) + "] ["
+        rule = "the first two valid tries give the same cube: the daemon solves it";
+    text(o, 306, 66, rule);
+    if (log_words.size() > 150)
+        log_words = log_words.substr(0, 147) + "...";
+    if (!log_words.empty())
+        text(o, 306, 84, log_words);
+    text(o, 306, log_words.empty() ? 84 : 102, "cube " + cube_letters(a.shown_cube) + "; calibrations [" + str(a.cal[0].r) + "," + str(a.cal[0].g) + "," + str(a.cal[0].b) + "] ["
             + str(a.cal[1].r) + "," + str(a.cal[1].g) + "," + str(a.cal[1].b) + "] [" + str(a.cal[2].r) + ","
             + str(a.cal[2].g) + "," + str(a.cal[2].b) + "] [" + str(a.cal[3].r) + "," + str(a.cal[3].g) + ","
             + str(a.cal[3].b) + "]",

@@ -447,16 +447,17 @@ void analyse(const int raw[n_values], scan_analysis& a)
         }
         if (tr.positions) {
             a.n_valid++;
-            if (a.accepted < 0)
-                a.accepted = t;
+            if (a.first_valid < 0)
+                a.first_valid = t;
             else if (a.next_valid < 0)
                 a.next_valid = t;
         }
     }
-    a.shown = a.accepted >= 0 ? a.accepted : a.first_pieces >= 0 ? a.first_pieces : n_attempts - 1;
+    a.shown = a.first_valid >= 0 ? a.first_valid : a.first_pieces >= 0 ? a.first_pieces : n_attempts - 1;
     if (a.next_valid >= 0)
         for (int i = 0; i < n_readings; i++)
-            a.differs += a.tries[a.accepted].letter[i] != a.tries[a.next_valid].letter[i];
+            a.differs += a.tries[a.first_valid].letter[i] != a.tries[a.next_valid].letter[i];
+    a.refused = a.first_valid >= 0 && (a.next_valid < 0 || a.differs > 0);
 
     // The shown try once more, for its measures and its cube.
     set_colors(&rgbcal[attempt_cal(a.shown)], false);
@@ -476,7 +477,7 @@ void analyse(const int raw[n_values], scan_analysis& a)
 
     if (a.differs) {
         std::string t = "the next valid try " + std::to_string(a.next_valid) + " classes otherwise:";
-        const try_result &x = a.tries[a.accepted], &y = a.tries[a.next_valid];
+        const try_result &x = a.tries[a.first_valid], &y = a.tries[a.next_valid];
         for (int i = 0; i < n_readings; i++)
             if (x.letter[i] != y.letter[i])
                 t += std::string(t.back() == ':' ? " " : ", ") + facelet_name(i / 9, i % 9) + " " + colour_name(y.letter[i])
@@ -531,16 +532,15 @@ std::string summary(const scan_analysis& a)
             + std::to_string(attempt_method(t)) + ")";
     };
     std::string s;
-    if (a.accepted >= 0) {
-        s = "accepted " + try_name(a.accepted) + ", ";
-        if (a.next_valid < 0)
-            s += "no other valid try";
-        else if (a.differs == 0)
-            s += "next valid try " + std::to_string(a.next_valid) + " agrees";
-        else
-            s += "next valid try " + std::to_string(a.next_valid) + " differs in " + std::to_string(a.differs)
-                + " facelet" + (a.differs > 1 ? "s" : "");
-    } else if (a.first_pieces >= 0) {
+    const std::string until = ", so the daemon answers 7 until the third scan in a row";
+    if (a.first_valid >= 0 && !a.refused)
+        s = "accepted " + try_name(a.first_valid) + ", next valid try " + std::to_string(a.next_valid) + " agrees";
+    else if (a.refused && a.next_valid < 0)
+        s = "doubtful: " + try_name(a.first_valid) + " is the only valid try" + until;
+    else if (a.refused)
+        s = "doubtful: " + try_name(a.first_valid) + " and the next valid try " + std::to_string(a.next_valid)
+            + " differ in " + std::to_string(a.differs) + " facelet" + (a.differs > 1 ? "s" : "") + until;
+    else if (a.first_pieces >= 0) {
         s = "no try valid: " + std::to_string(a.n_pieces) + " tr" + (a.n_pieces > 1 ? "ies give" : "y gives")
             + " all pieces in an unsolvable arrangement, the first " + try_name(a.first_pieces);
     } else {

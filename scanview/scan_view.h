@@ -55,12 +55,15 @@ struct scan_analysis {
     rgb_t maxima = {1, 1, 1};
     rgb_t cal[4] = {};
     try_result tries[n_attempts];
-    int accepted = -1; // first try with valid pieces and positions
+    int first_valid = -1; // first try with valid pieces and positions
     int next_valid = -1; // the second such try
+    // Before the third scan in a row the daemon takes the first valid try
+    // only when the next one gives the same cube; otherwise it answers 7.
+    bool refused = false;
     int first_pieces = -1; // first try with valid pieces
     int n_valid = 0, n_pieces = 0; // tries fully valid, tries with valid pieces
-    int shown = n_attempts - 1; // the try the page shows: accepted, else first_pieces, else the last
-    int differs = 0; // readings the accepted and the next valid try classify differently
+    int shown = n_attempts - 1; // the try the page shows: first_valid, else first_pieces, else the last
+    int differs = 0; // readings the first and the next valid try classify differently
     bool blank = false; // all 54 readings equal
     // The shown try's calibrated channels and measures, by reading.
     int cr[n_readings] = {}, cg[n_readings] = {}, cb[n_readings] = {};
@@ -79,7 +82,8 @@ void check_against_log(const scan_source& s, scan_analysis& a);
 
 // The cube as 6 groups of 8 face letters (faces F D B U R L, positions 0..7).
 std::string cube_letters(const cube& c);
-// One line: the accepted try or why none held, and the cube.
+// One line: the accepted try, or why the daemon refuses the scan or none
+// held, and the cube.
 std::string summary(const scan_analysis& a);
 
 // The page: one self-contained HTML file (inline SVG and CSS, no script).

@@ -7,6 +7,7 @@
 
 #include "cube/cube.h"
 #include "solver/cube_idx.h"
+#include "solver/pieces.h"
 #include "solver/solve_map.h"
 
 banalyse_counts ba_counts;
@@ -42,57 +43,79 @@ void banalyse_clear()
     memset(at.data, 0, size_t(at.sz));
 }
 
-// Depth-first enumeration of the admissible sequences of up to `depth` moves
-// from the solved cube, over this cube's own move list: the node is the cube
-// after its mv_n recorded moves. Repeated subtrees are pruned exactly: a
-// subtree depends only on the block state, the depth, the last face and
-// whether the move before it turned the opposite face.
-void cube::banalyse(int depth)
+namespace {
+
+// The block's pieces after move code m (the other pieces are not needed).
+pieces block_turned(const pieces& p, int m)
 {
-    CHECK(depth <= 5);
+    pieces q = p;
+    for (int i = plan_cn[1]; i < plan_cn[0]; i++)
+        q.c[i] = pt.cmove[m][p.c[i]];
+    for (int j = plan_en[1]; j < plan_en[0]; j++)
+        q.e[j] = pt.emove[m][p.e[j]];
+    return q;
+}
+
+// Depth-first enumeration of the admissible sequences of up to `depth` moves
+// from the solved cube, over the cube's own move list: the node is the cube
+// after its mv_n recorded moves, whose block pieces are p (the identity
+// frame, so their codes give the index directly). Repeated subtrees are
+// pruned exactly: a subtree depends only on the block state, the depth, the
+// last face and whether the move before it turned the opposite face.
+void analyse(cube& c, const pieces& p, int depth)
+{
     btab& at = explored();
-    const remap& id = cm.get_remap(0, 1);
-    const int n = mv_n;
-    if (n == 0)
-        ba_counts = banalyse_counts {0, 0};
+    const int n = c.mv_n;
     for (int f = 0; f < 6; f++) {
         if (n > 0) {
-            int last = mv_f[n - 1];
+            int last = c.mv_f[n - 1];
             if (last == f)
                 continue;
-            if (cm.adj[last][f] == 2 && n > 1 && mv_f[n - 2] == f)
+            if (cm.adj[last][f] == 2 && n > 1 && c.mv_f[n - 2] == f)
                 continue;
-        } else {
-            CHECK(mv_n == 0);
         }
-        // Turns -1, +1, 2 reached incrementally: -1, then 2 more, then 1 more.
+        // Turns -1, +1, 2 reached incrementally on the list: -1, then 2
+        // more, then 1 more.
         static const int step[3] = {-1, 2, 1};
         static const int turn[3] = {-1, 1, 2};
         for (int k = 0; k < 3; k++) {
-            rot(f, step[k]);
-            add_move(f, step[k]);
+            c.add_move(f, step[k]);
+            const pieces q = block_turned(p, move_code(f, turn[k]));
             int t = turn[k];
             if (n + 4 == depth) {
                 sleep(0); // let the rest of the system run during the long start-up
                 ba_counts.sleeps++;
             }
-            bi = cube_idx(*this, id).index(0);
+            bi = stage_index<0>(q.c, q.e);
             ba_counts.moves++;
             int d = n + 1;
             if (d == depth) {
                 bt.update(bi, d, f, -t);
-            } else if (d == 1 || cm.adj[mv_f[n - 1]][f] == 1) {
+            } else if (d == 1 || cm.adj[c.mv_f[n - 1]][f] == 1) {
                 if (at.update(bi, d, f, -t)) {
                     bt.update(bi, d, f, -t);
-                    banalyse(depth);
+                    analyse(c, q, depth);
                 }
             } else if (bt.update(bi, d, f, -t)) {
-                banalyse(depth);
+                analyse(c, q, depth);
             }
         }
-        rot(f, -2);
-        add_move(f, -2);
+        c.add_move(f, -2);
     }
+}
+
+} // namespace
+
+// The cube's facelets are read once; the enumeration turns piece codes and
+// the list only, so the cube ends as it began.
+void cube::banalyse(int depth)
+{
+    CHECK(depth <= 5);
+    if (mv_n == 0)
+        ba_counts = banalyse_counts {0, 0};
+    pieces p;
+    read_pieces(*this, p);
+    analyse(*this, p, depth);
 }
 
 void prepare_tables()

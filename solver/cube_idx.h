@@ -10,6 +10,8 @@
 // A cube_idx is a snapshot: build it, query it, drop it.
 #pragma once
 
+#include <cstdint>
+
 #include "cube/cube.h"
 #include "solver/solve_map.h"
 
@@ -25,3 +27,48 @@ struct cube_idx {
     // must be home and oriented in the frame of r.
     int index(int s) const;
 };
+
+constexpr int stage_sizes[n_stages] = {stage0_size, stage1_size, stage2_size, stage3_size};
+
+// Index of stage S from the codes of its own pieces as one orientation sees
+// them: corner[i] for the stage's corners i (3 * slot + twist) and edge[j] for
+// its edges j (2 * slot + flip); the other entries are not read. Inline with
+// constant radices: the searches compute it at every node.
+template <int S> int stage_index(const uint8_t* corner, const uint8_t* edge)
+{
+    constexpr int chi = plan_cn[S], ehi = plan_en[S];
+    constexpr int kc = chi - plan_cn[S + 1], ke = ehi - plan_en[S + 1];
+    static_assert(0 <= kc && kc <= 3 && 0 <= ke && ke <= 3, "stage piece counts");
+    // Mixed-radix digits: each piece's place among the slots the earlier
+    // pieces of the stage left free, times its orientations.
+    int n = 0;
+    int taken[3];
+#pragma GCC unroll 3
+    for (int k = 0; k < kc; k++) {
+        int ii = corner[chi - 1 - k];
+#pragma GCC unroll 3
+        for (int p = 0; p < k; p++)
+            ii -= taken[p] < ii ? 3 : 0;
+        taken[k] = ii;
+        int cm = 3 * (chi - k);
+        CHECK(0 <= ii && ii < cm);
+        n = n * cm + ii;
+    }
+#pragma GCC unroll 3
+    for (int k = 0; k < ke; k++) {
+        int ii = edge[ehi - 1 - k];
+#pragma GCC unroll 3
+        for (int p = 0; p < k; p++)
+            ii -= taken[p] < ii ? 2 : 0;
+        taken[k] = ii;
+        int em = 2 * (ehi - k);
+        CHECK(0 <= ii && ii < em);
+        n = n * em + ii;
+    }
+    if (S == 3)
+        n = (n % 2) + 2 * (n / 4); // the parity fixes the place of the last edge digit
+    constexpr int sz = stage_sizes[S];
+    int ind = sz - 1 - n;
+    CHECK(0 <= ind && ind < sz);
+    return ind;
+}

@@ -5,6 +5,9 @@
 // searched. `mtab` binds one stage to its data and decodes one record.
 #pragma once
 
+#include <cstdint>
+
+#include "cube/check.h"
 #include "cube/move_code.h"
 #include "solver/solve_map.h"
 
@@ -36,36 +39,80 @@ constexpr int max_record_moves = 17;
 //
 // Move 0 takes a whole byte: its move code (cube/move_code.h), 0..17, or 255
 // for "no sequence". Move k >= 1 is in byte (k+1)/2, in the low nibble when k
-// is odd and the high nibble when k is even: the move code of (f', turn), where the face is f' below the previous move's face and f'+1 from it
-// on (a face never follows itself, so 15 values suffice). Nibble 15 ends the
+// is odd and the high nibble when k is even: the move code of (f', turn),
+// where the face is f' below the previous move's face and f'+1 from it on (a
+// face never follows itself, so 15 values suffice). Nibble 15 ends the
 // sequence, and every later nibble is 15 too; a full record has no end mark.
+
+// Moves of the record at p, nb bytes wide, not marked 255: all 2*nb-1 but for
+// the end marks, which fill the tail.
+inline int record_length(const unsigned char* p, int nb)
+{
+    int n = 2 * nb - 1;
+    for (int b = nb - 1; b >= 1; b--) {
+        int v = p[b];
+        if (v == 0xFF) {
+            n -= 2;
+            continue;
+        }
+        if (v >> 4 == 15)
+            n--;
+        break;
+    }
+    return n;
+}
+
+constexpr uint8_t no_move = 255; // what the decoder makes of an end mark
+
+// The two moves of a record byte after byte 0, as move codes, for each face
+// of the move before the byte: pair[face][byte] holds the low nibble's move
+// in its low byte and the high nibble's in its high byte; an end mark, and a
+// move after one, decode to no_move.
+struct record_pairs {
+    uint16_t pair[6][256];
+    constexpr record_pairs()
+        : pair()
+    {
+        for (int prev = 0; prev < 6; prev++)
+            for (int v = 0; v < 256; v++) {
+                int lo = v & 15, hi = v >> 4;
+                int f0 = lo / 3 < prev ? lo / 3 : lo / 3 + 1;
+                int f1 = hi / 3 < f0 ? hi / 3 : hi / 3 + 1;
+                int c0 = lo == 15 ? no_move : 3 * f0 + lo % 3; // same turn code as lo
+                int c1 = lo == 15 || hi == 15 ? no_move : 3 * f1 + hi % 3;
+                pair[prev][v] = uint16_t(c0 | c1 << 8);
+            }
+    }
+};
+inline constexpr record_pairs rec_pairs;
+
+// Move codes of moves 0..n-1 (1 <= n <= 2*nb-1) of the record at p into
+// code[], which needs room for n + 1: a byte's two moves are decoded at once.
+inline void record_codes(const unsigned char* p, int n, uint8_t* code)
+{
+    code[0] = p[0];
+    for (int k = 1; k < n; k += 2) {
+        CHECK(code[k - 1] < n_move_codes);
+        unsigned w = rec_pairs.pair[move_face(code[k - 1])][p[(k + 1) / 2]];
+        code[k] = uint8_t(w);
+        code[k + 1] = uint8_t(w >> 8);
+    }
+    CHECK(code[n - 1] < n_move_codes);
+}
+
 // Decodes the record at p (nb bytes) into face[0..n-1] (plan frame) and
 // turn[0..n-1] (+1, 2, -1); returns n, or 0 for a record marked 255. face and
-// turn need room for 2*nb-1 moves. Inline: the stage search decodes a record
-// at every candidate it completes.
+// turn need room for 2*nb-1 moves.
 inline int decode_record(const unsigned char* p, int nb, int* face, int* turn)
 {
-    const int first = p[0];
-    if (first == 255)
+    if (p[0] == 255)
         return 0;
-    face[0] = move_face(first);
-    turn[0] = move_turn(first);
-    int n = 1;
-    int v = 0;
-    for (int k = 1; k < 2 * nb - 1; k++) {
-        int x;
-        if (k & 1) {
-            v = p[(k + 1) / 2];
-            x = v & 15;
-        } else {
-            x = v >> 4;
-        }
-        if (x == 15)
-            break;
-        int f = move_face(x);
-        face[k] = f < face[k - 1] ? f : f + 1;
-        turn[k] = move_turn(x);
-        n = k + 1;
+    const int n = record_length(p, nb);
+    uint8_t code[max_record_moves + 1];
+    record_codes(p, n, code);
+    for (int k = 0; k < n; k++) {
+        face[k] = move_face(code[k]);
+        turn[k] = move_turn(code[k]);
     }
     return n;
 }

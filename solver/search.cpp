@@ -5,14 +5,17 @@
 //
 // Three cubes take part: the holder (the cube solve(int) was called on; its
 // facelets never change, its move list receives the best solution), the
-// working cube (turned and turned back move by move; its list is the current
-// stage-0 sequence) and the scratch cube (a copy of the working cube for each
-// stage search).
+// working cube (its list is the current stage-0 sequence) and the scratch
+// cube (a copy of the working cube's list for each stage search). The
+// working cube's facelets are read once, at the root of each iteration: the
+// search turns piece codes (solver/pieces.h), a copy per node, so nothing is
+// turned back.
 #include "solver/search.h"
 #include "cube/cube.h"
 #include "solver/btab.h"
 #include "solver/cube_idx.h"
 #include "solver/mtab.h"
+#include "solver/pieces.h"
 
 search_counts sc_counts;
 
@@ -21,6 +24,27 @@ namespace {
 constexpr unsigned all_groups = (1u << n_groups) - 1; // 0xFF
 constexpr int n_turns = 3; // turn index t: +1, 2, -1 (t + 1 quarter turns)
 constexpr int max_stage_moves = 9 + 12 + 16; // longest records of stages 1, 2, 3
+
+// One whole-cube search: the holder, the working cube and the scratch cube.
+struct search {
+    cube& holder;
+    cube& w;
+    cube& scratch;
+};
+
+bool free_moves(search& st, const pieces& p, int d);
+bool guided_moves(search& st, const pieces& p, int depth, unsigned mask);
+
+// Stage-0 index of the pieces seen through member 0 of group k.
+int block_index(const pieces& p, int k)
+{
+    uint8_t cc[n_corners], ec[n_edges];
+    for (int i = plan_cn[1]; i < plan_cn[0]; i++)
+        cc[i] = uint8_t(corner_seen(p, 3 * k, i));
+    for (int j = plan_en[1]; j < plan_en[0]; j++)
+        ec[j] = uint8_t(edge_seen(p, 3 * k, j));
+    return stage_index<0>(cc, ec);
+}
 
 } // namespace
 
@@ -70,41 +94,59 @@ void cube::solve(int ms)
 
 bool cube::solve(cube& holder, cube& scratch, int d)
 {
-    const int n0 = mv_n;
+    search st {holder, *this, scratch};
+    pieces p;
+    read_pieces(*this, p);
+    return free_moves(st, p, d);
+}
+
+bool cube::bsolve(cube& holder, cube& scratch, int depth, unsigned mask)
+{
+    search st {holder, *this, scratch};
+    pieces p;
+    read_pieces(*this, p);
+    return guided_moves(st, p, depth, mask);
+}
+
+namespace {
+
+bool free_moves(search& st, const pieces& p, int d)
+{
+    cube& w = st.w;
+    const int n0 = w.mv_n;
     const int remaining = d + 1 - n0;
     // A cube that looks the same in all eight blocks needs only one of them
     // explored at the root.
-    const bool sym = n0 == 0 && symmetric();
+    const bool sym = n0 == 0 && w.symmetric();
     if (remaining <= btab::max_depth)
-        return bsolve(holder, scratch, remaining, sym ? 1u : all_groups);
+        return guided_moves(st, p, remaining, sym ? 1u : all_groups);
     for (int f = sym ? 5 : 0; f < 6; f++) {
-        if (!move_ok(f))
+        if (!w.move_ok(f))
             continue;
         const int n = n0 + 1; // the list with this face's entry
         int q = sym ? 3 : 1; // quarter turns so far: +1, 2, -1 (sym: -1 only)
-        rot(f, q);
-        add_move(f, q);
-        CHECK(mv_n == n);
-        bool stop = solve(holder, scratch, d);
+        w.add_move(f, q);
+        CHECK(w.mv_n == n);
+        bool stop = free_moves(st, turned(p, move_code(f, q)), d);
         while (!stop && q < 3) {
-            rot(f, 1);
-            add_move(f, 1);
+            w.add_move(f, 1);
             q++;
-            CHECK(mv_n == n);
-            stop = solve(holder, scratch, d);
+            CHECK(w.mv_n == n);
+            stop = free_moves(st, turned(p, move_code(f, q)), d);
         }
-        rot(f, 4 - q);
-        add_move(f, 4 - q);
-        CHECK(mv_n == n - 1);
+        w.add_move(f, 4 - q);
+        CHECK(w.mv_n == n - 1);
         if (stop)
             return true;
     }
     return false;
 }
 
-bool cube::bsolve(cube& holder, cube& scratch, int depth, unsigned mask)
+bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
 {
     CHECK(0 < depth && depth <= 5);
+    cube& w = st.w;
+    cube& holder = st.holder;
     // Proposals: for each cube face and turn index, the groups whose table
     // entry marks that move; and whether a face has any proposal.
     unsigned gm[6][n_turns] = {};
@@ -113,7 +155,7 @@ bool cube::bsolve(cube& holder, cube& scratch, int depth, unsigned mask)
         if (!(mask >> k & 1))
             continue;
         const remap& r = *crm[3 * k];
-        unsigned set = bt.lookup(cube_idx(*this, r).index(0), depth);
+        unsigned set = bt.lookup(block_index(p, k), depth);
         if (set == 0) {
             mask = all_groups; // no progress in this block: consult every later group
             continue;
@@ -130,7 +172,7 @@ bool cube::bsolve(cube& holder, cube& scratch, int depth, unsigned mask)
         }
     }
     for (int f = 0; f < 6; f++) {
-        if (!proposed[f] || !move_ok(f))
+        if (!proposed[f] || !w.move_ok(f))
             continue;
         bool stop = false;
         int rp = 0; // quarter turns of f so far
@@ -138,36 +180,36 @@ bool cube::bsolve(cube& holder, cube& scratch, int depth, unsigned mask)
             unsigned g = gm[f][t];
             if (g == 0)
                 continue;
-            rot(f, t + 1 - rp);
-            add_move(f, t + 1 - rp);
+            w.add_move(f, t + 1 - rp);
             rp = t + 1;
+            const pieces q = turned(p, move_code(f, t + 1));
             if (depth > 1) {
-                stop = bsolve(holder, scratch, depth - 1, g);
+                stop = guided_moves(st, q, depth - 1, g);
                 continue;
             }
             // Leaf: the block is home in every group of g.
             sc_counts.leaves++;
-            TQX_TRACE_LEAF(mv_n, mv_f, mv_r, g);
+            TQX_TRACE_LEAF(w.mv_n, w.mv_f, w.mv_r, g);
             for (int k = 0; k < n_groups; k++) {
                 if (!(g >> k & 1))
                     continue;
                 for (int m = 0; m < 3; m++) {
-                    scratch.copy_state(*this);
-                    scratch.copy_moves(*this);
+                    st.scratch.copy_moves(w);
                     const int32_t limit = holder.mv_n;
-                    const bool done = scratch.solve(*crm[3 * k + m], limit, 1) && scratch.mv_n <= limit;
-                    TQX_TRACE_COMPLETION(k, m, limit, done, scratch.mv_n, scratch.mv_f, scratch.mv_r);
+                    const bool done = complete(q, 3 * k + m, limit, 1, st.scratch) && st.scratch.mv_n <= limit;
+                    TQX_TRACE_COMPLETION(k, m, limit, done, st.scratch.mv_n, st.scratch.mv_f, st.scratch.mv_r);
                     if (done)
-                        holder.copy_moves(scratch);
+                        holder.copy_moves(st.scratch);
                 }
             }
             stop = stop_rule(holder.mv_n, holder.deadline, holder.stop_first);
         }
         CHECK(0 < rp && rp < 4);
-        rot(f, 4 - rp);
-        add_move(f, 4 - rp);
+        w.add_move(f, 4 - rp);
         if (stop)
             return true;
     }
     return false;
 }
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "solver/pieces.h"
 #include "solver/trace.h"
 
 // Processor time of the process in microseconds, wrapping at 32 bits. Under
@@ -48,3 +49,11 @@ struct search_counts {
     long stage_searches;
 };
 extern search_counts sc_counts;
+
+// The stage search on piece codes (solver/stage_search.cpp): completes stages
+// s..3 of a cube whose pieces are p, seen through crm entry k, recording the
+// moves in c's list. The result, and on true the list, are those of
+// cube::solve(*crm[k], limit, s) on a cube with these pieces and c's list; c's
+// facelets are neither read nor turned, and on false the list is left
+// unfinished.
+bool complete(const pieces& p, int k, int limit, int s, cube& c);

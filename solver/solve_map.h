@@ -22,6 +22,16 @@ constexpr int stage1_size = 21 * (18 * 16 * 14); // 84672
 constexpr int stage2_size = (18 * 15) * (12 * 10); // 32400
 constexpr int stage3_size = (12 * 9 * 6) * (8 * 6 * 4) / 2; // 62208, halved by parity
 
+// The same plan as constants, for code whose loops and tables are built at
+// compile time (the stage index, the piece tables); sm agrees with them (the
+// stage index checks it on first use).
+constexpr int plan_cn[6] = {8, 7, 6, 4, 1, 0};
+constexpr int plan_en[6] = {12, 9, 6, 4, 1, 0};
+constexpr int plan_cp[n_corners][3]
+    = {{0, 5, 3}, {0, 4, 1}, {0, 3, 4}, {0, 1, 5}, {2, 5, 1}, {2, 4, 3}, {2, 3, 5}, {2, 1, 4}};
+constexpr int plan_ep[n_edges][2]
+    = {{0, 5}, {0, 4}, {0, 3}, {0, 1}, {5, 1}, {4, 3}, {3, 5}, {2, 5}, {2, 3}, {1, 4}, {2, 4}, {2, 1}};
+
 struct solve_map {
     // cn[k]: corner slots not yet given to a stage after construction step
     // k (0..5); step s + 1 fills stage s, step 5 the last corner and edge.

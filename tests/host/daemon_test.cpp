@@ -227,13 +227,15 @@ TEST_F(Daemon, DetachesAndLogsBesideTheExecutable)
 
 TEST_F(Daemon, FindsTheVirtualMachine)
 {
-    const pid_t vm = procs.add(test_host::spawn_named("./lms2012"));
-    ASSERT_GT(vm, 0);
     // Another test's "./lms2012" listed after ours wins, and may be gone by
-    // the time it is looked at: start again until ours is the one.
+    // the time it is looked at, or stay for as long as that test runs: start
+    // a newer one of ours, and the daemon again, until ours is the one.
+    pid_t vm = -1;
     std::string log;
     int logged = -1;
-    for (int attempt = 0; attempt < 10 && logged != vm; attempt++) {
+    for (int attempt = 0; attempt < 10 && (attempt == 0 || logged != vm); attempt++) {
+        vm = procs.add(test_host::spawn_named("./lms2012"));
+        ASSERT_GT(vm, 0);
         if (pid > 0)
             test_host::stop(pid);
         pid = start();

@@ -43,7 +43,7 @@ struct scan_case {
     const char* name;
     uint32_t seed;
     int swap_a, swap_b, dark; // sensor faults
-    bool valid; // some try holds, and it is the cube that was read
+    bool valid; // the daemon takes the scan, and it is the cube that was read
 };
 
 // A good scan, a badly lit face, and readings exchanged between an edge and a
@@ -72,20 +72,27 @@ TEST_P(ScanFixtures, SummaryAndPageShowWhatTheReaderMakesOfTheScan)
     o.dark_face = sc.dark;
     const fixture fx(random_cube(sc.seed), sc.seed, o);
     const verdict v = product_verdict(fx.s, dir.path);
-    ASSERT_EQ(v.valid >= 0, sc.valid) << "the fixture no longer is what its name says";
+    ASSERT_EQ(v.taken(), sc.valid) << "the fixture no longer is what its name says";
 
     std::string line;
     const std::string html = page_of(fx, sc.name, line);
     ASSERT_FALSE(html.empty());
     const std::string summary = line.substr(line.find(": ") + 2);
 
-    // The verdict: the daemon's accepted try, or none.
+    // The verdict: the daemon's.
     const std::string body = tags_with(html, "<body")[0];
-    EXPECT_EQ(int_attr(body, "data-accepted"), v.valid);
-    if (v.valid >= 0) {
-        const std::string want = "accepted try " + std::to_string(v.valid) + " (calibration "
-            + std::to_string(attempt_cal(v.valid)) + ", method " + std::to_string(attempt_method(v.valid)) + ")";
+    EXPECT_EQ(int_attr(body, "data-first-valid"), v.early.first_valid);
+    EXPECT_EQ(attr(body, "data-refused"), v.early.refused ? "1" : "0");
+    if (v.early.second_valid >= 0) {
+        EXPECT_EQ(int_attr(body, "data-next-valid"), v.early.second_valid);
+    }
+    if (v.taken()) {
+        const int t = v.early.first_valid;
+        const std::string want = "accepted try " + std::to_string(t) + " (calibration " + std::to_string(attempt_cal(t))
+            + ", method " + std::to_string(attempt_method(t)) + ")";
         EXPECT_EQ(summary.compare(0, want.size(), want), 0) << summary;
+    } else if (v.early.refused) {
+        EXPECT_EQ(summary.compare(0, 10, "doubtful: "), 0) << summary;
     } else {
         EXPECT_EQ(summary.compare(0, 13, "no try valid:"), 0) << summary;
         EXPECT_NE(html.find("answers 7"), std::string::npos);
@@ -121,7 +128,7 @@ TEST_P(ScanFixtures, SummaryAndPageShowWhatTheReaderMakesOfTheScan)
     }
 
     // The tries: every one as the reader makes it, in the reader's order.
-    const char* roles[2] = {"accepted", "next"};
+    const char* roles[2] = {"first", "next"};
     int found[2] = {-1, -1}, valid_seen = 0;
     for (int t = 0; t < n_attempts; t++) {
         SCOPED_TRACE("try " + std::to_string(t));
@@ -135,7 +142,7 @@ TEST_P(ScanFixtures, SummaryAndPageShowWhatTheReaderMakesOfTheScan)
         if (p.positions && valid_seen < 2)
             found[valid_seen++] = t;
     }
-    EXPECT_EQ(found[0], v.valid);
+    EXPECT_EQ(found[0], v.early.first_valid);
     EXPECT_EQ(int_attr(body, "data-next-valid"), found[1]);
     EXPECT_EQ(tag_of(html, "try-49"), "");
 }
@@ -148,25 +155,45 @@ INSTANTIATE_TEST_SUITE_P(Scans, ScanFixtures, testing::ValuesIn(scan_cases),
 TEST_F(PageTest, FramesWhereTheNextValidTryDiffers)
 {
     sensor_opts o;
-    o.noise = 2;
-    for (uint32_t seed = 1; seed < 300; seed++) {
-        const fixture fx(random_cube(seed), seed, o);
-        int tries[2] = {-1, -1}, n = 0;
-        for (int t = 0; t < n_attempts && n < 2; t++)
-            if (try_of(fx.s, t).positions)
-                tries[n++] = t;
-        if (n < 2)
-            continue;
-        const product_try first = try_of(fx.s, tries[0]), second = try_of(fx.s, tries[1]);
-        int differ = 0;
-        for (int i = 0; i < n_readings; i++)
-            differ += first.letter[i] != second.letter[i];
-        if (differ == 0)
-            continue;
-        check_frames(fx, first, second, tries[1], differ);
-        return;
-    }
-    FAIL() << "no worn-sensor scan whose first two valid tries differ";
+    const uint32_t seed = doubtful_seed(o);
+    ASSERT_GT(seed, 0u) << "no worn-sensor scan whose first two valid tries differ";
+    const fixture fx(random_cube(seed), seed, o);
+    int tries[2];
+    valid_tries(fx.s, tries[0], tries[1]);
+    const product_try first = try_of(fx.s, tries[0]), second = try_of(fx.s, tries[1]);
+    int differ = 0;
+    for (int i = 0; i < n_readings; i++)
+        differ += first.letter[i] != second.letter[i];
+    check_frames(fx, first, second, tries[1], differ);
+}
+
+// A scan with one valid try alone is doubtful too: a badly lit face, a
+// bluish tint and poor light leave try 13 the only one that holds.
+TEST_F(PageTest, ALoneValidTryIsDoubtful)
+{
+    sensor_opts o;
+    o.noise = 3;
+    o.dark_face = 1;
+    o.tint[2] = 111;
+    const fixture fx(random_cube(17791), 17791, o);
+    const std::string file = dir / "lone.txt";
+    ASSERT_TRUE(sensor_write(file.c_str(), fx.s));
+    const verdict v = product_verdict(fx.s, dir.path);
+    ASSERT_TRUE(v.early.refused);
+    ASSERT_EQ(v.early.second_valid, -1);
+    const run_result r = run_tool({"-o", "pages", file}, make_out());
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.out.size(), 1u);
+    const int t = v.early.first_valid;
+    const std::string want = "pages/lone.html: doubtful: try " + std::to_string(t) + " (calibration "
+        + std::to_string(attempt_cal(t)) + ", method " + std::to_string(attempt_method(t)) + ") is the only valid try";
+    EXPECT_EQ(r.out[0].compare(0, want.size(), want), 0) << r.out[0];
+    EXPECT_EQ(r.out[0].substr(r.out[0].rfind("; cube ") + 7), scanview::cube_letters(v.c));
+    const std::string html = slurp(dir / "pages/lone.html");
+    const std::string body = tags_with(html, "<body")[0];
+    EXPECT_EQ(attr(body, "data-refused"), "1");
+    EXPECT_EQ(int_attr(body, "data-next-valid"), -1);
+    EXPECT_EQ(attr(tag_of(html, "try-" + std::to_string(t)), "data-role"), "first");
 }
 
 void PageTest::check_frames(const fixture& fx, const product_try& first, const product_try& second, int next, int differ)
@@ -197,7 +224,9 @@ void PageTest::check_frames(const fixture& fx, const product_try& first, const p
     for (size_t at = words.find(" (not "); at != std::string::npos; at = words.find(" (not ", at + 1))
         named++;
     EXPECT_EQ(named, differ) << words;
-    EXPECT_NE(line.find("next valid try " + std::to_string(next) + " differs in " + std::to_string(differ)),
+    EXPECT_EQ(attr(tags_with(html, "<body")[0], "data-refused"), "1");
+    EXPECT_NE(line.find("doubtful: try "), std::string::npos) << line;
+    EXPECT_NE(line.find(" and the next valid try " + std::to_string(next) + " differ in " + std::to_string(differ)),
         std::string::npos)
         << line;
 }
@@ -256,7 +285,7 @@ TEST_P(Arrangements, NamesWhyTheCubeCannotBeSolved)
     o.noise = 0;
     const fixture fx(c, 11, o);
     const verdict v = product_verdict(fx.s, dir.path);
-    ASSERT_EQ(v.valid, -1);
+    ASSERT_EQ(v.early.first_valid, -1);
     ASSERT_GE(v.pieces, 0);
 
     std::string line;
@@ -305,8 +334,8 @@ TEST_F(PageTest, RingsTheCornerRepairs)
         o.swap_b = orange;
         const fixture swapped(c, seed, o);
         const verdict v = product_verdict(swapped.s, dir.path);
-        if (v.valid < 0)
-            continue; // the two corners share a face
+        if (!v.taken())
+            continue; // the two corners share a face, or the tries disagree
         std::string line;
         const std::string html = page_of(swapped, "repaired", line);
         EXPECT_EQ(line.substr(line.rfind("; cube ") + 7), scanview::cube_letters(c));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -60,10 +61,17 @@ struct fixture {
     }
 };
 
+// A solved cube turned by 30 random turns of the seed, one draw a statement
+// (the order in which arguments are evaluated is the compiler's).
 inline cube random_cube(uint32_t seed)
 {
     std::mt19937 rng(seed);
-    return ::random_cube(rng, 30);
+    cube c;
+    for (int i = 0; i < 30; i++) {
+        const int turn = 1 + int(rng() % 3);
+        c.rot(int(rng() % 6), turn);
+    }
+    return c;
 }
 
 // What the tool printed and wrote.
@@ -111,29 +119,36 @@ template <class F> std::string captured(F fn)
     return s;
 }
 
-// The daemon's own reader on a scan: what it prints (with last_try, so a
-// scan without a valid try ends with the first try that had valid pieces,
-// the one the page shows) and the cube it returns.
+// The daemon's own reader on a scan: its verdict before the third scan in a
+// row, and on the third what it prints and the cube it returns (without a
+// valid try, the first try that had valid pieces: the one the page shows).
 struct verdict {
-    int valid = -1; // "Valid: n"
-    int pieces = -1; // "Valid pieces: n"
-    cube c;
+    scan_verdict early; // before the third scan in a row
+    int pieces = -1; // "Valid pieces: n" on the third
+    cube c; // on the third
+    bool taken() const { return early.first_valid >= 0 && !early.refused; }
 };
 
-inline verdict product_verdict(const sensor_scan& s, const std::string& dir)
+// The scan is in dir's data file.
+inline verdict product_verdict(const std::string& dir)
 {
     verdict v;
     char cwd[4096];
     EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(chdir(dir.c_str()), 0);
-    EXPECT_TRUE(sensor_write(dat_fname, s));
+    cube early;
+    captured([&] { v.early = read_rgb_colors(early, false); });
     const std::string text = captured([&] { read_rgb_colors(v.c, true); });
     EXPECT_EQ(chdir(cwd), 0);
-    for (const std::string& l : lines(text)) {
-        sscanf(l.c_str(), "Valid: %d", &v.valid);
+    for (const std::string& l : lines(text))
         sscanf(l.c_str(), "Valid pieces: %d", &v.pieces);
-    }
     return v;
+}
+
+inline verdict product_verdict(const sensor_scan& s, const std::string& dir)
+{
+    EXPECT_TRUE(sensor_write((dir + "/" + dat_fname).c_str(), s));
+    return product_verdict(dir);
 }
 
 // One try as the reader makes it, from the readings of s: the letters of the
@@ -164,6 +179,32 @@ inline product_try try_of(const sensor_scan& s, int t)
         for (int k = 0; k < 9; k++)
             p.letter[9 * f + k] = c.clr[k == 8 ? f : c.facelet[f][k]];
     return p;
+}
+
+// The first two tries with valid pieces and positions (-1: none).
+inline void valid_tries(const sensor_scan& s, int& first, int& second)
+{
+    first = second = -1;
+    for (int t = 0; t < n_attempts && second < 0; t++)
+        if (try_of(s, t).positions)
+            (first < 0 ? first : second) = t;
+}
+
+// The seed of the first scan of random_cube(seed) by a worn sensor (options
+// o) whose first two valid tries give different cubes; 0 when none is found.
+inline uint32_t doubtful_seed(sensor_opts& o)
+{
+    o = sensor_opts();
+    o.noise = 2;
+    for (uint32_t seed = 1; seed < 400; seed++) {
+        sensor_scan s;
+        sensor_read(random_cube(seed), seed, o, s);
+        int first, second;
+        valid_tries(s, first, second);
+        if (second >= 0 && memcmp(try_of(s, first).letter, try_of(s, second).letter, n_readings) != 0)
+            return seed;
+    }
+    return 0;
 }
 
 // The start tag of the element whose id is `id`; empty when there is none.

@@ -233,7 +233,8 @@ TEST_F(Search, StageSearchLimitOncePerStage)
     for (int s = 1; s <= 3; s++) {
         int tried = 0;
         for (int k = 0; k < 40; k++) {
-            const remap& rm = *crm[rng() % n_remaps];
+            const int kr = int(rng() % n_remaps);
+            const remap& rm = *crm[kr];
             cube c;
             for (int t = 0; t < 25; t++)
                 c.rot(rm.fmap(keep_block[rng() % 3]), int(rng() % 3) + 1);
@@ -263,6 +264,23 @@ TEST_F(Search, StageSearchLimitOncePerStage)
             EXPECT_FALSE(b.solve(rm, top - 1, s));
             cube m = w;
             EXPECT_TRUE(m.solve(rm, INT_MAX, s));
+            // The same on piece codes, at every limit around the lengths:
+            // true with the reference list exactly when no stage went over.
+            pieces p;
+            read_pieces(w, p);
+            for (int lim = top - 3; lim <= top + 1; lim++) {
+                cube d;
+                d.copy_moves(w);
+                bool fits = true;
+                for (int len : r.after)
+                    fits &= len <= lim;
+                ASSERT_EQ(complete(p, kr, lim, s, d), fits) << "stage " << s << " limit " << lim;
+                if (fits) {
+                    EXPECT_EQ(d.mv_n, r.end.mv_n);
+                    EXPECT_EQ(memcmp(d.mv_f, r.end.mv_f, sizeof(int32_t) * d.mv_n), 0);
+                    EXPECT_EQ(memcmp(d.mv_r, r.end.mv_r, sizeof(int32_t) * d.mv_n), 0);
+                }
+            }
             tried++;
         }
         EXPECT_GT(tried, 10) << "stage " << s;

@@ -123,6 +123,12 @@ struct record_check {
             ASSERT_TRUE(k == 0 || face[k] != face[k - 1]) << "stage " << s << " index " << i;
             c.rot(face[k], turn[k]);
         }
+        // No two moves of a record merge: on an empty list every one is
+        // appended (the stage search knows a stage's length from this).
+        cube l;
+        for (int k = 0; k < n; k++)
+            l.add_move(face[k], turn[k]);
+        ASSERT_EQ(l.mv_n, n) << "stage " << s << " index " << i;
         cube_idx x(c, identity());
         for (int e = 0; e <= s; e++)
             ASSERT_EQ(x.index(e), 0) << "stage " << s << " index " << i << " leaves stage " << e;

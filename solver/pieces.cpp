@@ -1,0 +1,129 @@
+#include "solver/pieces.h"
+
+#include "solver/cube_idx.h"
+
+namespace {
+
+// Where a turn carries each facelet: to[x] is the new place of the facelet
+// at x (8 * face + position). The face's own ring moves by two positions per
+// quarter turn; the strip of three next to the face on neighbour d (positions
+// 2k, 2k+1, 2k+2 where the face is the neighbour's neighbour k) moves to
+// neighbour d + q, element by element.
+struct facelet_perm {
+    uint8_t to[48];
+};
+
+constexpr facelet_perm turn_perm(int f, int q)
+{
+    facelet_perm p {};
+    for (int x = 0; x < 48; x++)
+        p.to[x] = uint8_t(x);
+    for (int k = 0; k < 8; k++)
+        p.to[8 * f + k] = uint8_t(8 * f + (k + 2 * q) % 8);
+    for (int d = 0; d < 4; d++) {
+        int n = nbr_tab[f][d], m = nbr_tab[f][(d + q) % 4];
+        int kn = nbr_dir(n, f), km = nbr_dir(m, f);
+        for (int j = 0; j < 3; j++)
+            p.to[8 * n + (2 * kn + j) % 8] = uint8_t(8 * m + (2 * km + j) % 8);
+    }
+    return p;
+}
+
+constexpr int remap_record(int k)
+{
+    return 6 * crm_pairs[k][0] + crm_pairs[k][1];
+}
+
+// Slot and face (3 * slot + face) of the corner facelet at x in record r; the
+// same for edges (2 * slot + face); -1 for other facelets.
+constexpr int corner_place(int r, int x)
+{
+    for (int u = 0; u < 3 * n_corners; u++)
+        if (offs.corner[r][u] == x)
+            return u;
+    return -1;
+}
+constexpr int edge_place(int r, int x)
+{
+    for (int u = 0; u < 2 * n_edges; u++)
+        if (offs.edge[r][u] == x)
+            return u;
+    return -1;
+}
+
+// The code of a piece whose reference colour lies at facelet x, in record r.
+constexpr uint8_t corner_code_at(int r, int x)
+{
+    int u = corner_place(r, x);
+    return uint8_t(3 * (u / 3) + 2 - u % 3);
+}
+constexpr uint8_t edge_code_at(int r, int x)
+{
+    int u = edge_place(r, x);
+    return uint8_t(2 * (u / 2) + 1 - u % 2);
+}
+
+constexpr piece_tables make_tables()
+{
+    piece_tables t {};
+    constexpr int id = 6 * 0 + 1; // the identity record: F to F, D to D
+    const uint8_t* c_id = offs.corner[id];
+    const uint8_t* e_id = offs.edge[id];
+    // Moves: follow the reference colour's facelet.
+    for (int f = 0; f < 6; f++)
+        for (int tc = 0; tc < 3; tc++) {
+            facelet_perm p = turn_perm(f, tc + 1);
+            int m = 3 * f + tc;
+            for (int c = 0; c < n_corner_codes; c++)
+                t.cmove[m][c] = corner_code_at(id, p.to[c_id[3 * (c / 3) + 2 - c % 3]]);
+            for (int c = 0; c < n_edge_codes; c++)
+                t.emove[m][c] = edge_code_at(id, p.to[e_id[2 * (c / 2) + 1 - c % 2]]);
+        }
+    // Views: orientation k's corner i shows colours fwd[plan_cp[i]], which
+    // are cube piece q's colours from its colour r on, in the same rotational
+    // sense. A cube-frame code puts q's reference colour on its slot's face
+    // u0, so colour r lies on face u0 + r, and k's code follows from that
+    // facelet.
+    for (int k = 0; k < n_remaps; k++) {
+        const int rk = remap_record(k);
+        const int32_t* fwd = offs.fwd[rk];
+        for (int i = 0; i < n_corners; i++) {
+            int q = 0, r = 0;
+            for (int qq = 0; qq < n_corners; qq++)
+                for (int rr = 0; rr < 3; rr++)
+                    if (plan_cp[qq][rr] == fwd[plan_cp[i][0]] && plan_cp[qq][(rr + 1) % 3] == fwd[plan_cp[i][1]])
+                        q = qq, r = rr;
+            t.cpiece[k][i] = uint8_t(q);
+            for (int c = 0; c < n_corner_codes; c++) {
+                int u0 = 2 - c % 3;
+                t.cview[k][i][c] = corner_code_at(rk, c_id[3 * (c / 3) + (u0 + r) % 3]);
+            }
+        }
+        for (int j = 0; j < n_edges; j++) {
+            int q = 0, r = 0;
+            for (int qq = 0; qq < n_edges; qq++)
+                for (int rr = 0; rr < 2; rr++)
+                    if (plan_ep[qq][rr] == fwd[plan_ep[j][0]] && plan_ep[qq][1 - rr] == fwd[plan_ep[j][1]])
+                        q = qq, r = rr;
+            t.epiece[k][j] = uint8_t(q);
+            for (int c = 0; c < n_edge_codes; c++) {
+                int u0 = 1 - c % 2;
+                t.eview[k][j][c] = edge_code_at(rk, e_id[2 * (c / 2) + (u0 + r) % 2]);
+            }
+        }
+    }
+    return t;
+}
+
+} // namespace
+
+constexpr piece_tables pt = make_tables();
+
+void read_pieces(const cube& c, pieces& p)
+{
+    cube_idx x(c, *crm[identity_crm]);
+    for (int i = 0; i < n_corners; i++)
+        p.c[i] = uint8_t(x.corner_code[plan_cp[i][0]][plan_cp[i][1]]);
+    for (int j = 0; j < n_edges; j++)
+        p.e[j] = uint8_t(x.edge_code[plan_ep[j][0]][plan_ep[j][1]]);
+}

@@ -1,0 +1,117 @@
+// Piece codes: the cube as the places of its 20 pieces, the searches' second
+// representation beside the facelets. The searches read the facelets once at
+// their root and then turn only codes, through small per-move tables.
+//
+// A frame is one of the 24 orientations: slot i of the frame is the plan's
+// corner slot i (faces plan_cp[i], the first is the reference face) seen
+// through it, and its corner piece i is the one that belongs there. A corner
+// code is 3 * slot + twist, the twist 2, 1 or 0 as the piece's reference
+// colour lies on the slot's face 0, 1 or 2; an edge code is 2 * slot + flip,
+// the flip 1 or 0 as the reference colour lies on the slot's face 0 or 1. So
+// code 3i+2 (2j+1) means piece i (j) home, and the codes are exactly those of
+// cube_idx::corner_code and edge_code.
+//
+// `pieces` holds the codes in the cube frame (crm entry 10, the identity).
+// Faces and turns are the same in every frame, so one move table serves all;
+// a view table turns a cube-frame code into the code an orientation sees.
+// Every table is built at compile time from the neighbour table and the plan.
+#pragma once
+
+#include <cstdint>
+
+#include "cube/cube.h"
+#include "cube/move_code.h"
+#include "solver/solve_map.h"
+
+// Word-aligned, so that copies are a few word moves, not a copy routine.
+struct alignas(4) pieces {
+    uint8_t c[n_corners]; // code of corner piece i
+    uint8_t e[n_edges]; // code of edge piece j
+};
+
+constexpr int n_corner_codes = 3 * n_corners; // 24
+constexpr int n_edge_codes = 2 * n_edges; // 24
+constexpr int identity_crm = 10; // crm entry of the identity orientation
+
+// Where each slot's facelets are (8 * face + position), seen through each
+// remap record k = 6 * f0 + f1 of cm; unbuilt records stay zero.
+struct slot_offsets {
+    int32_t fwd[36][6]; // the record's fwd
+    uint8_t corner[36][n_corners * 3]; // slot i's faces 0, 1, 2
+    uint8_t edge[36][n_edges * 2]; // slot j's faces 0, 1
+};
+
+// Direction of neighbour g around face f, -1 if g is not a neighbour.
+constexpr int nbr_dir(int f, int g)
+{
+    for (int d = 0; d < 4; d++)
+        if (nbr_tab[f][d] == g)
+            return d;
+    return -1;
+}
+
+// The rotation carrying F to f0 and D to f1 (its neighbour d) carries B and U
+// to their opposites and R to the neighbour of f0 before f1.
+constexpr slot_offsets make_offsets()
+{
+    slot_offsets t {};
+    for (int f0 = 0; f0 < 6; f0++)
+        for (int d = 0; d < 4; d++) {
+            int f1 = nbr_tab[f0][d], k = 6 * f0 + f1;
+            int r = nbr_tab[f0][(d + 3) % 4];
+            int fwd[6] = {f0, f1, opposite(f0), opposite(f1), r, opposite(r)};
+            for (int x = 0; x < 6; x++)
+                t.fwd[k][x] = fwd[x];
+            for (int i = 0; i < n_corners; i++)
+                for (int m = 0; m < 3; m++) {
+                    int g = fwd[plan_cp[i][m]], h = fwd[plan_cp[i][(m + 1) % 3]];
+                    t.corner[k][3 * i + m] = uint8_t(8 * g + (2 * nbr_dir(g, h) + 2) % 8);
+                }
+            for (int j = 0; j < n_edges; j++)
+                for (int m = 0; m < 2; m++) {
+                    int g = fwd[plan_ep[j][m]], h = fwd[plan_ep[j][1 - m]];
+                    t.edge[k][2 * j + m] = uint8_t(8 * g + 2 * nbr_dir(g, h) + 1);
+                }
+        }
+    return t;
+}
+
+inline constexpr slot_offsets offs = make_offsets();
+
+struct piece_tables {
+    uint8_t cmove[n_move_codes][n_corner_codes]; // corner code after move code m
+    uint8_t emove[n_move_codes][n_edge_codes]; // edge code after the move
+    // For crm entry k: the piece of the cube frame that k calls corner i
+    // (edge j), and k's code of it from its cube-frame code.
+    uint8_t cpiece[n_remaps][n_corners];
+    uint8_t epiece[n_remaps][n_edges];
+    uint8_t cview[n_remaps][n_corners][n_corner_codes];
+    uint8_t eview[n_remaps][n_edges][n_edge_codes];
+};
+extern const piece_tables pt;
+
+// The codes of cube c, read from its facelets.
+void read_pieces(const cube& c, pieces& p);
+
+// The pieces p after move code m (cube/move_code.h).
+inline pieces turned(const pieces& p, int m)
+{
+    const uint8_t* cmv = pt.cmove[m];
+    const uint8_t* emv = pt.emove[m];
+    pieces q;
+    for (int i = 0; i < n_corners; i++)
+        q.c[i] = cmv[p.c[i]];
+    for (int j = 0; j < n_edges; j++)
+        q.e[j] = emv[p.e[j]];
+    return q;
+}
+
+// The code crm entry k sees for its corner i (edge j).
+inline int corner_seen(const pieces& p, int k, int i)
+{
+    return pt.cview[k][i][p.c[pt.cpiece[k][i]]];
+}
+inline int edge_seen(const pieces& p, int k, int j)
+{
+    return pt.eview[k][j][p.e[pt.epiece[k][j]]];
+}
