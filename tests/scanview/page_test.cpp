@@ -78,6 +78,9 @@ TEST_P(ScanFixtures, SummaryAndPageShowWhatTheReaderMakesOfTheScan)
     const std::string html = page_of(fx, sc.name, line);
     ASSERT_FALSE(html.empty());
     const std::string summary = line.substr(line.find(": ") + 2);
+    // Self-contained: no script, nothing loaded from elsewhere.
+    for (const char* outside : {"<script", " src=", " href=", "url(", "@import", "@font-face"})
+        EXPECT_EQ(html.find(outside), std::string::npos) << outside;
 
     // The verdict: the daemon's.
     const std::string body = tags_with(html, "<body")[0];
