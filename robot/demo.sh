@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the solver against the stand-in robot: copies the built daemon into
 # ./run/, starts it there (it detaches and logs beside itself), plays rounds
-# of scramble, scan and solve, one scan to a pattern, shows the end of the log
-# and stops the daemon. Every wait is bounded.
+# of scramble, scan and solve, one scan to a pattern, writes the page of that
+# last scan (tqxscan) into ./run/, shows the end of the log and stops the
+# daemon. Every wait is bounded.
 # Usage: robot/demo.sh BUILD_DIR   (TQX_DEMO_ROUNDS: number of rounds, 5)
 set -euo pipefail
 
@@ -12,7 +13,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 run="$root/run"
 daemon="$run/tqxsolver"
 robot="$build/robot/tqxrobot"
-for f in "$build/host/tqxsolver" "$robot"; do
+scanview="$build/scanview/tqxscan"
+for f in "$build/host/tqxsolver" "$robot" "$scanview"; do
     [ -x "$f" ] || { echo "demo: $f not built" >&2; exit 1; }
 done
 
@@ -67,7 +69,7 @@ done
 echo "== a pattern: the scanned cube ends in the state these moves make"
 "$robot" -t 10 "$run" pattern "R U R' U'"
 pattern_ok=no
-if "$robot" -t 15 "$run" scan --seed 99 --pattern "R U R' U'" --rescans 2; then
+if "$robot" -t 15 "$run" scan --seed 99 --pattern "R U R' U'" --rescans 2 --save "$run/last-scan.txt"; then
     pattern_ok=yes
 fi
 "$robot" -t 10 "$run" pattern ""
@@ -75,6 +77,9 @@ fi
 echo "== summary: $solved of $rounds scrambles solved, $total_moves moves, $total_ms ms in all" \
     "(average $((total_moves / rounds)) moves, $((total_ms / rounds)) ms), $rescans rescans;" \
     "pattern reached: $pattern_ok"
+
+echo "== the page of the last scan (open it in a browser)"
+"$scanview" -o "$run" "$run/last-scan.txt"
 
 echo "== tqx_out.rtf (last 40 lines)"
 tail -n 40 "$run/tqx_out.rtf"

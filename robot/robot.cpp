@@ -7,7 +7,7 @@
 //   tqxrobot [-t SECONDS] DIR scramble
 //   tqxrobot [-t SECONDS] DIR scan [--scramble "<moves>"] [--seed N|random] [--noise N]
 //            [--tint R,G,B] [--swap A,B] [--dark F] [--pattern "<moves>"] [--expect N]
-//            [--rescans N]
+//            [--rescans N] [--save FILE]
 //
 // scramble sends 4 and turns a solved cube by the move list it gets back.
 // scan makes a cube (turned by the scramble given, or random from the seed),
@@ -51,7 +51,8 @@ int usage()
         "  --pattern \"<moves>\"   the pattern the solver was given: expect that state\n"
         "  --expect N            the response expected: 3 (default), 5 or 7 (then no rescan)\n"
         "  --rescans N           after a response 7, tilt the cube and scan again up to N times\n"
-        "                        (0..9, default 2)\n");
+        "                        (0..9, default 2)\n"
+        "  --save FILE           also write the readings sent to FILE (the last scan's, for tqxscan)\n");
     return 2;
 }
 
@@ -213,6 +214,7 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
     std::vector<host_side::move> made, pattern;
     bool scrambled = false, have_pattern = false;
     int seed = 1, expect = response::moves, rescans = 2;
+    const char* save = nullptr;
     sensor_opts o;
     for (int a = 0; a < argc; a++) {
         const std::string opt = argv[a];
@@ -246,7 +248,9 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
                 o.dark_face = int(p - face_letters);
             else
                 ok = parse_int(v, 0, 5, o.dark_face);
-        } else if (opt == "--expect")
+        } else if (opt == "--save")
+            save = v;
+        else if (opt == "--expect")
             ok = parse_int(v, response::moves, response::cube_report, expect) && (expect & 1);
         else if (opt == "--rescans")
             ok = parse_int(v, 0, 9, rescans);
@@ -282,6 +286,10 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
                 o.face_colour[f] = s.face_colour[f];
         if (!sensor_write(dat.c_str(), s)) {
             fprintf(stderr, "tqxrobot: cannot write %s\n", dat.c_str());
+            return 1;
+        }
+        if (save && !sensor_write(save, s)) {
+            fprintf(stderr, "tqxrobot: cannot write %s\n", save);
             return 1;
         }
         if (k == 0)
