@@ -1,10 +1,12 @@
 # The entry points: `make run` (the solver serving the stand-in robot),
-# `make test` (every test, in a normal, a sanitizer and the brick's build),
-# `make brick` (the brick's binary), `make bench` and `make clean`. The
-# builds install what a fresh Debian machine lacks first.
+# `make test` (every test, in a normal, a sanitizer, a Release and the brick's
+# build), `make brick` (the brick's binary), `make bench` and `make clean`.
+# The builds install what a fresh Debian machine lacks first.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
+# Release (-O3) as a user builds it with plain CMake: keeps that build warning-clean.
+RELEASE ?= build-release
 # The brick's build (ARM, static, Release) and its tests under the emulator.
 BRICK ?= build-brick
 BRICK_CMAKE = cmake -S . -B $(BRICK) -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake \
@@ -12,7 +14,7 @@ BRICK_CMAKE = cmake -S . -B $(BRICK) -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnue
 have_cross = command -v arm-linux-gnueabi-g++ >/dev/null 2>&1
 have_qemu = command -v qemu-arm >/dev/null 2>&1
 
-.PHONY: all deps build asan brick brick-test run test bench clean
+.PHONY: all deps build asan release brick brick-test run test bench clean
 
 all: build
 
@@ -26,6 +28,10 @@ build: deps
 asan: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTQX_SANITIZE=ON -DTQX_BENCH=OFF >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
+
+release: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
 
 # dist/tqxsolver: the one file to copy to the brick, tables included.
 brick: deps
@@ -48,9 +54,10 @@ brick-test: deps
 run: build
 	bash robot/demo.sh $(BUILD)
 
-test: build asan
+test: build asan release
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 	cd $(ASAN) && ctest -j $(JOBS) --output-on-failure
+	cd $(RELEASE) && ctest -j $(JOBS) --output-on-failure
 	$(MAKE) --no-print-directory brick-test
 
 # Every benchmark once, briefly: a quick look at the figures, not a
@@ -71,4 +78,4 @@ bench: build
 
 # Also the demo's directory and the fuzz build (README, "Benchmarks and fuzzing").
 clean:
-	rm -rf $(BUILD) $(ASAN) $(BRICK) dist run build-fuzz
+	rm -rf $(BUILD) $(ASAN) $(RELEASE) $(BRICK) dist run build-fuzz

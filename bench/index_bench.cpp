@@ -11,7 +11,7 @@ void bm_index0(benchmark::State& st)
     const int seq[][2] = {{4, 1}, {3, 2}, {1, -1}, {2, 1}, {0, 1}, {5, 2}};
     for (auto& m : seq)
         c.rot(m[0], m[1]);
-    const remap& id = cm.get_remap(0, 1);
+    const remap& id = identity();
     for (auto _ : st) {
         cube_idx x(c, id);
         benchmark::DoNotOptimize(x.index(0));

@@ -1,22 +1,31 @@
 // Scan-and-solve figures on the sensor model of the stand-in robot.
 //
-// Timing: for --count random cubes (default 200), the sensor's readings at
+// Timing: for --count random cubes (default 200), or the first --count
+// scrambles of --states (one per line in face-letter notation, as in
+// bench/states1000.txt), the sensor's readings at
 // noise 1 are written as the data file and the processor time is taken from
-// the reading of the scan to the written move list: read_rgb_colors, the piece
-// check, solve(3000) and write_moves, as command 6 runs them. Prints the median
-// and 90th percentile, the share of scans valid at the first attempt
-// (calibration 0, method 0) and the lengths. Every move list is checked by
-// turning the scanned cube with it.
+// the reading of the scan to the written move list: command 6 without its
+// response and priority changes (take_scan, then for a scan taken solve(3000)
+// and write_moves). Prints the median and 90th percentile, the share of scans
+// valid at the first attempt (calibration 0, method 0) and the lengths. Every
+// move list is checked by turning the scanned cube with it.
 //
-// Quality: for --quality random cubes (default 1000) at noise 1, 2 and 3 the
-// scan is classified only (read_rgb_colors, whose validity check is a budget-0
-// solve), and the result compared with the cube scanned: classified right,
-// rejected (no valid pieces: response 7), or accepted but wrong (valid pieces,
-// another cube). The last is split by whether the positions are solvable
-// (such a scan is solved to a wrong cube) or not (the solve cannot end solved:
-// response 5).
+// Quality: for --quality random cubes (default 1000) at each noise level 0..3
+// a robot scans every cube as command 6 sees it (take_scan: the reading, the
+// history and the voting; the solve is left out) and compares the cube taken
+// with the one scanned. First scans are right, doubtful (refused by the
+// reader), invalid (no valid pieces) or wrong (taken, but another cube). A
+// scan not taken (response 7) is followed by a rescan of the cube, tilted as
+// a robot does, with fresh noise, up to three scans in all: right, given up
+// after three, or wrong; a wrong cube whose positions are unsolvable ends in
+// response 5 rather than a wrong "Solved". Also the processor time of
+// take_scan on the first scans (median, p90, max).
 //
-//   scan_bench [--count N] [--quality N] [--seed N]
+// --each prints one line per first scan: the attempts found valid, the
+// outcome, and for a wrong cube the colours exchanged and the next fully
+// valid attempt after the one taken, right or wrong.
+//
+//   scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +39,8 @@
 
 #include "colour/colour.h"
 #include "cube/cube.h"
+#include "cube/notation.h"
+#include "host/commands.h"
 #include "host/daemon.h"
 #include "host/exchange.h"
 #include "solver/btab.h"
@@ -40,7 +51,7 @@ namespace {
 
 [[noreturn]] void usage(const char* why)
 {
-    fprintf(stderr, "scan_bench: %s\nusage: scan_bench [--count N] [--quality N] [--seed N]\n", why);
+    fprintf(stderr, "scan_bench: %s\nusage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n", why);
     exit(2);
 }
 
@@ -64,10 +75,32 @@ struct quiet {
     }
 };
 
+// Scrambles of --states, if given: scan i of the timing is of states[i].
+std::vector<cube> states;
+
 // The scanned cube for scan number i: a random state of the stand-in robot.
 cube truth_of(uint32_t seed)
 {
     return host_side::cube_of(host_side::random_moves(seed));
+}
+
+void read_states(const char* path)
+{
+    FILE* fp = fopen(path, "r");
+    if (!fp)
+        usage("cannot open the states file");
+    char line[4096];
+    while (fgets(line, sizeof line, fp)) {
+        if (strspn(line, " \t\r\n") == strlen(line))
+            continue;
+        cube c;
+        if (!strchr(line, '\n') && !feof(fp))
+            usage("line too long in the states file");
+        if (!apply_turns(line, c))
+            usage("bad turn in the states file");
+        states.push_back(c);
+    }
+    fclose(fp);
 }
 
 bool same_facelets(const cube& x, const cube& y)
@@ -75,16 +108,28 @@ bool same_facelets(const cube& x, const cube& y)
     return memcmp(x.facelet, y.facelet, sizeof x.facelet) == 0;
 }
 
-void write_scan(const cube& truth, uint32_t seed, int noise)
+// Writes the sensor's readings of truth as the data file; the colours its
+// centres show are returned in face_colour, or taken from there when its
+// first entry is not -1 (a rescan of the same cube).
+void write_scan(const cube& truth, uint32_t seed, int noise, int* face_colour = nullptr)
 {
     sensor_opts o;
     o.noise = noise;
+    if (face_colour && face_colour[0] >= 0)
+        std::copy(face_colour, face_colour + 6, o.face_colour);
     sensor_scan s;
     sensor_read(truth, seed, o, s);
+    if (face_colour)
+        std::copy(s.face_colour, s.face_colour + 6, face_colour);
     if (!sensor_write(dat_fname, s)) {
         fprintf(stderr, "scan_bench: cannot write %s\n", dat_fname);
         exit(1);
     }
+}
+
+double cpu_ms(clock_t t0, clock_t t1)
+{
+    return double(t1 - t0) * 1000.0 / CLOCKS_PER_SEC;
 }
 
 // Attempt 0 of the scan just read: calibration 0, method 0 (the reader left
@@ -109,27 +154,28 @@ void timing(int count, uint32_t seed0)
     std::vector<double> ms;
     std::vector<int> lengths;
     int first = 0, rejected = 0, unsolved = 0;
+    solver_state st;
     for (int i = 0; i < count; i++) {
         const uint32_t seed = seed0 + uint32_t(i);
-        const cube truth = truth_of(seed);
+        const cube truth = states.empty() ? truth_of(seed) : states[size_t(i)];
         write_scan(truth, seed, 1);
-        cube c;
-        bool pieces;
+        cube& c = st.work_cube;
+        bool taken;
         clock_t t0, t1;
         {
             quiet q;
             t0 = clock();
-            read_rgb_colors(c, false);
-            pieces = c.valid_pieces();
-            if (pieces) {
+            taken = take_scan(st) == scan_taken;
+            if (taken) {
                 c.solve(solve_time);
                 write_moves(c);
             }
             t1 = clock();
         }
-        ms.push_back(double(t1 - t0) * 1000.0 / CLOCKS_PER_SEC);
+        st.scan_tries = 0; // every scan a first one
+        ms.push_back(cpu_ms(t0, t1));
         first += first_attempt_valid();
-        if (!pieces) {
+        if (!taken) {
             rejected++;
             continue;
         }
@@ -152,45 +198,131 @@ void timing(int count, uint32_t seed0)
     long sum = 0;
     for (int n : lengths)
         sum += n;
-    printf("scan and solve, %d scans at noise 1 (read_rgb_colors, valid_pieces, solve(%d), write_moves):\n",
-        count, solve_time);
+    printf("scan and solve, %d scans at noise 1 (take_scan, solve(%d), write_moves)%s:\n", count, solve_time,
+        states.empty() ? "" : ", cubes of the states file");
     printf("  cpu time per scan: median %.1f ms, p90 %.1f ms, max %.1f ms\n", percentile(ms, 50),
         percentile(ms, 90), *std::max_element(ms.begin(), ms.end()));
     printf("  valid at the first attempt: %d of %d (%.1f%%)\n", first, count, 100.0 * first / count);
-    printf("  rejected: %d; solved by the move list: %d of %d\n", rejected, int(lengths.size()) - unsolved,
+    printf("  not taken (7): %d; solved by the move list: %d of %d\n", rejected, int(lengths.size()) - unsolved,
         int(lengths.size()));
     if (!lengths.empty())
         printf("  moves: mean %.2f, median %d, max %d\n", double(sum) / double(lengths.size()),
             lengths[lengths.size() / 2], lengths.back());
 }
 
-void quality(int count, uint32_t seed0)
+constexpr char sensor_letter[6] = {'w', 'r', 'o', 'y', 'g', 'b'}; // by sensor_colour
+
+// The first fully valid attempt after `after` of the scan just read, -1 when
+// none; its cube in c. Leaves the measures of another calibration behind.
+int next_valid(int after, cube& c)
 {
-    printf("classification quality, %d scans per noise level (no solve):\n", count);
-    printf("  noise  right            rejected (7)     accepted wrong   of which unsolvable\n");
-    for (int noise = 1; noise <= 3; noise++) {
-        int right = 0, rejected = 0, wrong = 0, unsolvable = 0;
+    for (int a = after + 1; a < n_attempts; a++) {
+        set_colors(&rgbcal[attempt_cal(a)], false);
+        determine_colors(c, attempt_method(a));
+        if (c.valid_pieces() && c.valid_positions())
+            return a;
+    }
+    return -1;
+}
+
+// One line for a first scan (--each). For a wrong cube: the facelets wrong,
+// the pairs of colours (truth>read) exchanged, whether the centres' colours
+// are exchanged, and the next fully valid attempt's cube.
+void print_each(int noise, int i, const char* what, const scan_verdict& v, const cube& got, const cube& truth,
+    const int* face_colour)
+{
+    printf("noise %d scan %4d: %-8s first %2d second %2d", noise, i, what, v.first_valid, v.second_valid);
+    if (strcmp(what, "wrong") == 0) {
+        int wrong = 0;
+        bool pair[6][6] = {};
+        for (int f = 0; f < 6; f++)
+            for (int k = 0; k < 8; k++)
+                if (got.facelet[f][k] != truth.facelet[f][k]) {
+                    wrong++;
+                    pair[face_colour[truth.facelet[f][k]]][face_colour[got.facelet[f][k]]] = true;
+                }
+        printf(" facelets %d:", wrong);
+        for (int x = 0; x < 6; x++)
+            for (int y = 0; y < 6; y++)
+                if (pair[x][y])
+                    printf(" %c>%c", sensor_letter[x], sensor_letter[y]);
+        bool centres = false;
+        for (int f = 0; f < 6; f++)
+            centres |= got.clr[f] != sensor_letter[face_colour[f]];
+        printf("%s", centres ? " centres exchanged" : "");
+        cube c;
+        const int a = next_valid(v.first_valid, c);
+        printf("; next valid %d %s", a, a < 0 ? "-" : same_facelets(c, truth) ? "right" : "wrong");
+    }
+    printf("\n");
+}
+
+void quality(int count, uint32_t seed0, bool each)
+{
+    printf("classification quality, %d cubes per noise level (take_scan, no solve); up to three scans\n", count);
+    printf("         first scan                      after up to three scans     take_scan cpu ms\n");
+    printf("  noise  right doubtful invalid  wrong    right given-up  wrong (5)   median    p90    max\n");
+    solver_state st;
+    for (int noise = 0; noise <= 3; noise++) {
+        int right1 = 0, doubtful1 = 0, invalid1 = 0, wrong1 = 0;
+        int right = 0, given_up = 0, wrong = 0, unsolvable = 0;
+        std::vector<double> ms;
         for (int i = 0; i < count; i++) {
             const uint32_t seed = seed0 + uint32_t(i);
-            const cube truth = truth_of(seed);
-            write_scan(truth, seed, noise);
-            cube c;
-            {
-                quiet q;
-                read_rgb_colors(c, false);
+            cube truth = truth_of(seed);
+            int face_colour[6] = {-1, -1, -1, -1, -1, -1};
+            st.scan_tries = 0; // a new cube, as after a solve
+            bool done = false;
+            for (int k = 0; k < 3 && !done; k++) {
+                if (k > 0)
+                    host_side::tilt(truth, face_colour);
+                write_scan(truth, host_side::rescan_seed(seed, k), noise, face_colour);
+                scan_outcome out;
+                scan_verdict v;
+                if (each && k == 0) {
+                    // The verdict alone, outside the timing (take_scan
+                    // overwrites the data file of a scan not taken).
+                    quiet q;
+                    cube c;
+                    v = read_rgb_colors(c, false);
+                }
+                clock_t t0, t1;
+                {
+                    quiet q;
+                    t0 = clock();
+                    out = take_scan(st);
+                    t1 = clock();
+                }
+                const cube& got = st.work_cube;
+                const bool same = same_facelets(got, truth);
+                if (k == 0) {
+                    ms.push_back(cpu_ms(t0, t1));
+                    const char* what = out == scan_doubtful ? "doubtful"
+                        : out == scan_invalid               ? "invalid"
+                        : same                              ? "right"
+                                                            : "wrong";
+                    right1 += out == scan_taken && same;
+                    wrong1 += out == scan_taken && !same;
+                    doubtful1 += out == scan_doubtful;
+                    invalid1 += out == scan_invalid;
+                    if (each)
+                        print_each(noise, i, what, v, got, truth, face_colour);
+                }
+                if (out != scan_taken)
+                    continue;
+                done = true;
+                if (same)
+                    right++;
+                else {
+                    wrong++;
+                    unsolvable += !got.valid_positions();
+                }
             }
-            if (!c.valid_pieces())
-                rejected++;
-            else if (same_facelets(c, truth))
-                right++;
-            else {
-                wrong++;
-                unsolvable += !c.valid_positions();
-            }
+            given_up += !done;
         }
-        auto pc = [count](int n) { return 100.0 * n / count; };
-        printf("  %d      %5d (%5.1f%%)   %5d (%5.1f%%)   %5d (%5.1f%%)   %d\n", noise, right, pc(right),
-            rejected, pc(rejected), wrong, pc(wrong), unsolvable);
+        printf("  %-5d %6d %8d %7d %6d   %6d %8d %6d (%d)   %6.2f %6.2f %6.2f\n", noise, right1, doubtful1, invalid1,
+            wrong1, right, given_up, wrong, unsolvable, percentile(ms, 50), percentile(ms, 90),
+            *std::max_element(ms.begin(), ms.end()));
         fflush(stdout);
         fprintf(stderr, "scan_bench: noise %d classified\n", noise);
     }
@@ -202,9 +334,19 @@ int main(int argc, char** argv)
 {
     int count = 200, qcount = 1000;
     long seed = 1;
+    bool each = false;
     static const option longopts[] = {{"count", required_argument, nullptr, 'c'},
-        {"quality", required_argument, nullptr, 'q'}, {"seed", required_argument, nullptr, 's'}, {}};
+        {"quality", required_argument, nullptr, 'q'}, {"seed", required_argument, nullptr, 's'},
+        {"each", no_argument, nullptr, 'e'}, {"states", required_argument, nullptr, 'f'}, {}};
     for (int o; (o = getopt_long(argc, argv, "", longopts, nullptr)) != -1;) {
+        if (o == 'e') {
+            each = true;
+            continue;
+        }
+        if (o == 'f') {
+            read_states(optarg);
+            continue;
+        }
         char* end;
         const long v = optarg ? strtol(optarg, &end, 10) : 0;
         if (o == '?' || !optarg || *end || v < 0 || v > 1000000)
@@ -218,6 +360,8 @@ int main(int argc, char** argv)
     }
     if (optind != argc)
         usage("unexpected argument");
+    if (!states.empty() && count > int(states.size()))
+        usage("--count beyond the states file");
 
     // A private directory for the data file.
     char dir[] = "/tmp/tqx-scan-bench-XXXXXX";
@@ -230,7 +374,7 @@ int main(int argc, char** argv)
     if (count > 0)
         timing(count, uint32_t(seed));
     if (qcount > 0)
-        quality(qcount, uint32_t(seed) + 1000000u);
+        quality(qcount, uint32_t(seed) + 1000000u, each);
     unlink(dat_fname);
     rmdir(dir);
     return 0;

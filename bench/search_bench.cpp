@@ -38,7 +38,7 @@ void bm_stage_search(benchmark::State& st)
 {
     ready();
     std::vector<cube> v = cubes(64, true);
-    const remap& id = cm.get_remap(0, 1);
+    const remap& id = identity();
     size_t k = 0;
     for (auto _ : st) {
         cube c = v[k++ % v.size()];

@@ -12,7 +12,7 @@
 // `file` holds one scramble per line in face-letter notation; -n solves only
 // its first `count` lines. Output lines:
 //   mode cube hash leaves completions completed length
-// and summary lines starting with '#', so the output is itself a reference.
+// and summary lines (with the number of clock reads) starting with '#', so the output is itself a reference.
 // With -r every line is compared with the reference's line of the same mode
 // and cube; exit status 1 on any difference, a missing line or a list that
 // does not solve its cube. -g prints `count` scrambles made by cube::scramble
@@ -120,8 +120,8 @@ std::vector<trace_result> solve_all(const std::vector<cube>& set, int n, int bud
         pids.push_back(pid);
     }
     std::vector<trace_result> out(static_cast<size_t>(n));
-    std::vector<bool> got(static_cast<size_t>(n));
     int seen = 0;
+    const bool progress = isatty(2);
     size_t open_fds = pf.size();
     while (open_fds > 0) {
         if (poll(pf.data(), pf.size(), -1) < 0 && errno != EINTR)
@@ -132,8 +132,7 @@ std::vector<trace_result> solve_all(const std::vector<cube>& set, int n, int bud
             line_result lr;
             if (read(p.fd, &lr, sizeof lr) == ssize_t(sizeof lr) && 0 <= lr.i && lr.i < n) {
                 out[size_t(lr.i)] = lr.r;
-                got[size_t(lr.i)] = true;
-                if (++seen % 10 == 0)
+                if (++seen % 10 == 0 && progress)
                     fprintf(stderr, "  %d/%d\r", seen, n);
             } else {
                 close(p.fd);
@@ -144,7 +143,8 @@ std::vector<trace_result> solve_all(const std::vector<cube>& set, int n, int bud
     }
     for (pid_t pid : pids)
         waitpid(pid, nullptr, 0);
-    fprintf(stderr, "%20s\r", "");
+    if (progress)
+        fprintf(stderr, "%20s\r", "");
     if (seen != n)
         usage("a worker failed");
     return out;
@@ -248,7 +248,7 @@ int main(int argc, char** argv)
         const time_t t0 = time(nullptr);
         std::vector<trace_result> rs = solve_all(set, n, budget_of(m), std::min(workers, n));
         uint64_t all = 14695981039346656037ull; // FNV-1a 64 of the cubes' hashes in order
-        long leaves = 0;
+        long leaves = 0, reads = 0;
         int differ = 0, failed = 0;
         for (int i = 0; i < n; i++) {
             const trace_result& r = rs[size_t(i)];
@@ -259,6 +259,7 @@ int main(int argc, char** argv)
             for (int b = 0; b < 8; b++)
                 all = (all ^ uint8_t(r.hash >> (8 * b))) * 1099511628211ull;
             leaves += r.leaves;
+            reads += r.clock_reads;
             failed += !r.ok;
             if (reference) {
                 auto it = ref.find({m, i});
@@ -269,8 +270,8 @@ int main(int argc, char** argv)
                 }
             }
         }
-        printf("# mode %s: %d cubes, all %016" PRIx64 ", %ld leaves, %d failed verification", m.c_str(), n, all,
-            leaves, failed);
+        printf("# mode %s: %d cubes, all %016" PRIx64 ", %ld leaves, %ld clock reads, %d failed verification",
+            m.c_str(), n, all, leaves, reads, failed);
         if (reference)
             printf(", %d differ from the reference", differ);
         printf(", %ld s\n", long(time(nullptr) - t0));

@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-pkgs=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev procps)
+pkgs=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev procps zlib1g-dev)
 missing=()
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 for p in "${pkgs[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    installed "$p" || missing+=("$p")
 done
-# The brick's cross compiler and emulator: wanted, not required. Without them
-# the brick build is unavailable and its tests report themselves skipped.
-cross=(g++-arm-linux-gnueabi qemu-user)
-cross_missing=()
-for p in "${cross[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || cross_missing+=("$p")
+# Wanted, not required: the brick's cross compiler and emulator (without them
+# the brick build is unavailable) and a browser for the scan pages' rendering
+# test. Their tests report themselves skipped when these are missing.
+# Each group is tried once per machine: a failure is remembered, so builds
+# stay quick.
+stamps="${XDG_CACHE_HOME:-$HOME/.cache}/tqxsolver"
+groups=(cross browser)
+declare -A group_pkgs=([cross]="g++-arm-linux-gnueabi qemu-user" [browser]="chromium")
+declare -A group_what=([cross]="brick build and tests" [browser]="scan page rendering test")
+declare -A group_missing=()
+wanted=0
+for grp in "${groups[@]}"; do
+    [ -e "$stamps/$grp-unavailable" ] && continue
+    for p in ${group_pkgs[$grp]}; do
+        installed "$p" || group_missing[$grp]+="$p "
+    done
+    [ -n "${group_missing[$grp]:-}" ] && wanted=1
 done
-# Tried once per machine: a failure is remembered, so builds stay quick.
-stamp="${XDG_CACHE_HOME:-$HOME/.cache}/tqxsolver/cross-unavailable"
-[ -e "$stamp" ] && cross_missing=()
-[ ${#missing[@]} -eq 0 ] && [ ${#cross_missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && [ $wanted -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 $sudo apt-get update -q || [ ${#missing[@]} -eq 0 ]
@@ -24,10 +33,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 fi
-if [ ${#cross_missing[@]} -gt 0 ]; then
-    echo "installing for the brick: ${cross_missing[*]}"
-    if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${cross_missing[@]}"; then
-        echo "warning: ${cross_missing[*]} not installed; brick build and tests unavailable (rm $stamp to retry)" >&2
-        mkdir -p "$(dirname "$stamp")" && touch "$stamp"
+for grp in "${groups[@]}"; do
+    [ -n "${group_missing[$grp]:-}" ] || continue
+    # shellcheck disable=SC2086 # the group's package names, split on purpose
+    echo "installing for the ${group_what[$grp]}: ${group_missing[$grp]}"
+    if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q ${group_missing[$grp]}; then
+        echo "warning: ${group_missing[$grp]}not installed; ${group_what[$grp]} unavailable (rm $stamps/$grp-unavailable to retry)" >&2
+        mkdir -p "$stamps" && touch "$stamps/$grp-unavailable"
     fi
-fi
+done

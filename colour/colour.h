@@ -97,8 +97,34 @@ constexpr int n_attempts = 49;
 constexpr int attempt_cal(int a) { return a / n_methods % 4; }
 constexpr int attempt_method(int a) { return a % n_methods; }
 
+// What read_rgb_colors made of a scan. Attempts are numbered as above; -1
+// stands for none.
+struct scan_verdict {
+    // The first attempt whose cube had valid pieces and solvable positions.
+    int first_valid = -1;
+    // The next such attempt after first_valid, looked for only when the scan
+    // is not the last try; -1 when there is none or it was not looked for.
+    int second_valid = -1;
+    // The scan cannot be vouched for: not the last try, and the first two
+    // fully valid attempts gave different cubes or there was no second one.
+    // The cube then holds the first valid attempt's cube, which must not be
+    // solved: command 6 answers a scan error.
+    bool refused = false;
+};
+
 // Reads the scan from the data file (dat_fname) and tries up to 49
 // calibration and method pairs until the cube has valid pieces and
-// positions, printing diagnostics when none does. Fatal on a missing file ("read_rgb_colors: unable to open
-// file") or a short or malformed scan ("fscanf(3) failed").
-void read_rgb_colors(cube& c, bool last_try);
+// positions, printing diagnostics when none does. On the last try the first fully valid attempt is taken; on
+// an earlier one the tries go on to the next fully valid attempt, and the scan
+// is taken ("Valid: %d" with the first attempt) only when both give the same
+// cube, facelets and letters; otherwise it is refused, silently: the caller
+// reports it (print_doubtful). After a scan with a fully valid attempt the
+// cube, the measures and the classification tables are those of the first
+// one. Fatal on a missing file ("read_rgb_colors: unable to open file") or a
+// short or malformed scan ("fscanf(3) failed").
+scan_verdict read_rgb_colors(cube& c, bool last_try);
+
+// The log of a refused scan: which attempts disagree (or that no second one
+// held), then the raw readings as set_colors(nullptr, true) prints them,
+// which leaves the measures uncalibrated.
+void print_doubtful(const scan_verdict& v);

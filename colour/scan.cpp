@@ -1,6 +1,7 @@
 // Reading a colour scan and trying calibration and method pairs until the
 // classified cube is valid.
 #include <cstdio>
+#include <cstring>
 
 #include "colour/colour.h"
 #include "cube/error.h"
@@ -23,9 +24,9 @@ void print_bright(const blue_stats& bs)
 
 } // namespace
 
-void read_rgb_colors(cube& c, bool last_try)
+scan_verdict read_rgb_colors(cube& c, bool last_try)
 {
-    FILE* f = fopen(dat_fname, "r");
+    FILE* f = open_regular(dat_fname, false);
     if (!f)
         error("read_rgb_colors: unable to open file");
     rgb_t maxima = {1, 1, 1};
@@ -58,19 +59,59 @@ void read_rgb_colors(cube& c, bool last_try)
     set_colors(nullptr, false);
     white_balance(rgbcal, maxima);
 
-    int first_pieces = -1; // first attempt whose pieces were valid
+    // A scan that is not the last try must be vouched for twice: the next
+    // fully valid attempt has to give the same cube as the first. One
+    // calibration and method can misread a colour pair consistently (red and
+    // orange, whose hues meet) and still make a valid cube; a second way of
+    // reading it rarely makes the same mistake.
+    scan_verdict v;
+    int first_pieces = -1; // first attempt whose pieces were valid, before any fully valid one
+    cube first; // the first fully valid attempt's cube, after any repair
+    int first_clr[n_readings], first_map[6];
+    char first_chr[6];
+    int applied = -1; // calibration the measures hold
     for (int a = 0; a < n_attempts; a++) {
-        if (a % n_methods == 0)
-            set_colors(&rgbcal[attempt_cal(a)], false);
-        determine_colors(c, attempt_method(a));
-        if (c.valid_pieces()) {
-            if (c.valid_positions()) {
-                printf("Valid: %d\n", a);
-                return;
-            }
-            if (first_pieces < 0)
-                first_pieces = a;
+        if (a % n_methods == 0) {
+            applied = attempt_cal(a);
+            set_colors(&rgbcal[applied], false);
         }
+        determine_colors(c, attempt_method(a));
+        if (!c.valid_pieces())
+            continue;
+        if (!c.valid_positions()) {
+            if (first_pieces < 0 && v.first_valid < 0)
+                first_pieces = a;
+            continue;
+        }
+        if (v.first_valid >= 0) {
+            v.second_valid = a;
+            break;
+        }
+        v.first_valid = a;
+        if (last_try) {
+            printf("Valid: %d\n", a);
+            return v;
+        }
+        first.copy_state(c);
+        memcpy(first_clr, sc_clr, sizeof first_clr);
+        memcpy(first_map, clr_map, sizeof first_map);
+        memcpy(first_chr, clr_chr, sizeof first_chr);
+    }
+    if (v.first_valid >= 0) {
+        const bool agree = v.second_valid >= 0
+            && memcmp(first.facelet, c.facelet, sizeof c.facelet) == 0 && memcmp(first.clr, c.clr, sizeof c.clr) == 0;
+        // Leave everything as the first valid attempt left it.
+        c.copy_state(first);
+        if (applied != attempt_cal(v.first_valid))
+            set_colors(&rgbcal[attempt_cal(v.first_valid)], false);
+        memcpy(sc_clr, first_clr, sizeof first_clr);
+        memcpy(clr_map, first_map, sizeof first_map);
+        memcpy(clr_chr, first_chr, sizeof first_chr);
+        if (agree)
+            printf("Valid: %d\n", v.first_valid);
+        else
+            v.refused = true;
+        return v;
     }
 
     print_bright(bs);
@@ -84,4 +125,14 @@ void read_rgb_colors(cube& c, bool last_try)
         set_colors(&rgbcal[attempt_cal(first_pieces)], true);
         determine_colors(c, attempt_method(first_pieces));
     }
+    return v;
+}
+
+void print_doubtful(const scan_verdict& v)
+{
+    if (v.second_valid >= 0)
+        printf("Doubtful scan: attempts %d and %d give different cubes\n", v.first_valid, v.second_valid);
+    else
+        printf("Doubtful scan: no valid attempt after %d to agree with it\n", v.first_valid);
+    set_colors(nullptr, true);
 }

@@ -44,6 +44,12 @@ struct cube_map {
 
 extern cube_map cm;
 
+// The rotation that leaves every face where it is.
+inline const remap& identity()
+{
+    return cm.get_remap(0, 1);
+}
+
 // The 24 rotations in 8 groups of 3 (entries 3g, 3g+1, 3g+2). The members of a
 // group differ by a 120 degree turn about the U-F-L corner, so they put the
 // same physical 2x2x2 block at B-D-R. Entry 10 is the identity.

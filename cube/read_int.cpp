@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 bool read_int(FILE* f, int& value)
 {
@@ -39,4 +42,21 @@ bool read_int(FILE* f, int& value)
         return false;
     value = int(v);
     return true;
+}
+
+FILE* open_regular(const char* name, bool write)
+{
+    // O_NONBLOCK: a FIFO without a peer would block open for ever; on a
+    // regular file the flag changes nothing.
+    const int flags = (write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = open(name, flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    FILE* f = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        f = fdopen(fd, write ? "w" : "r");
+    if (!f)
+        close(fd);
+    return f;
 }

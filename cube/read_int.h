@@ -1,6 +1,7 @@
-// Reading the exchange files' integers. The files come from another program, so
-// a value is read like scanf's " %d" (white space, optional sign, digits) but a
-// number that does not fit an int is refused instead of being undefined.
+// Opening the exchange files and reading their integers. The files come from
+// another program, so a value is read like scanf's " %d" (white space,
+// optional sign, digits) but a number that does not fit an int is refused
+// instead of being undefined.
 #pragma once
 
 #include <cstdio>
@@ -10,3 +11,9 @@
 // not fit an int; in each case the characters looked at are consumed, except
 // the first character that is not part of a number.
 bool read_int(FILE* f, int& value);
+
+// Opens an exchange file for reading, or for writing anew (created or
+// truncated), without ever blocking, and only when it is a regular file: a
+// FIFO, a device or a directory under that name gives nullptr as a missing
+// file does, so it can neither hang the solver in open nor pass for data.
+FILE* open_regular(const char* name, bool write);

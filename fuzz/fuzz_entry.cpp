@@ -87,7 +87,13 @@ fuzz_outcome fuzz_one(const uint8_t* data, size_t size)
                 CHECK(0 <= fp[i] && fp[i] <= 5 && 1 <= rp[i] && rp[i] <= 3);
             outcome = fuzz_pattern;
         } else {
-            read_rgb_colors(c, (sel & 2) != 0);
+            const bool last_try = (sel & 2) != 0;
+            const scan_verdict v = read_rgb_colors(c, last_try);
+            // Only an earlier try with a fully valid attempt is refused, and
+            // the attempts it names come in the reader's order.
+            CHECK(!v.refused || (!last_try && v.first_valid >= 0));
+            CHECK(v.second_valid < 0 || (!last_try && v.first_valid >= 0 && v.second_valid > v.first_valid));
+            CHECK(v.first_valid < n_attempts && v.second_valid < n_attempts);
             char letters[7] = {};
             memcpy(letters, c.clr, 6);
             for (const char* l = "rbogwy"; *l; l++)

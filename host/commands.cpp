@@ -17,7 +17,7 @@ void prepare_solver(solver_state& st)
     printf("Generating table...\n");
     st.work_cube.banalyse(5);
     printf("Done\n");
-    fflush(stdout);
+    flush_log();
     st.scramble_cube.scramble();
     nsrand();
     st.scramble_cube.scramble();
@@ -32,7 +32,7 @@ void cmd_scramble(solver_state& st)
     write_moves(st.work_cube);
     tx_rsp(response::moves);
     st.work_cube.display_moves("Scramble:");
-    fflush(stdout);
+    flush_log();
     restore_priority();
     nsrand();
     st.scramble_cube.scramble();
@@ -98,14 +98,13 @@ bool blank_scan()
     return true;
 }
 
-void cmd_scan(solver_state& st)
+scan_outcome take_scan(solver_state& st)
 {
-    lower_priority();
     if (st.scan_tries <= 2)
         st.scan_tries++;
     const bool last_try = st.scan_tries > 2;
     cube& w = st.work_cube;
-    read_rgb_colors(w, last_try);
+    const scan_verdict v = read_rgb_colors(w, last_try);
 
     // Age the history, oldest first, so every source is read before it is
     // overwritten.
@@ -119,12 +118,26 @@ void cmd_scan(solver_state& st)
     const bool blank = blank_scan();
     if (!blank && last_try && !w.valid_pieces())
         vote_scans(st);
-    int rsp;
-    if (blank || !w.valid_pieces()) {
+    scan_outcome out = scan_taken;
+    if (v.refused)
+        out = scan_doubtful;
+    else if (blank || !w.valid_pieces())
+        out = scan_invalid;
+    if (out == scan_doubtful)
+        print_doubtful(v);
+    if (out != scan_taken) {
         write_cube(w);
         printf("Scan error?\n");
-        rsp = response::cube_report;
-    } else {
+    }
+    return out;
+}
+
+void cmd_scan(solver_state& st)
+{
+    lower_priority();
+    cube& w = st.work_cube;
+    int rsp = response::cube_report;
+    if (take_scan(st) == scan_taken) {
         if (mvp > 0)
             apply_pattern(w);
         w.solve(solve_time);
@@ -141,6 +154,6 @@ void cmd_scan(solver_state& st)
         st.scan_tries = 0;
     }
     tx_rsp(rsp);
-    fflush(stdout);
+    flush_log();
     restore_priority();
 }

@@ -80,9 +80,12 @@ void print_banner(const char* self, int stopped)
 void find_vm()
 {
     usleep(1000000);
-    vm_pid = find_pid("./lms2012");
-    if (vm_pid >= 0)
-        printf("PID %d\n", vm_pid);
+    vm_pid = find_pid(vm_name);
+    if (vm_pid < 0)
+        return;
+    printf("PID %d\n", vm_pid);
+    // A copy stopped or killed during a solve left it at 19.
+    restore_priority();
 }
 
 int next_command()

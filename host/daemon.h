@@ -23,7 +23,8 @@ void detach(const char* self);
 // The banner; "Stopped process: %d" when `stopped` is not -1.
 void print_banner(const char* self, int stopped);
 
-// Sleeps 1 s, then looks up the VM's process into vm_pid ("PID %d").
+// Sleeps 1 s, then looks up the VM's process into vm_pid ("PID %d") and
+// gives it priority 0.
 void find_vm();
 
 // Polls the command file every 100 ms until it holds an even value; returns it.

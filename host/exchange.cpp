@@ -1,6 +1,7 @@
 #include "host/exchange.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 #include "cube/check.h"
 #include "cube/read_int.h"
@@ -10,18 +11,47 @@ int mvp = 0;
 int fp[cube::max_moves];
 int rp[cube::max_moves];
 
+// Flushes and closes a file written anew: true when every write reached the
+// file. `ok` carries the results of the formatted writes; the stream's error
+// flag covers those that failed only when the buffer went out.
+static bool close_written(FILE* f, bool ok)
+{
+    ok = fflush(f) == 0 && !ferror(f) && ok;
+    return fclose(f) == 0 && ok;
+}
+
 void tx_rsp(int code)
 {
-    FILE* f = fopen(cmd_fname, "w");
+    FILE* f = open_regular(cmd_fname, true);
     if (!f)
         error("tx_rsp: unable to open file");
-    fprintf(f, "%d\r", code);
-    fclose(f);
+    const bool ok = fprintf(f, "%d\r", code) > 0 && fflush(f) == 0;
+    // A response cut short is still a digit the robot would read as the
+    // answer: leave the file empty, which it reads as none.
+    if (!ok && ftruncate(fileno(f), 0) != 0) {
+        // Nothing more to try: error() follows either way.
+    }
+    if (!close_written(f, ok))
+        error("tx_rsp: unable to write file");
+}
+
+void flush_log()
+{
+    static bool reported = false;
+    if (fflush(stdout) == 0 && !ferror(stdout))
+        return;
+    // Once is enough to say the log has gaps; serving goes on, and later
+    // lines reach the log again once there is room.
+    if (!reported) {
+        reported = true;
+        fprintf(stderr, "log: unable to write standard output\n");
+        fflush(stderr);
+    }
 }
 
 int read_cmd()
 {
-    FILE* f = fopen(cmd_fname, "r");
+    FILE* f = open_regular(cmd_fname, false);
     if (!f)
         return 1;
     int cmd;
@@ -33,7 +63,7 @@ int read_cmd()
 
 void read_moves()
 {
-    FILE* f = fopen(dat_fname, "r");
+    FILE* f = open_regular(dat_fname, false);
     if (!f)
         error("read_moves: unable to open file");
     // The file is closed before any error, so a caller that survives error()
@@ -64,7 +94,7 @@ void read_moves()
     tx_rsp(response::done);
     if (mvp > 0)
         printf("Pattern length: %d\n", mvp);
-    fflush(stdout);
+    flush_log();
 }
 
 int next_dir(const cube& c, int i)
@@ -77,31 +107,34 @@ int next_dir(const cube& c, int i)
 
 void write_moves(cube& c)
 {
-    FILE* f = fopen(dat_fname, "w");
+    FILE* f = open_regular(dat_fname, true);
     if (!f)
         error("write_moves: unable to open file");
     const int n = c.mv_n;
     CHECK(n <= cube::max_moves);
-    fprintf(f, "%d\r", n);
+    bool ok = fprintf(f, "%d\r", n) > 0;
     // rot() never touches the move list, so the list can be read while the
     // cube is turned by it.
     for (int i = 0; i < n; i++) {
-        fprintf(f, "%d\r%d\r%d\r", c.mv_f[i], c.mv_r[i], next_dir(c, i));
+        ok = fprintf(f, "%d\r%d\r%d\r", c.mv_f[i], c.mv_r[i], next_dir(c, i)) > 0 && ok;
         c.rot(c.mv_f[i], c.mv_r[i]);
     }
-    fclose(f);
+    // A list cut short must never be answered: no response follows this.
+    if (!close_written(f, ok))
+        error("write_moves: unable to write file");
 }
 
 void write_cube(const cube& c)
 {
-    FILE* f = fopen(dat_fname, "w");
+    FILE* f = open_regular(dat_fname, true);
     if (!f)
         error("write_cube: unable to open file");
-    fprintf(f, "0\r");
+    bool ok = fprintf(f, "0\r") > 0;
     for (int k = 0; k < 6; k++)
-        fprintf(f, "%d\r", int(uint8_t(c.clr[k])));
+        ok = fprintf(f, "%d\r", int(uint8_t(c.clr[k]))) > 0 && ok;
     for (int face = 0; face < 6; face++)
         for (int k = 0; k < 8; k++)
-            fprintf(f, "%d\r", int(c.facelet[face][k]));
-    fclose(f);
+            ok = fprintf(f, "%d\r", int(c.facelet[face][k])) > 0 && ok;
+    if (!close_written(f, ok))
+        error("write_cube: unable to write file");
 }

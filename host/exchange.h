@@ -5,7 +5,11 @@
 // Every value written is a decimal integer followed by "\r" and nothing else;
 // values read may be separated by any white space. The solver writes the data
 // file completely and closes it before it writes the response, so the robot
-// reads the data only after it saw an odd code.
+// reads the data only after it saw an odd code. Only regular files are used
+// (open_regular): anything else under these names is refused as if it could
+// not be opened. Every write is checked: a routine whose file could not be
+// written completely ends the process through error() before any response,
+// so no response ever stands over a missing or partial result.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +24,15 @@ extern int mvp;
 extern int fp[cube::max_moves];
 extern int rp[cube::max_moves];
 
-// Writes the response code to the command file ("%d\r").
+// Writes the response code to the command file ("%d\r"). When the write
+// fails the file is left empty, never holding part of the code, and the
+// process ends with "tx_rsp: unable to write file".
 void tx_rsp(int code);
+
+// Flushes standard output, the log. The first time a log write is seen to
+// have failed, "log: unable to write standard output" goes to standard error;
+// the process goes on either way, since its answers matter more than its log.
+void flush_log();
 
 // The integer in the command file; 1 (idle) when the file is missing, empty
 // or does not start with a number that fits an int.
@@ -30,7 +41,8 @@ int read_cmd();
 // Command 8: reads the count and the face and turn pairs from the data file
 // into the pattern store, answers 1 and logs "Pattern length: %d" for a
 // non-empty pattern. Malformed input ends the process through error() before
-// any response, so the command file still holds 8.
+// any response, so the command file still holds 8. The log is flushed with
+// flush_log().
 void read_moves();
 
 // For move i of c's list: +1 or -1 by the sign of the turn of the first later
@@ -39,8 +51,10 @@ int next_dir(const cube& c, int i);
 
 // Writes c's move list ("n\r", then "face\r turn\r next_dir\r" per move, no
 // blanks) to the data file and turns c by it; the move list stays unchanged.
+// "write_moves: unable to write file" when any of it failed to reach the file.
 void write_moves(cube& c);
 
 // Writes the cube report: "0\r", the six colour letters' codes, the 48
-// facelets, each value followed by "\r" (55 values).
+// facelets, each value followed by "\r" (55 values); "write_cube: unable to
+// write file" when any of it failed to reach the file.
 void write_cube(const cube& c);

@@ -6,13 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include "cube/check.h"
 
+const char* const vm_name = "./lms2012";
 int vm_pid = -1;
+// The VM was found once and is gone since: look for it at every change.
+static bool vm_lost = false;
 
 // The brick's busybox "ps" prints PID, user, virtual size, state and command by
 // default; a desktop "ps" prints other columns unless asked for these five.
@@ -129,6 +133,25 @@ int find_pid(const char* name)
     return result;
 }
 
+bool has_command(int pid, const char* name)
+{
+    char path[40];
+    snprintf(path, sizeof path, "/proc/%d/cmdline", pid);
+    const size_t n = strlen(name);
+    char buf[64];
+    CHECK(n < sizeof buf);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // The word and the byte after it: the NUL that ends argv[0], or a blank
+    // in a process that rewrote its arguments as one line.
+    const ssize_t got = read(fd, buf, n + 1);
+    close(fd);
+    if (got < ssize_t(n) || memcmp(buf, name, n) != 0)
+        return false;
+    return got == ssize_t(n) || buf[n] == '\0' || buf[n] == ' ';
+}
+
 int usecs()
 {
     timeval tv;
@@ -150,18 +173,46 @@ int RND(int n)
     return rand() % n;
 }
 
+// The VM's PID for a priority change, -1 for none.
+static int current_vm()
+{
+    if (vm_pid < 0 && !vm_lost)
+        return -1;
+    if (vm_pid >= 0 && has_command(vm_pid, vm_name))
+        return vm_pid;
+    // Gone, or the PID now belongs to another program. The process list is
+    // what start-up trusts; where it and /proc disagree (a renamed stand-in
+    // VM) it keeps the last word, at the price of a "ps" per change.
+    const int p = find_pid(vm_name);
+    if (p < 0) {
+        if (!vm_lost)
+            printf("No %s: priority unchanged\n", vm_name);
+        vm_lost = true;
+        vm_pid = -1;
+        return -1;
+    }
+    if (p != vm_pid)
+        printf("PID %d\n", p);
+    vm_lost = false;
+    vm_pid = p;
+    return p;
+}
+
+static void set_vm_priority(int prio)
+{
+    const int p = current_vm();
+    if (p < 0)
+        return;
+    setpriority(PRIO_PROCESS, id_t(p), prio);
+    usleep(1000);
+}
+
 void lower_priority()
 {
-    if (vm_pid < 0)
-        return;
-    setpriority(PRIO_PROCESS, id_t(vm_pid), 19);
-    usleep(1000);
+    set_vm_priority(19);
 }
 
 void restore_priority()
 {
-    if (vm_pid < 0)
-        return;
-    setpriority(PRIO_PROCESS, id_t(vm_pid), 0);
-    usleep(1000);
+    set_vm_priority(0);
 }

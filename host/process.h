@@ -7,8 +7,13 @@
 
 #include "cube/error.h" // error(), the one fatal path, shared by every subsystem
 
-// PID of the VM's process "./lms2012", looked up once at start-up; -1 when
-// none was found, and then every priority change is skipped.
+// The command word of the VM's process.
+extern const char* const vm_name; // "./lms2012"
+
+// PID of the VM's process, looked up at start-up; -1 when none was found, and
+// then every priority change is skipped. Before each change the PID is
+// checked to be the VM's still (has_command) and looked up again when it is
+// not: then it is the new VM's PID, or -1 while there is none.
 extern int vm_pid;
 
 // One process line of "ps": the PID and the command word (not terminated;
@@ -31,6 +36,11 @@ bool parse_ps_line(const char* line, ps_entry& e);
 // The solver's own PID never matches.
 int find_pid(const char* name);
 
+// True when the process `pid` runs with the command word `name`: its own
+// command line in /proc starts with exactly that word. No "ps", so cheap
+// enough for every priority change; false for a process that is gone.
+bool has_command(int pid, const char* name);
+
 // Time of day in microseconds, modulo 2^32 (may be negative): only a seed.
 int usecs();
 
@@ -41,6 +51,13 @@ void nsrand();
 int RND(int n);
 
 // The VM's priority while a solve runs: 19 (lowest) and back to 0, each
-// followed by a 1 ms pause; skipped while vm_pid is -1; results ignored.
+// followed by a 1 ms pause; results ignored. Skipped while no VM was ever
+// found. A change never reaches a process that is not the VM: when vm_pid no
+// longer lists as it, the VM is looked up again ("PID %d" when that finds
+// another one); when there is none, nothing changes and "No ./lms2012:
+// priority unchanged" is logged once, until the VM is found again.
+// restore_priority also runs when the process ends through error() (main
+// registers it with atexit) and once the VM is found at start-up, since a
+// copy stopped or killed during a solve left it at 19.
 void lower_priority();
 void restore_priority();

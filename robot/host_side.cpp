@@ -9,6 +9,7 @@
 #include "cube/face_map.h"
 #include "cube/notation.h"
 #include "cube/read_int.h"
+#include "host/commands.h"
 
 namespace host_side {
 
@@ -103,6 +104,24 @@ cube cube_of(const std::vector<move>& moves)
         c.clr[f] = face_letters[f];
     apply_moves(c, moves);
     return c;
+}
+
+void tilt(cube& c, int face_colour[6])
+{
+    const remap& r = cm.get_remap(3, 0);
+    cube t = c;
+    remap_copy(t, c, r);
+    c.copy_state(t);
+    int fc[6];
+    for (int f = 0; f < 6; f++)
+        fc[f] = face_colour[r.fmap(f)];
+    for (int f = 0; f < 6; f++)
+        face_colour[f] = fc[f];
+}
+
+uint32_t rescan_seed(uint32_t seed, int k)
+{
+    return seed + uint32_t(k) * 0x9e3779b9u;
 }
 
 std::vector<move> random_moves(uint32_t seed)

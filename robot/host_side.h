@@ -46,6 +46,17 @@ cube cube_of(const std::vector<move>& moves);
 // row on one face. The same seed gives the same moves on every platform.
 std::vector<move> random_moves(uint32_t seed);
 
+// A robot that gets a scan error (response 7) tilts the cube and scans it
+// again: what faced up now faces front, and what faced front faces down, the
+// turn the solver's scan history lines its older scans up with
+// (cm.get_remap(3, 0)). tilt turns c that way, and face_colour, the colour
+// shown by each centre, with it.
+void tilt(cube& c, int face_colour[6]);
+
+// The sensor seed of rescan k of a cube scanned with seed (k = 0: the first
+// scan, seed itself): fresh noise for every rescan, the same on every platform.
+uint32_t rescan_seed(uint32_t seed, int k);
+
 // The move list written by the solver: the count, then face, turn and
 // next_dir of each move, and nothing else. False with a reason otherwise: a
 // count outside 0..100, too few values, a face outside 0..5, a turn other

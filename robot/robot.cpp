@@ -7,13 +7,17 @@
 //   tqxrobot [-t SECONDS] DIR scramble
 //   tqxrobot [-t SECONDS] DIR scan [--scramble "<moves>"] [--seed N|random] [--noise N]
 //            [--tint R,G,B] [--swap A,B] [--dark F] [--pattern "<moves>"] [--expect N]
+//            [--rescans N] [--save FILE]
 //
 // scramble sends 4 and turns a solved cube by the move list it gets back.
 // scan makes a cube (turned by the scramble given, or random from the seed),
 // writes the sensor model's readings of it (seeded) as the scan, sends 6,
 // turns its cube by the moves it gets back and checks the result: solved, or
 // in the state the pattern's moves make from a solved cube when --pattern
-// says which pattern the solver was given.
+// says which pattern the solver was given. After a scan error (response 7)
+// it tilts the cube and scans it again with fresh noise, as the robot does,
+// up to --rescans times (2: at most three scans), reporting every scan; the
+// last response is the answer.
 //
 // Exit status 0 when the expected response came (for scan: --expect, 3 by
 // default, and after 3 a cube that ends solved or in the pattern state), 1
@@ -45,7 +49,10 @@ int usage()
         "  --swap A,B            exchange the readings A and B (0..53)\n"
         "  --dark F              face F (F D B U R L or 0..5) badly lit\n"
         "  --pattern \"<moves>\"   the pattern the solver was given: expect that state\n"
-        "  --expect N            the response expected: 3 (default), 5 or 7\n");
+        "  --expect N            the response expected: 3 (default), 5 or 7 (then no rescan)\n"
+        "  --rescans N           after a response 7, tilt the cube and scan again up to N times\n"
+        "                        (0..9, default 2)\n"
+        "  --save FILE           also write the readings sent to FILE (the last scan's, for tqxscan)\n");
     return 2;
 }
 
@@ -180,11 +187,34 @@ int cmd_scramble(const std::string& dir, int timeout_ms)
     return 0;
 }
 
+// Prints the cube report in the data file after a response 7; false after a
+// message when there is none.
+bool show_report(const std::string& dir)
+{
+    std::string text, why;
+    host_side::cube_report report;
+    if (!read_data(dir, text))
+        return false;
+    if (!host_side::read_cube_report(text, report, why)) {
+        fprintf(stderr, "tqxrobot: bad cube report: %s\n", why.c_str());
+        return false;
+    }
+    printf("cube report: centres %.6s, facelets", report.letters);
+    for (int f = 0; f < 6; f++) {
+        printf(" ");
+        for (int k = 0; k < 8; k++)
+            printf("%c", report.letters[report.facelet[f][k]]);
+    }
+    printf("\n");
+    return true;
+}
+
 int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
 {
     std::vector<host_side::move> made, pattern;
     bool scrambled = false, have_pattern = false;
-    int seed = 1, expect = response::moves;
+    int seed = 1, expect = response::moves, rescans = 2;
+    const char* save = nullptr;
     sensor_opts o;
     for (int a = 0; a < argc; a++) {
         const std::string opt = argv[a];
@@ -218,8 +248,12 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
                 o.dark_face = int(p - face_letters);
             else
                 ok = parse_int(v, 0, 5, o.dark_face);
-        } else if (opt == "--expect")
+        } else if (opt == "--save")
+            save = v;
+        else if (opt == "--expect")
             ok = parse_int(v, response::moves, response::cube_report, expect) && (expect & 1);
+        else if (opt == "--rescans")
+            ok = parse_int(v, 0, 9, rescans);
         else
             ok = false;
         if (!ok) {
@@ -232,18 +266,45 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
     cube c = host_side::cube_of(made);
     printf("cube: %s\n", made.empty() ? "solved" : host_side::format_moves(made).c_str());
 
-    sensor_scan s;
-    sensor_read(c, uint32_t(seed), o, s);
+    // A response 7 that was not expected makes the robot tilt the cube and
+    // scan it again, with fresh noise, up to `rescans` times; the last
+    // response is the answer.
     const std::string dat = host_side::path(dir, dat_fname);
-    if (!sensor_write(dat.c_str(), s)) {
-        fprintf(stderr, "tqxrobot: cannot write %s\n", dat.c_str());
-        return 1;
-    }
-    printf("sent: %d (scan, seed %d, noise %d)\n", command::scan, seed, o.noise);
+    const int scans = expect == response::cube_report ? 1 : 1 + rescans;
+    int rsp = host_side::no_response;
     long long ms = 0;
-    const int rsp = exchange(dir, command::scan, timeout_ms, ms);
-    if (rsp == host_side::no_response)
-        return 1;
+    for (int k = 0; k < scans; k++) {
+        if (k > 0) {
+            host_side::tilt(c, o.face_colour);
+            printf("rescan %d of %d: cube tilted (up to front, front to down)\n", k, scans - 1);
+        }
+        const uint32_t sseed = host_side::rescan_seed(uint32_t(seed), k);
+        sensor_scan s;
+        sensor_read(c, sseed, o, s);
+        if (k == 0)
+            for (int f = 0; f < 6; f++)
+                o.face_colour[f] = s.face_colour[f];
+        if (!sensor_write(dat.c_str(), s)) {
+            fprintf(stderr, "tqxrobot: cannot write %s\n", dat.c_str());
+            return 1;
+        }
+        if (save && !sensor_write(save, s)) {
+            fprintf(stderr, "tqxrobot: cannot write %s\n", save);
+            return 1;
+        }
+        if (k == 0)
+            printf("sent: %d (scan, seed %d, noise %d)\n", command::scan, seed, o.noise);
+        else
+            printf("sent: %d (scan %d of %d, sensor seed %u, noise %d)\n", command::scan, k + 1, scans, sseed, o.noise);
+        rsp = exchange(dir, command::scan, timeout_ms, ms);
+        if (rsp == host_side::no_response)
+            return 1;
+        if (rsp != response::cube_report)
+            break;
+        if (!show_report(dir))
+            return 1;
+        printf("time: %lld ms\n", ms);
+    }
     bool as_expected = rsp == expect;
     if (rsp == response::moves || rsp == response::unsolved) {
         std::vector<host_side::move> moves;
@@ -261,24 +322,8 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
             printf("result: %s\n", done ? "solved" : "not solved");
         if (rsp == response::moves && !done)
             as_expected = false;
-    } else if (rsp == response::cube_report) {
-        std::string text, why;
-        host_side::cube_report report;
-        if (!read_data(dir, text))
-            return 1;
-        if (!host_side::read_cube_report(text, report, why)) {
-            fprintf(stderr, "tqxrobot: bad cube report: %s\n", why.c_str());
-            return 1;
-        }
-        printf("cube report: centres %.6s, facelets", report.letters);
-        for (int f = 0; f < 6; f++) {
-            printf(" ");
-            for (int k = 0; k < 8; k++)
-                printf("%c", report.letters[report.facelet[f][k]]);
-        }
-        printf("\n");
+        printf("time: %lld ms\n", ms);
     }
-    printf("time: %lld ms\n", ms);
     if (!as_expected) {
         if (rsp != expect)
             fprintf(stderr, "tqxrobot: expected response %d, got %d\n", expect, rsp);

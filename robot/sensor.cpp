@@ -52,12 +52,15 @@ int place_gain(int k)
 void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan& s)
 {
     CHECK(o.swap_a < 54 && o.swap_b < 54 && o.dark_face < 6);
+    for (int f = 0; f < 6 && o.face_colour[0] >= 0; f++)
+        CHECK(o.face_colour[f] >= 0 && o.face_colour[f] < 6);
     prng rnd(seed);
     int perm[6] = {0, 1, 2, 3, 4, 5};
     for (int i = 5; i > 0; i--)
         std::swap(perm[i], perm[rnd.range(0, i)]);
+    // Drawn in any case, so that the noise that follows is the same stream.
     for (int f = 0; f < 6; f++)
-        s.face_colour[f] = perm[f];
+        s.face_colour[f] = o.face_colour[0] < 0 ? perm[f] : o.face_colour[f];
 
     // Noise amplitudes by level: brightness and channel gain in per mille,
     // channel offset in raw units. Level 3 loses a scan now and then.

@@ -22,6 +22,10 @@ struct sensor_opts {
     int tint[3] = {100, 100, 100}; // overall per-channel gain in percent
     int swap_a = -1, swap_b = -1; // reading indexes whose triples are exchanged (-1: none)
     int dark_face = -1; // a face lit badly: dim and coloured (-1: none)
+    // The colour (sensor_colour) each centre shows; -1 in the first entry:
+    // drawn from the seed. A rescan of the same physical cube passes the
+    // colours of the first scan (turned with the cube) and another seed.
+    int face_colour[6] = {-1, -1, -1, -1, -1, -1};
 };
 
 struct sensor_scan {

@@ -49,8 +49,8 @@ constexpr int max_record_moves = 17;
 inline int record_length(const unsigned char* p, int nb)
 {
     int n = 2 * nb - 1;
-    for (int b = nb - 1; b >= 1; b--) {
-        int v = p[b];
+    for (int k = nb - 1; k >= 1; k--) {
+        int v = p[k];
         if (v == 0xFF) {
             n -= 2;
             continue;

@@ -41,11 +41,11 @@ struct slot_offsets {
     uint8_t edge[36][n_edges * 2]; // slot j's faces 0, 1
 };
 
-// Direction of neighbour g around face f, -1 if g is not a neighbour.
-constexpr int nbr_dir(int f, int g)
+// Direction of neighbour h around face f, -1 if h is not a neighbour.
+constexpr int nbr_dir(int f, int h)
 {
     for (int d = 0; d < 4; d++)
-        if (nbr_tab[f][d] == g)
+        if (nbr_tab[f][d] == h)
             return d;
     return -1;
 }
@@ -58,19 +58,19 @@ constexpr slot_offsets make_offsets()
     for (int f0 = 0; f0 < 6; f0++)
         for (int d = 0; d < 4; d++) {
             int f1 = nbr_tab[f0][d], k = 6 * f0 + f1;
-            int r = nbr_tab[f0][(d + 3) % 4];
-            int fwd[6] = {f0, f1, opposite(f0), opposite(f1), r, opposite(r)};
+            int f4 = nbr_tab[f0][(d + 3) % 4];
+            int fwd[6] = {f0, f1, opposite(f0), opposite(f1), f4, opposite(f4)};
             for (int x = 0; x < 6; x++)
                 t.fwd[k][x] = fwd[x];
             for (int i = 0; i < n_corners; i++)
                 for (int m = 0; m < 3; m++) {
-                    int g = fwd[plan_cp[i][m]], h = fwd[plan_cp[i][(m + 1) % 3]];
-                    t.corner[k][3 * i + m] = uint8_t(8 * g + (2 * nbr_dir(g, h) + 2) % 8);
+                    int fa = fwd[plan_cp[i][m]], fb = fwd[plan_cp[i][(m + 1) % 3]];
+                    t.corner[k][3 * i + m] = uint8_t(8 * fa + (2 * nbr_dir(fa, fb) + 2) % 8);
                 }
             for (int j = 0; j < n_edges; j++)
                 for (int m = 0; m < 2; m++) {
-                    int g = fwd[plan_ep[j][m]], h = fwd[plan_ep[j][1 - m]];
-                    t.edge[k][2 * j + m] = uint8_t(8 * g + 2 * nbr_dir(g, h) + 1);
+                    int fa = fwd[plan_ep[j][m]], fb = fwd[plan_ep[j][1 - m]];
+                    t.edge[k][2 * j + m] = uint8_t(8 * fa + 2 * nbr_dir(fa, fb) + 1);
                 }
         }
     return t;

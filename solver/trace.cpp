@@ -33,11 +33,12 @@ void put_list(int n, const int32_t* f, const int32_t* r)
 
 void trace_reset(int32_t tick)
 {
-    trace_rec = trace_record {fnv_basis, 0, 0, 0, tick};
+    trace_rec = trace_record {fnv_basis, 0, 0, 0, 0, tick};
 }
 
 int32_t trace_clock()
 {
+    trace_rec.clock_reads++;
     return int32_t(uint32_t(trace_rec.leaves) * uint32_t(trace_rec.tick));
 }
 
@@ -80,5 +81,5 @@ trace_result trace_solve(const cube& start, int budget)
     for (int k = 0; k < c.mv_n; k++)
         r.rot(c.mv_f[k], c.mv_r[k]);
     const trace_record& t = trace_rec;
-    return trace_result {t.hash, t.leaves, t.completions, t.completed, c.mv_n, r.solved()};
+    return trace_result {t.hash, t.leaves, t.completions, t.completed, t.clock_reads, c.mv_n, r.solved()};
 }

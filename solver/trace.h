@@ -36,6 +36,7 @@ struct trace_record {
     long leaves;
     long completions;
     long completed; // completions with done
+    long clock_reads; // calls of trace_clock (not hashed: how often is free)
     int32_t tick; // clock advance per leaf, in microseconds; 0: a frozen clock
 };
 extern trace_record trace_rec;
@@ -57,6 +58,7 @@ struct trace_result {
     long leaves;
     long completions;
     long completed;
+    long clock_reads;
     int len;
     bool ok;
 };

@@ -4,6 +4,7 @@
 // Used by the table generator and the tests to build cubes of given indexes.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 
 #include "cube/cube.h"
@@ -23,6 +24,27 @@ struct placement {
             edge[j] = j;
             flip[j] = 1;
         }
+    }
+
+    // The pieces of the stages after stage s fill, in order and correctly
+    // oriented, the slots of stage s and later that used_c and used_e (a bit
+    // per slot) leave free: piece k takes the k-th free slot. Given the
+    // pieces of stage s, this makes the one cube of their index whose later
+    // stages are home as the index sees them.
+    void fill_later(int s, uint32_t used_c, uint32_t used_e)
+    {
+        int i = 0, j = 0;
+        for (int slot = 0; slot < sm.cn[s]; slot++)
+            if (!(used_c >> slot & 1)) {
+                corner[slot] = i++;
+                twist[slot] = 2;
+            }
+        for (int slot = 0; slot < sm.en[s]; slot++)
+            if (!(used_e >> slot & 1)) {
+                edge[slot] = j++;
+                flip[slot] = 1;
+            }
+        CHECK(i == sm.cn[s + 1] && j == sm.en[s + 1]);
     }
 
     // The cube with these pieces, seen through the identity orientation.

@@ -7,12 +7,24 @@
 //                                 turned randomly with seed S, budget MS
 //   brick_figures scanfile PATH S writes sensor readings of a cube turned
 //                                 randomly (seed S), in the scan format
+//   brick_figures state PATH I MS start-up tables, then one solve of scramble
+//                                 I (from 0) of the file PATH (face-letter
+//                                 notation, as bench/states1000.txt), budget
+//                                 MS; checks it
+//   brick_figures clock N         N reads of the solver's processor clock
+//   brick_figures vmcheck PID N   N checks that PID is still "./lms2012", as
+//                                 before each priority change
+//   brick_figures vmlookup N      N look-ups of "./lms2012" in the process
+//                                 list, as when the check fails
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "cube/cube.h"
+#include "cube/notation.h"
+#include "host/process.h"
 #include "solver/btab.h"
+#include "solver/search.h"
 #include "robot/sensor.h"
 
 namespace {
@@ -71,6 +83,60 @@ int main(int argc, char** argv)
         sensor_read(c, unsigned(atoi(argv[3])), o, s);
         return sensor_write(argv[2], s) ? 0 : 1;
     }
-    fprintf(stderr, "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED\n");
+    if (argc == 5 && strcmp(argv[1], "state") == 0) {
+        FILE* fp = fopen(argv[2], "r");
+        char line[4096];
+        int i = atoi(argv[3]);
+        bool found = false;
+        while (fp && fgets(line, sizeof line, fp))
+            if (i-- == 0) {
+                found = true;
+                break;
+            }
+        if (fp)
+            fclose(fp);
+        cube start;
+        if (!found || !apply_turns(line, start)) {
+            fprintf(stderr, "brick_figures: no scramble %s in %s\n", argv[3], argv[2]);
+            return 2;
+        }
+        prepare();
+        cube c = start;
+        c.solve(atoi(argv[4]));
+        for (int k = 0; k < c.mv_n; k++)
+            start.rot(c.mv_f[k], c.mv_r[k]);
+        if (!start.solved()) {
+            fprintf(stderr, "brick_figures: the solve does not solve its cube\n");
+            return 1;
+        }
+        printf("length %d\n", c.mv_n);
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "clock") == 0) {
+        uint32_t sum = 0; // printed, so the reads are not optimised away
+        for (int i = atoi(argv[2]); i > 0; i--)
+            sum += uint32_t(cpu_clock());
+        printf("clock sum %u\n", unsigned(sum));
+        return 0;
+    }
+    if (argc == 4 && strcmp(argv[1], "vmcheck") == 0) {
+        const int pid = atoi(argv[2]), n = atoi(argv[3]);
+        int yes = 0;
+        for (int i = 0; i < n; i++)
+            yes += has_command(pid, vm_name);
+        printf("checks: %d, still the VM: %d\n", n, yes);
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "vmlookup") == 0) {
+        const int n = atoi(argv[2]);
+        int last = -1;
+        for (int i = 0; i < n; i++)
+            last = find_pid(vm_name);
+        printf("look-ups: %d, last PID: %d\n", n, last);
+        return 0;
+    }
+    fprintf(stderr,
+        "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | clock N |"
+        " vmcheck PID N | vmlookup N\n");
     return 2;
 }

@@ -39,6 +39,15 @@ echo "start-up (tables, banalyse(5)): $a instructions, ~$(brick_ms "$a") ms on t
 per=$(( (b - a) / 20 ))
 echo "budget-0 solve, mean of 20:      $per instructions, ~$(brick_ms "$per") ms on the brick"
 
+echo "== the VM check before each priority change (brick_figures vmcheck)"
+(exec -a ./lms2012 sleep 600) &
+vm=$!
+"${emu[@]}" "${plugin[@]}" -D "$tmp/v0.log" "$figures" vmcheck "$vm" 0 >/dev/null
+"${emu[@]}" "${plugin[@]}" -D "$tmp/v1.log" "$figures" vmcheck "$vm" 1000
+kill "$vm"
+v=$(( ($(count_of "$tmp/v1.log") - $(count_of "$tmp/v0.log")) / 1000 ))
+echo "one check of /proc/PID/cmdline: $v instructions (the program's own; the three system calls run in the kernel)"
+
 echo "== solve(3000) of ten random cubes (brick_figures solve)"
 # Under the emulator 3000 ms of processor time covers several times the
 # instructions the brick executes in 3000 ms (600 million); a search that

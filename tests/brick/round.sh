@@ -72,7 +72,9 @@ fi
 # "./lms2012" and daemons at the same time; so that this daemon changes only
 # this VM's priority, and no other daemon changes this one's, the VM runs
 # under a name of its own and a "ps" first on PATH shows it, and only it, as
-# ./lms2012.
+# ./lms2012. Its own command line in /proc keeps the other name, so before
+# each priority change the daemon's check of it fails and the daemon asks
+# "ps" again, which still names this one: the round runs the fall-back path.
 (exec -a "./${name}vm" sleep 600) &
 vm=$!
 disown "$vm"

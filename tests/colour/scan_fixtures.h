@@ -48,6 +48,27 @@ constexpr const char* scan_20 = "252 185 44  187 148 42  174 18 23  51 230 100  
                                 "87 272  237 134 25  181 171 48\n";
 constexpr const char* scan_20_cube = "55035305 14052141 30104404 41123031 32442353 22552012";
 
+// The stand-in robot's sensor model at noise 1 (cube and sensor seed 1000083):
+// under calibration 0, method 0 (attempt 0) the hues of red and orange cross
+// on a few facelets, and the rank split exchanges them: two red facelets read
+// orange and two orange ones red. The corner repair of the piece check leaves
+// a valid, solvable cube, but not the one scanned. Attempt 1 (the red-green
+// ratio) reads it right.
+constexpr const char* scan_ro = "207 33 29  336 342 280  37 153 67  292 268 52  255 92 26  42 175 74  278 267 54  "
+                                "231 35 27  44 84 195\n"
+                                "274 304 257  223 37 29  41 163 68  285 94 29  216 35 24  333 327 280  290 311 249  "
+                                "283 98 37  244 40 29\n"
+                                "250 94 33  240 34 31  46 160 71  230 32 31  223 35 26  47 162 82  286 276 52  "
+                                "285 268 55  301 282 61\n"
+                                "249 94 31  39 87 199  34 79 187  321 314 293  33 77 193  42 84 192  275 277 56  "
+                                "280 101 38  304 111 37\n"
+                                "261 273 54  49 183 82  246 88 27  254 98 37  299 310 269  33 89 197  34 80 193  "
+                                "34 82 208  46 177 78\n"
+                                "46 160 72  280 273 51  207 31 23  279 269 54  32 77 184  324 345 289  300 328 280  "
+                                "42 169 73  325 351 313\n";
+constexpr const char* scan_ro_cube = "15423421 51431553 31411422 30050023 24335000 42120554"; // scanned
+constexpr const char* scan_ro_wrong = "15423421 51411553 33431422 30050023 24315000 42120554"; // attempt 0
+
 // Facelets from the form above: six groups of eight digits, faces in order.
 inline cube cube_of(const char* s)
 {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -74,6 +75,39 @@ inline bool same_facelets(const cube& x, const cube& y)
             if (x.facelet[f][k] != y.facelet[f][k])
                 return false;
     return true;
+}
+
+inline bool same_cube(const cube& x, const cube& y)
+{
+    return same_facelets(x, y) && memcmp(x.clr, y.clr, sizeof x.clr) == 0;
+}
+
+// The scan reader's order of attempts, written out again: from attempt `from`
+// on, the first whose cube has valid pieces (after the corner repair) and
+// solvable positions; -1 when none. Its cube in c. Needs prepare_scan() and
+// the solver's tables.
+inline int fully_valid_from(int from, cube& c)
+{
+    for (int a = from; a < n_attempts; a++)
+        if (attempt_pieces(c, a) && c.valid_positions())
+            return a;
+    return -1;
+}
+
+// The uncalibrated block of the readings in r, g, b ("Face: f " and nine
+// bracketed triples), formatted here.
+inline std::vector<std::string> raw_block()
+{
+    std::vector<std::string> v;
+    for (int f = 0; f < 6; f++) {
+        std::string l = "Face: " + std::to_string(f) + " ";
+        for (int k = 0; k < 9; k++) {
+            const int i = 9 * f + k;
+            l += "[" + std::to_string(r[i]) + "," + std::to_string(g[i]) + "," + std::to_string(b[i]) + "]";
+        }
+        v.push_back(l);
+    }
+    return v;
 }
 
 // A test that runs in its own empty directory, where the scan file lives.

@@ -166,19 +166,19 @@ INSTANTIATE_TEST_SUITE_P(Codes, Unrecognised, testing::Values("0\r", "10\r", "-2
 TEST_F(Daemon, SecondCopyStopsTheFirst)
 {
     // Even one started with SIGHUP ignored (nohup) is replaced.
-    const pid_t first = start("out1.log", "err1.log", true);
-    ASSERT_GT(first, 0);
+    const pid_t first_copy = start("out1.log", "err1.log", true);
+    ASSERT_GT(first_copy, 0);
     ASSERT_EQ(send(command::ping), response::done);
     const pid_t second = start();
     ASSERT_GT(second, 0);
     int status = 0;
-    ASSERT_TRUE(wait_exit(first, start_ms, status)) << "first copy still running";
+    ASSERT_TRUE(wait_exit(first_copy, start_ms, status)) << "first copy still running";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
     ASSERT_EQ(send(command::ping), response::done);
     EXPECT_TRUE(running(second));
     const std::string log = file("out.log");
     EXPECT_NE(
-        log.find("\nSolve time 3000ms\nStopped process: " + std::to_string(first) + "\n"), std::string::npos)
+        log.find("\nSolve time 3000ms\nStopped process: " + std::to_string(first_copy) + "\n"), std::string::npos)
         << log;
 }
 
@@ -227,13 +227,15 @@ TEST_F(Daemon, DetachesAndLogsBesideTheExecutable)
 
 TEST_F(Daemon, FindsTheVirtualMachine)
 {
-    const pid_t vm = procs.add(test_host::spawn_named("./lms2012"));
-    ASSERT_GT(vm, 0);
     // Another test's "./lms2012" listed after ours wins, and may be gone by
-    // the time it is looked at: start again until ours is the one.
+    // the time it is looked at, or stay for as long as that test runs: start
+    // a newer one of ours, and the daemon again, until ours is the one.
+    pid_t vm = -1;
     std::string log;
     int logged = -1;
-    for (int attempt = 0; attempt < 10 && logged != vm; attempt++) {
+    for (int attempt = 0; attempt < 10 && (attempt == 0 || logged != vm); attempt++) {
+        vm = procs.add(test_host::spawn_named("./lms2012"));
+        ASSERT_GT(vm, 0);
         if (pid > 0)
             test_host::stop(pid);
         pid = start();

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -73,9 +76,12 @@ inline std::vector<std::string> emulated(const std::string& file, const std::vec
 // the given files (empty: inherited). Returns once the exec happened, so the
 // process list already shows the new name; -1 when it failed.
 // With hup_ignored the process starts with SIGHUP ignored and blocked, as
-// under nohup.
+// under nohup. A file_limit of 0 or more limits every file the process writes
+// to that many bytes (RLIMIT_FSIZE) with SIGXFSZ ignored, so a write beyond
+// it fails with EFBIG, as on a full card: out and err should then be pipes
+// (a "/dev/fd/N" name), which the limit does not reach.
 inline pid_t spawn(const std::string& file, const std::vector<std::string>& args, const std::string& cwd = "",
-    const std::string& out = "", const std::string& err = "", bool hup_ignored = false)
+    const std::string& out = "", const std::string& err = "", bool hup_ignored = false, long file_limit = -1)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -97,6 +103,12 @@ inline pid_t spawn(const std::string& file, const std::vector<std::string>& args
             sigemptyset(&hup);
             sigaddset(&hup, SIGHUP);
             sigprocmask(SIG_BLOCK, &hup, nullptr);
+        }
+        if (file_limit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim = {rlim_t(file_limit), rlim_t(file_limit)};
+            if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+                _exit(126);
         }
         std::vector<std::string> full = emulated(file, args);
         std::vector<char*> argv;
@@ -142,6 +154,22 @@ inline bool wait_exit(pid_t pid, int timeout_ms, int& status)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+// Nice value of a process (field 19 of /proc/PID/stat), or -100 when gone.
+inline int nice_of(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t paren = s.rfind(')'); // the command may hold blanks
+    if (paren == std::string::npos)
+        return -100;
+    std::istringstream rest(s.substr(paren + 2));
+    std::string field;
+    for (int k = 3; k <= 19 && rest >> field; k++)
+        if (k == 19)
+            return std::stoi(field);
+    return -100;
 }
 
 inline bool running(pid_t pid)
@@ -246,8 +274,11 @@ protected:
     // argument), which nobody watches. The daemon's PID, or -1.
     pid_t start_with_vm(int timeout_ms)
     {
-        constexpr const char* mark = "900"; // seconds, and the mark
-        const pid_t vm = procs.add(spawn_named("./lms2012", mark));
+        // 900 s, made this process's own: another test's VM (or one a killed
+        // run left behind) must never pass for ours, or the daemon may keep it
+        // and look the VM up again, with a "PID" line, once that one ends.
+        const std::string mark = "900." + std::to_string(getpid());
+        const pid_t vm = procs.add(spawn_named("./lms2012", mark.c_str()));
         for (int attempt = 0; vm > 0 && attempt < 20; attempt++) {
             if (pid > 0)
                 stop(pid);

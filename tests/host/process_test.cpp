@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 #include "host/process.h"
 #include "tests/host/helpers.h"
@@ -164,10 +165,45 @@ TEST(Rnd, CoversExactlyTheRange)
         EXPECT_EQ(RND(1), 0);
 }
 
+struct command_case {
+    std::vector<std::string> argv; // of a sleeping process: argv[0], then its seconds
+    const char* name;
+    bool match;
+};
+
+TEST(HasCommand, FirstWordOfTheOwnCommandLine)
+{
+    const command_case cases[] = {
+        {{"./lms2012", "900"}, "./lms2012", true},
+        // A process that rewrote its arguments as one line.
+        {{"./lms2012 x", "900"}, "./lms2012", true},
+        {{"./lms2012x", "900"}, "./lms2012", false},
+        {{"./lms201", "900"}, "./lms2012", false},
+        {{"lms2012", "900"}, "./lms2012", false},
+        {{"/opt/./lms2012", "900"}, "./lms2012", false},
+        {{"sleep", "900"}, "./lms2012", false},
+    };
+    for (const command_case& c : cases) {
+        SCOPED_TRACE(c.argv[0]);
+        children ch;
+        const pid_t p = ch.add(test_host::spawn("/bin/sleep", c.argv));
+        ASSERT_GT(p, 0);
+        EXPECT_EQ(has_command(p, c.name), c.match);
+    }
+    // A process that is gone.
+    children ch;
+    const pid_t p = ch.add(test_host::spawn("/bin/true", {"./lms2012"}));
+    ASSERT_GT(p, 0);
+    int status;
+    ASSERT_TRUE(test_host::wait_exit(p, 10000, status));
+    EXPECT_FALSE(has_command(p, "./lms2012"));
+}
+
 TEST(Priority, LowersAndRestoresTheVm)
 {
     children ch;
-    const pid_t p = ch.add(spawn_named(unique_name("vm")));
+    // The check before each change lets only the VM's command word through.
+    const pid_t p = ch.add(spawn_named(vm_name));
     ASSERT_GT(p, 0);
     vm_pid = p;
     lower_priority();

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/colour/scan_fixtures.h"
+#include "tests/colour/scan_util.h"
 #include "tests/host/helpers.h"
+#include "tests/solver/ready.h"
 #include "robot/host_side.h"
 #include "robot/sensor.h"
 
@@ -308,5 +311,197 @@ TEST_F(ScanDaemon, ThirdBadScanIsRepairedByVoting)
     EXPECT_TRUE(test_host::running(pid));
     EXPECT_EQ(file("err.log"), "");
 }
+
+std::string display_of(const cube& c)
+{
+    CaptureStdout();
+    c.display();
+    return GetCapturedStdout();
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const std::string& l : lines)
+        s += l + "\n";
+    return s;
+}
+
+// A scan whose attempt 0 reads a valid cube that is not the one scanned (red
+// and orange exchanged on four facelets) and attempt 1 the right one. The
+// first and second tries are refused: the cube report of attempt 0, its net,
+// the line naming the two attempts, the raw readings, "Scan error?". The
+// third takes attempt 0 and solves it, as it always did.
+TEST_F(ScanDaemon, DoubtfulScanIsRefusedUntilTheLastTry)
+{
+    solver_ready();
+    load_text(scan_ro);
+    const std::string raw = joined(raw_block());
+    const cube wrong = cube_of(scan_ro_wrong);
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    seen = file("out.log").size(); // the start-up
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE("try " + std::to_string(k + 1));
+        put(dat_fname, scan_ro);
+        ASSERT_EQ(send(command::scan, scan_ms), response::cube_report);
+        host_side::cube_report rep;
+        std::string why;
+        ASSERT_TRUE(host_side::read_cube_report(file(dat_fname), rep, why)) << why;
+        cube shown;
+        for (int f = 0; f < 6; f++)
+            for (int q = 0; q < 8; q++)
+                shown.facelet[f][q] = uint8_t(rep.facelet[f][q]);
+        EXPECT_TRUE(same_facelets(shown, wrong));
+        memcpy(shown.clr, rep.letters, sizeof shown.clr);
+        EXPECT_EQ(log_of_last("Scan error?\n"),
+            display_of(shown) + "Doubtful scan: attempts 0 and 1 give different cubes\n" + raw + "Scan error?\n");
+    }
+    put(dat_fname, scan_ro);
+    ASSERT_EQ(send(command::scan, scan_ms), response::moves);
+    cube c = wrong, scanned = cube_of(scan_ro_cube);
+    ASSERT_TRUE(apply_answer(c));
+    EXPECT_TRUE(c.solved());
+    ASSERT_TRUE(apply_answer(scanned));
+    EXPECT_FALSE(scanned.solved());
+    const std::string log = log_of_last("Solved\n");
+    EXPECT_EQ(log.substr(0, 9), "Valid: 0\n") << log;
+    EXPECT_EQ(file("err.log"), "");
+}
+
+// Scans read right today: the log of the command and the answer are what
+// they always were ("Valid: %d" with the first fully valid attempt, the net,
+// "Moves: %d", "Solved", and moves that solve the cube scanned), on a first
+// try as on a third.
+TEST_F(ScanDaemon, RightScansAnswerAsBefore)
+{
+    solver_ready();
+    struct scan_case {
+        const char* name;
+        int noise; // -1: ideal readings; -2: the attempt-13 fixture
+        uint32_t seed;
+    };
+    const scan_case cases[] = {
+        {"ideal readings", -1, 31},
+        {"noise-free sensor", 0, 32},
+        {"noise 1", 1, 33},
+        {"noise 2", 2, 34},
+        {"noise 3", 3, 35},
+        {"first valid at attempt 13", -2, 0},
+    };
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    seen = file("out.log").size(); // the start-up
+    for (const scan_case& sc : cases)
+        for (int tries = 1; tries <= 3; tries += 2) {
+            SCOPED_TRACE(std::string(sc.name) + ", try " + std::to_string(tries));
+            cube truth = host_side::cube_of(host_side::random_moves(sc.seed));
+            std::string text;
+            if (sc.noise == -2) {
+                truth = cube_of(scan_13_cube);
+                text = scan_13;
+                load_text(scan_13);
+            } else {
+                sensor_scan s;
+                if (sc.noise == -1) {
+                    load_readings(truth);
+                    for (int i = 0; i < 54; i++) {
+                        s.raw[3 * i] = r[i];
+                        s.raw[3 * i + 1] = g[i];
+                        s.raw[3 * i + 2] = b[i];
+                    }
+                } else {
+                    sensor_opts o;
+                    o.noise = sc.noise;
+                    sensor_read(truth, sc.seed, o, s);
+                    for (int i = 0; i < 54; i++) {
+                        r[i] = s.raw[3 * i];
+                        g[i] = s.raw[3 * i + 1];
+                        b[i] = s.raw[3 * i + 2];
+                    }
+                }
+                for (int i = 0; i < 162; i++)
+                    text += std::to_string(s.raw[i]) + "\r\n";
+            }
+            prepare_scan();
+            cube ref, next;
+            const int a = fully_valid_from(0, ref);
+            ASSERT_GE(a, 0);
+            ASSERT_TRUE(same_facelets(ref, truth));
+            ASSERT_GT(fully_valid_from(a + 1, next), a);
+            ASSERT_TRUE(same_cube(next, ref));
+            // A third try: two scans refused first (a blank one each time).
+            for (int k = 1; k < tries; k++) {
+                std::string zeros;
+                for (int i = 0; i < 162; i++)
+                    zeros += "0\r";
+                put(dat_fname, zeros);
+                ASSERT_EQ(send(command::scan, scan_ms), response::cube_report);
+                log_of_last("Scan error?\n");
+            }
+            put(dat_fname, text);
+            ASSERT_EQ(send(command::scan, scan_ms), response::moves);
+            std::vector<host_side::move> moves;
+            std::string why;
+            ASSERT_TRUE(host_side::read_move_list(file(dat_fname), moves, why)) << why;
+            cube c = truth;
+            host_side::apply_moves(c, moves);
+            EXPECT_TRUE(c.solved());
+            EXPECT_EQ(log_of_last("Solved\n"),
+                "Valid: " + std::to_string(a) + "\n" + display_of(ref) + "Moves: " + std::to_string(moves.size())
+                    + "\nSolved\n");
+        }
+    EXPECT_EQ(file("err.log"), "");
+}
+
+// 200 seeded cubes at noise 2 scanned by the stand-in robot, which tilts the
+// cube and scans again after a scan error: no answer 3 leaves a cube
+// unsolved, and every cube ends solved. Seed 38 is read wrong by attempt 0
+// of its first scan, so that scan is refused and the robot rescans it.
+class RobotRescans : public ScanDaemon, public testing::WithParamInterface<int> { };
+
+TEST_P(RobotRescans, NoWrongSolve)
+{
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    constexpr int n = 25;
+    for (int seed = 1 + n * GetParam(); seed <= n + n * GetParam(); seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::vector<std::string> args
+            = {"tqxrobot", "-t", "60", dir.path, "scan", "--seed", std::to_string(seed), "--noise", "2"};
+        const pid_t p = procs.add(test_host::spawn(TQX_ROBOT, args, "", dir / "robot.out", dir / "robot.err"));
+        ASSERT_GT(p, 0);
+        int status = -1;
+        ASSERT_TRUE(test_host::wait_exit(p, 3 * start_ms, status));
+        const std::string out = file("robot.out");
+        EXPECT_EQ(out.find("result: not solved"), std::string::npos) << out;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << file("robot.err");
+        EXPECT_NE(out.find("\nresponse: 3 (move list)\n"), std::string::npos) << out;
+        const int rescans = count_of(out, "\nrescan ");
+        EXPECT_EQ(count_of(out, "\nresponse: 7 "), rescans) << out;
+        if (seed == 38) {
+            EXPECT_EQ(rescans, 1) << out;
+            EXPECT_NE(log_of_last("Solved\n").find("\nDoubtful scan: attempts 0 and 1 give different cubes\n"),
+                std::string::npos);
+        } else
+            log_of_last("Solved\n");
+    }
+    EXPECT_EQ(file("err.log"), "");
+}
+
+// Under the sanitizers or the emulator every solve takes many times longer
+// and these tests run one at a time (the lock): there the 25 cubes that
+// include the refused scan stand for the 200.
+std::vector<int> rescan_groups()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const bool slow = true;
+#else
+    const bool slow = *TQX_EMULATOR_PATH != 0;
+#endif
+    if (slow)
+        return {1};
+    return {0, 1, 2, 3, 4, 5, 6, 7};
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RobotRescans, testing::ValuesIn(rescan_groups()),
+    [](const testing::TestParamInfo<int>& i) { return "from" + std::to_string(1 + 25 * i.param); });
 
 } // namespace

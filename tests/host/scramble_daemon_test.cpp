@@ -15,21 +15,7 @@ namespace {
 
 constexpr int start_ms = 15000;
 
-// Nice value of a process (field 19 of /proc/PID/stat), or -100 when gone.
-int nice_of(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t paren = s.rfind(')'); // the command may hold blanks
-    if (paren == std::string::npos)
-        return -100;
-    std::istringstream rest(s.substr(paren + 2));
-    std::string field;
-    for (int k = 3; k <= 19 && rest >> field; k++)
-        if (k == 19)
-            return std::stoi(field);
-    return -100;
-}
+using test_host::nice_of;
 
 struct scramble_result {
     int response = 0;

@@ -12,11 +12,6 @@
 
 namespace {
 
-const remap& identity()
-{
-    return cm.get_remap(0, 1);
-}
-
 // One analysis per test process (bt and the analysis' own table keep their
 // marks, so a second run would prune everything).
 class Analysis : public ::testing::Test {

@@ -9,11 +9,6 @@
 
 namespace {
 
-const remap& identity()
-{
-    return cm.get_remap(0, 1);
-}
-
 int index_after(std::vector<std::pair<int, int>> turns, int s)
 {
     cube c;

@@ -1,6 +1,8 @@
 // Every placement of one stage's pieces, for tests that walk a whole stage.
 #pragma once
 
+#include <cstdint>
+
 #include "tablegen/placement.h"
 
 namespace test_solver {
@@ -25,7 +27,7 @@ template <class F> struct placement_walk {
     int s;
     F& visit;
     placement p;
-    int cps[3], eps[3], ncp = 0, nep = 0; // the stage's pieces, in index order
+    int cps[n_corners], eps[n_edges], ncp = 0, nep = 0; // the stage's pieces, in index order
     bool used_c[n_corners] = {}, used_e[n_edges] = {};
 
     placement_walk(int stage, F& f)
@@ -72,26 +74,29 @@ template <class F> struct placement_walk {
     }
     void leaf()
     {
-        int next = 0, tw = 0, fl = 0;
+        uint32_t uc = 0, ue = 0;
+        int tw = 0, fl = 0;
         for (int slot = 0; slot < sm.cn[s]; slot++)
-            if (used_c[slot])
+            if (used_c[slot]) {
+                uc |= 1u << slot;
                 tw += p.twist[slot];
+            }
         for (int slot = 0; slot < sm.en[s]; slot++)
-            if (used_e[slot])
+            if (used_e[slot]) {
+                ue |= 1u << slot;
                 fl += p.flip[slot];
-        for (int slot = 0; slot < sm.cn[s]; slot++)
-            if (!used_c[slot]) {
-                p.corner[slot] = next++;
-                p.twist[slot] = s == 3 ? (2 * 4 - tw) % 3 : 2;
             }
-        next = 0;
-        for (int slot = 0; slot < sm.en[s]; slot++)
-            if (!used_e[slot]) {
-                p.edge[slot] = next++;
-                p.flip[slot] = s == 3 ? (4 - fl) % 2 : 1;
-            }
-        if (s == 3 && odd(p.corner, 4) != odd(p.edge, 4))
-            return;
+        p.fill_later(s, uc, ue);
+        if (s == 3) {
+            for (int slot = 0; slot < sm.cn[s]; slot++)
+                if (!used_c[slot])
+                    p.twist[slot] = (2 * 4 - tw) % 3;
+            for (int slot = 0; slot < sm.en[s]; slot++)
+                if (!used_e[slot])
+                    p.flip[slot] = (4 - fl) % 2;
+            if (odd(p.corner, 4) != odd(p.edge, 4))
+                return;
+        }
         visit(static_cast<const placement&>(p));
     }
 };

@@ -14,11 +14,6 @@
 
 namespace {
 
-const remap& identity()
-{
-    return cm.get_remap(0, 1);
-}
-
 class Search : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { solver_ready(); }

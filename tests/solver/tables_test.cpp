@@ -10,6 +10,7 @@
 #include "cube/notation.h"
 #include "solver/cube_idx.h"
 #include "solver/mtab.h"
+#include "tablegen/record_counts.h"
 #include "tests/solver/placements.h"
 
 namespace {
@@ -69,25 +70,12 @@ TEST(RecordDeath, Invariants)
     EXPECT_DEATH(v.moves(-1, n, face, turn), "0 <= i && i < sz");
 }
 
-const remap& identity()
-{
-    return cm.get_remap(0, 1);
-}
-
-// Records per sequence length 1..16.
-const int want_counts[4][17] = {
-    {},
-    {0, 6, 30, 158, 863, 4206, 16056, 36126, 25576, 1650},
-    {0, 0, 0, 12, 20, 53, 392, 1437, 4045, 11100, 12699, 2621, 20},
-    {0, 3, 0, 0, 0, 0, 16, 88, 200, 394, 1102, 3470, 9807, 20505, 20768, 5630, 224},
-};
-
 // Checks the record of one placement's index on its cube.
 struct record_check {
     int s;
     mtab v;
     std::vector<int> seen;
-    int counts[17] = {};
+    int counts[max_record_length + 1] = {};
     int full_records = 0; // records with 2*nb-1 moves and so no end mark
 
     explicit record_check(int stage)
@@ -116,7 +104,7 @@ struct record_check {
         }
         int n = 0, face[max_record_moves], turn[max_record_moves];
         ASSERT_TRUE(v.moves(i, n, face, turn)) << "stage " << s << " index " << i;
-        ASSERT_TRUE(1 <= n && n <= 16);
+        ASSERT_TRUE(1 <= n && n <= max_record_length);
         counts[n]++;
         full_records += n == 2 * v.nb - 1;
         for (int k = 0; k < n; k++) {
@@ -144,8 +132,8 @@ TEST(Tables, EveryRecordSolvesItsStage)
         for (int n : w.seen)
             once += n == 1;
         EXPECT_EQ(once, sm.sz[s]) << "stage " << s;
-        for (int d = 1; d <= 16; d++)
-            EXPECT_EQ(w.counts[d], want_counts[s][d]) << "stage " << s << ", " << d << " moves";
+        for (int d = 1; d <= max_record_length; d++)
+            EXPECT_EQ(w.counts[d], record_counts[s][d]) << "stage " << s << ", " << d << " moves";
         EXPECT_EQ(w.full_records, s == 1 ? 1650 : 0) << "stage " << s;
     }
 }

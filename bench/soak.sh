@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# A long run of the daemon: N commands (2000 by default) from the stand-in
+# robot, in rounds of ping, pattern, scramble and scan and solve, beside a
+# "./lms2012" stand-in whose priority each solve changes (and checks). Prints
+# the daemon's resident memory and open descriptors after its first ping and
+# after the last command: a leak of either grows with the commands.
+#
+#   bench/soak.sh BUILD_DIR [N]
+set -euo pipefail
+
+[ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [N]" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+n=${2:-2000}
+dir=$(mktemp -d "${TMPDIR:-/tmp}/tqx-soak-XXXXXX")
+# Copies of both programs, so a rebuild meanwhile does not end the run.
+cp "$build/host/tqxsolver" "$dir/tqxsolver"
+cp "$build/robot/tqxrobot" "$dir/tqxrobot"
+robot=$dir/tqxrobot
+pid=""
+vm=""
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; [ -n "$vm" ] && kill -KILL "$vm" 2>/dev/null; rm -rf "$dir"' EXIT
+
+# The VM stand-in, and a "ps" first on PATH that lists no other "./lms2012"
+# (other runs' or tests'), so only this one's priority is ever changed.
+mark=3600.$$
+(exec -a ./lms2012 sleep "$mark") &
+vm=$!
+disown "$vm"
+mkdir "$dir/bin"
+cat >"$dir/bin/ps" <<END_PS
+#!/bin/sh
+$(command -v ps) "\$@" | awk -v m=$mark 'index(\$0, " ./lms2012") && !index(\$0, m) { next } { print }'
+END_PS
+chmod +x "$dir/bin/ps"
+export PATH="$dir/bin:$PATH"
+(cd "$dir" && exec ./tqxsolver fg >"$dir/out.log" 2>"$dir/err.log") &
+pid=$!
+disown "$pid"
+
+figures() {
+    local rss fds
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+    fds=$(ls "/proc/$pid/fd" | wc -l)
+    echo "$1: resident $rss kB, open descriptors $fds"
+}
+
+"$robot" -t 60 "$dir" ping >/dev/null
+figures "after the first ping"
+t0=$(date +%s)
+sent=1
+fails=0
+while [ "$sent" -lt "$n" ]; do
+    case $((sent % 5)) in
+        0) "$robot" -t 30 "$dir" ping >/dev/null || fails=$((fails + 1)) ;;
+        1) "$robot" -t 30 "$dir" pattern "R U R' U'" >/dev/null || fails=$((fails + 1)) ;;
+        2) "$robot" -t 30 "$dir" pattern "" >/dev/null || fails=$((fails + 1)) ;;
+        3) "$robot" -t 30 "$dir" scramble >/dev/null || fails=$((fails + 1)) ;;
+        4) "$robot" -t 30 "$dir" scan --seed "$sent" >/dev/null || fails=$((fails + 1)) ;;
+    esac
+    sent=$((sent + 1))
+    [ $((sent % 500)) -eq 0 ] && figures "after $sent commands"
+done
+[ $((sent % 500)) -eq 0 ] || figures "after $sent commands"
+echo "commands: $sent in $(( $(date +%s) - t0 )) s, unexpected answers: $fails"
+echo "VM's nice value at the end: $(awk '{ sub(/^.*\) /, ""); print $17 }' "/proc/$vm/stat")"
+echo "log lines: $(wc -l <"$dir/out.log"), error log: $(wc -c <"$dir/err.log") bytes"
+echo "\"PID\" lines in the log: $(grep -c "^PID " "$dir/out.log")"

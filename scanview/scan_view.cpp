@@ -1,0 +1,556 @@
+// Reading scans from scan files and daemon logs, and running the 49 tries on
+// them with the solver's own colour code.
+#include "scanview/scan_view.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "cube/read_int.h"
+
+namespace scanview {
+
+namespace {
+
+constexpr char class_letters[] = "rbogwy";
+
+const char* colour_name(char letter)
+{
+    switch (letter) {
+    case 'r':
+        return "red";
+    case 'b':
+        return "blue";
+    case 'o':
+        return "orange";
+    case 'g':
+        return "green";
+    case 'w':
+        return "white";
+    case 'y':
+        return "yellow";
+    }
+    return "?";
+}
+
+std::string facelet_name(int f, int k)
+{
+    std::string s(1, face_letters[f]);
+    return k == 8 ? s + " centre" : s + char('0' + k);
+}
+
+bool starts(const std::string& s, const char* prefix)
+{
+    return s.compare(0, strlen(prefix), prefix) == 0;
+}
+
+bool read_lines(const std::string& path, std::vector<std::string>& lines, std::string& why)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot open the file";
+        return false;
+    }
+    for (std::string l; std::getline(in, l);) {
+        while (!l.empty() && (l.back() == '\r' || l.back() == '\n'))
+            l.pop_back();
+        lines.push_back(l);
+    }
+    if (in.bad()) {
+        why = "cannot read the file";
+        return false;
+    }
+    return true;
+}
+
+// "Face: f [r,g,b]...[r,g,b]": face f's nine readings, as set_colors prints them.
+bool parse_face_line(const std::string& l, int f, int* v)
+{
+    int face = -1, used = 0;
+    if (sscanf(l.c_str(), "Face: %d %n", &face, &used) != 1 || face != f || used == 0)
+        return false;
+    const char* p = l.c_str() + used;
+    for (int k = 0; k < 9; k++) {
+        int n = 0;
+        if (sscanf(p, "[%d,%d,%d]%n", &v[3 * k], &v[3 * k + 1], &v[3 * k + 2], &n) != 3 || n == 0)
+            return false;
+        p += n;
+    }
+    return *p == 0;
+}
+
+bool parse_wbal(const std::string& l, rgb_t& cal)
+{
+    int n = 0;
+    return sscanf(l.c_str(), "WBAL: [%d,%d,%d]%n", &cal.r, &cal.g, &cal.b, &n) == 3 && l.c_str()[n] == 0;
+}
+
+// The six face lines from lines[at]: 162 values. False when any is damaged.
+bool parse_block(const std::vector<std::string>& lines, size_t at, int* raw)
+{
+    if (at + 6 > lines.size())
+        return false;
+    for (int f = 0; f < 6; f++)
+        if (!parse_face_line(lines[at + f], f, raw + 27 * f))
+            return false;
+    return true;
+}
+
+void reading_letters(const cube& c, char* out)
+{
+    for (int f = 0; f < 6; f++) {
+        for (int k = 0; k < 8; k++)
+            out[9 * f + k] = c.clr[c.facelet[f][k]];
+        out[9 * f + 8] = c.clr[f];
+    }
+}
+
+// The pieces of a classified cube against the pieces a cube has. Slots are
+// named by their faces; pieces by the colours of the faces they belong to.
+struct piece_check {
+    const cube& c;
+    std::vector<problem>& out;
+
+    std::string colours(const int* faces, int n) const
+    {
+        std::string s;
+        for (int j = 0; j < n; j++) {
+            if (j)
+                s += '-';
+            s += colour_name(c.clr[faces[j]]);
+        }
+        return s;
+    }
+    static std::string slot(const int* faces, int n)
+    {
+        std::string s;
+        for (int j = 0; j < n; j++)
+            s += face_letters[faces[j]];
+        return s;
+    }
+
+    // Corner slots (x, y, z) in the turning order the piece check reads them.
+    static int corner_slots(int slots[8][3])
+    {
+        int n = 0;
+        for (int x = 0; x < 6; x++)
+            for (int y = 0; y < 6; y++) {
+                if (!cm.adjacent(x, y))
+                    continue;
+                const int z = cm.get_remap(x, y).fmap(5);
+                bool seen = false;
+                for (int s = 0; s < n; s++) {
+                    const int* t = slots[s];
+                    if ((t[0] == x || t[1] == x || t[2] == x) && (t[0] == y || t[1] == y || t[2] == y)
+                        && (t[0] == z || t[1] == z || t[2] == z))
+                        seen = true;
+                }
+                if (!seen) {
+                    slots[n][0] = x;
+                    slots[n][1] = y;
+                    slots[n][2] = z;
+                    n++;
+                }
+            }
+        return n;
+    }
+    static int edge_slots(int slots[12][2])
+    {
+        int n = 0;
+        for (int x = 0; x < 6; x++)
+            for (int y = x + 1; y < 6; y++)
+                if (cm.adjacent(x, y)) {
+                    slots[n][0] = x;
+                    slots[n][1] = y;
+                    n++;
+                }
+        return n;
+    }
+    // Which slot's piece (in its solved turning order) a corner's colours
+    // show, and at which rotation; -1 for none. mirrored: the colours of a
+    // corner in the wrong turning order.
+    static int find_corner(const int slots[8][3], const int* p, int& rot, bool& mirrored)
+    {
+        mirrored = false;
+        for (int s = 0; s < 8; s++)
+            for (int q = 0; q < 3; q++) {
+                if (p[0] == slots[s][q] && p[1] == slots[s][(q + 1) % 3] && p[2] == slots[s][(q + 2) % 3]) {
+                    rot = q;
+                    return s;
+                }
+                if (p[0] == slots[s][q] && p[2] == slots[s][(q + 1) % 3] && p[1] == slots[s][(q + 2) % 3])
+                    mirrored = true;
+            }
+        return -1;
+    }
+
+    // Missing, doubled and impossible pieces; true when there are none.
+    bool pieces()
+    {
+        bool ok = true;
+        int es[12][2];
+        edge_slots(es);
+        int count[12] = {};
+        for (const auto& s : es) {
+            const int p[2] = {c.edge(s[0], s[1]), c.edge(s[1], s[0])};
+            int hit = -1;
+            for (int e = 0; e < 12; e++)
+                if ((p[0] == es[e][0] && p[1] == es[e][1]) || (p[0] == es[e][1] && p[1] == es[e][0]))
+                    hit = e;
+            if (hit < 0) {
+                out.push_back({"impossible", "edge " + slot(s, 2) + " shows " + colours(p, 2)
+                        + ": no edge has these colours"});
+                ok = false;
+            } else
+                count[hit]++;
+        }
+        for (int e = 0; e < 12; e++)
+            if (count[e] != 1) {
+                out.push_back({count[e] ? "doubled" : "missing",
+                    "edge " + colours(es[e], 2) + (count[e] ? " found " + std::to_string(count[e]) + " times" : " missing")});
+                ok = false;
+            }
+
+        int cs[8][3];
+        corner_slots(cs);
+        int ccount[8] = {};
+        for (const auto& s : cs) {
+            const int p[3] = {c.corner(s[0], s[1]), c.corner(s[1], s[2]), c.corner(s[2], s[0])};
+            int rot = 0;
+            bool mirrored = false;
+            const int hit = find_corner(cs, p, rot, mirrored);
+            if (hit >= 0)
+                ccount[hit]++;
+            else {
+                out.push_back({mirrored ? "mirrored" : "impossible",
+                    "corner " + slot(s, 3) + " shows " + colours(p, 3)
+                        + (mirrored ? ": a corner's colours in mirror order" : ": no corner has these colours")});
+                ok = false;
+            }
+        }
+        for (int k = 0; k < 8; k++)
+            if (ccount[k] != 1) {
+                out.push_back({ccount[k] ? "doubled" : "missing",
+                    "corner " + colours(cs[k], 3)
+                        + (ccount[k] ? " found " + std::to_string(ccount[k]) + " times" : " missing")});
+                ok = false;
+            }
+        return ok;
+    }
+
+    static int parity(const int* perm, int n)
+    {
+        int p = 0;
+        bool seen[12] = {};
+        for (int i = 0; i < n; i++) {
+            if (seen[i])
+                continue;
+            int len = 0;
+            for (int j = i; !seen[j]; j = perm[j]) {
+                seen[j] = true;
+                len++;
+            }
+            p ^= (len + 1) & 1;
+        }
+        return p;
+    }
+
+    // With every piece present once: twist, flip and parity, the three
+    // reasons a set of pieces cannot be turned back to solved.
+    void arrangement()
+    {
+        int cs[8][3];
+        corner_slots(cs);
+        int twist = 0, cperm[8];
+        for (int s = 0; s < 8; s++) {
+            const int p[3] = {c.corner(cs[s][0], cs[s][1]), c.corner(cs[s][1], cs[s][2]), c.corner(cs[s][2], cs[s][0])};
+            int rot = 0;
+            bool mirrored = false;
+            cperm[s] = find_corner(cs, p, rot, mirrored);
+            if (cperm[s] < 0)
+                return;
+            // The U or D facelet of the piece against that of the slot.
+            int ps = 0, ss = 0;
+            for (int q = 0; q < 3; q++) {
+                if (p[q] == 1 || p[q] == 3)
+                    ps = q;
+                if (cs[s][q] == 1 || cs[s][q] == 3)
+                    ss = q;
+            }
+            twist += (ps - ss + 3) % 3;
+        }
+        int es[12][2];
+        edge_slots(es);
+        int flip = 0, eperm[12];
+        // Each edge has one facelet on U or D, or else one on F or B: the
+        // one that a quarter turn of U, D, R or L never moves off those faces.
+        auto primary = [](const int* e) {
+            for (int q = 0; q < 2; q++)
+                if (e[q] == 1 || e[q] == 3)
+                    return q;
+            return e[0] == 0 || e[0] == 2 ? 0 : 1;
+        };
+        for (int s = 0; s < 12; s++) {
+            const int p[2] = {c.edge(es[s][0], es[s][1]), c.edge(es[s][1], es[s][0])};
+            eperm[s] = -1;
+            for (int e = 0; e < 12; e++)
+                if ((p[0] == es[e][0] && p[1] == es[e][1]) || (p[0] == es[e][1] && p[1] == es[e][0]))
+                    eperm[s] = e;
+            if (eperm[s] < 0)
+                return;
+            flip ^= primary(p) != primary(es[s]);
+        }
+        if (twist % 3)
+            out.push_back({"twist", "a corner is twisted in place (the corners' twists add up to "
+                    + std::to_string(twist % 3) + " third" + (twist % 3 > 1 ? "s" : "") + " of a turn)"});
+        if (flip)
+            out.push_back({"flip", "an edge is flipped in place"});
+        if (parity(cperm, 8) != parity(eperm, 12))
+            out.push_back({"parity", "two pieces are exchanged (the corners' and the edges' orders differ in parity)"});
+        if (!(twist % 3) && !flip && parity(cperm, 8) == parity(eperm, 12))
+            out.push_back({"unsolvable", "the arrangement check did not reach solved"});
+    }
+};
+
+} // namespace
+
+bool looks_like_scan(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    int ch;
+    do
+        ch = fgetc(f);
+    while (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f' || ch == '\v');
+    fclose(f);
+    return (ch >= '0' && ch <= '9') || ch == '-' || ch == '+';
+}
+
+bool read_scan_file(const std::string& path, scan_source& s, std::string& why)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        why = "cannot open the file";
+        return false;
+    }
+    s.file = path;
+    int n = 0;
+    while (n < n_values && read_int(f, s.raw[n]))
+        n++;
+    const int next = n < n_values ? fgetc(f) : 0;
+    fclose(f);
+    if (n == n_values)
+        return true;
+    if (next == EOF)
+        why = "a scan holds 162 numbers; this one ends after " + std::to_string(n);
+    else
+        why = "number " + std::to_string(n + 1) + " of the 162 is not a number that fits an int";
+    return false;
+}
+
+bool read_log(const std::string& path, std::vector<scan_source>& scans, std::string& why)
+{
+    std::vector<std::string> lines;
+    if (!read_lines(path, lines, why))
+        return false;
+    int finished = 0; // scan commands finished before the current line
+    size_t found = scans.size();
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string& l = lines[i];
+        if (starts(l, "Scan error?") || starts(l, "Moves: "))
+            finished++;
+        // Raw readings are the six face lines printed without a calibration,
+        // so with no WBAL line before them.
+        if (!starts(l, "Face: 0 ") || (i > 0 && starts(lines[i - 1], "WBAL:")))
+            continue;
+        scan_source s;
+        s.file = path;
+        s.line = int(i) + 1;
+        s.scan_no = finished + 1;
+        if (!parse_block(lines, i, s.raw)) {
+            why = "the readings at line " + std::to_string(i + 1) + " are incomplete or damaged";
+            return false;
+        }
+        size_t j = i + 6;
+        int n_cal = 0;
+        while (n_cal < 4 && j + 7 <= lines.size() && parse_wbal(lines[j], s.log_cal[n_cal])) {
+            j += 7;
+            n_cal++;
+        }
+        s.have_log_cal = n_cal == 4;
+        // The log's own words before the readings, past the BRIGHT line.
+        for (size_t k = i; k-- > 0 && k + 3 > i;)
+            if (!starts(lines[k], "BRIGHT:")) {
+                if (!starts(lines[k], "Face: ") && !starts(lines[k], "Valid") && !starts(lines[k], "WBAL:")
+                    && !starts(lines[k], "Moves: ") && !starts(lines[k], "Scan error?"))
+                    s.verdict_line = lines[k];
+                break;
+            }
+        for (size_t k = i + 6; k < lines.size(); k++) {
+            if (starts(lines[k], "Face: 0 ") && !starts(lines[k - 1], "WBAL:"))
+                break;
+            if (starts(lines[k], "Scan error?") || starts(lines[k], "Solved") || starts(lines[k], "Cube error?")) {
+                s.answer = lines[k];
+                break;
+            }
+        }
+        scans.push_back(s);
+        i += 5;
+    }
+    if (scans.size() == found) {
+        why = "no scan with its raw readings in this log (a log holds them only for scans that no try made valid)";
+        return false;
+    }
+    return true;
+}
+
+void analyse(const int raw[n_values], scan_analysis& a)
+{
+    a = scan_analysis();
+    std::copy(raw, raw + n_values, a.raw);
+    a.blank = true;
+    for (int i = 0; i < n_readings; i++) {
+        r[i] = raw[3 * i];
+        g[i] = raw[3 * i + 1];
+        b[i] = raw[3 * i + 2];
+        a.maxima.r = std::max(a.maxima.r, r[i]);
+        a.maxima.g = std::max(a.maxima.g, g[i]);
+        a.maxima.b = std::max(a.maxima.b, b[i]);
+        if (r[i] != r[0] || g[i] != g[0] || b[i] != b[0])
+            a.blank = false;
+    }
+    // The daemon's order: measures of the raw readings, the calibrations,
+    // then the tries.
+    set_colors(nullptr, false);
+    white_balance(rgbcal, a.maxima);
+    std::copy(rgbcal, rgbcal + 4, a.cal);
+    cube c;
+    for (int t = 0; t < n_attempts; t++) {
+        if (attempt_method(t) == 0)
+            set_colors(&rgbcal[attempt_cal(t)], false);
+        determine_colors(c, attempt_method(t));
+        try_result& tr = a.tries[t];
+        const cube before = c;
+        tr.pieces = c.valid_pieces();
+        tr.positions = tr.pieces && c.valid_positions();
+        for (int f = 0; f < 6; f++)
+            for (int k = 0; k < 8; k++)
+                tr.repairs += before.facelet[f][k] != c.facelet[f][k];
+        reading_letters(c, tr.letter);
+        if (tr.pieces) {
+            a.n_pieces++;
+            if (a.first_pieces < 0)
+                a.first_pieces = t;
+        }
+        if (tr.positions) {
+            a.n_valid++;
+            if (a.first_valid < 0)
+                a.first_valid = t;
+            else if (a.next_valid < 0)
+                a.next_valid = t;
+        }
+    }
+    a.shown = a.first_valid >= 0 ? a.first_valid : a.first_pieces >= 0 ? a.first_pieces : n_attempts - 1;
+    if (a.next_valid >= 0)
+        for (int i = 0; i < n_readings; i++)
+            a.differs += a.tries[a.first_valid].letter[i] != a.tries[a.next_valid].letter[i];
+    a.refused = a.first_valid >= 0 && (a.next_valid < 0 || a.differs > 0);
+
+    // The shown try once more, for its measures and its cube.
+    set_colors(&rgbcal[attempt_cal(a.shown)], false);
+    determine_colors(c, attempt_method(a.shown));
+    for (int i = 0; i < n_readings; i++) {
+        a.cr[i] = sc_r[i];
+        a.cg[i] = sc_g[i];
+        a.cb[i] = sc_b[i];
+        a.hue[i] = sc_h[i];
+        a.sat[i] = sc_sl[i];
+        a.light[i] = sc_l[i];
+        a.letter[i] = class_letters[sc_clr[i]];
+    }
+    const cube before = c;
+    const bool pieces = c.valid_pieces();
+    a.shown_cube = c;
+
+    if (a.differs) {
+        std::string t = "the next valid try " + std::to_string(a.next_valid) + " classes otherwise:";
+        const try_result &x = a.tries[a.first_valid], &y = a.tries[a.next_valid];
+        for (int i = 0; i < n_readings; i++)
+            if (x.letter[i] != y.letter[i])
+                t += std::string(t.back() == ':' ? " " : ", ") + facelet_name(i / 9, i % 9) + " " + colour_name(y.letter[i])
+                    + " (not " + colour_name(x.letter[i]) + ")";
+        a.problems.push_back({"differs", t});
+    }
+    if (a.blank)
+        a.problems.push_back({"blank", "all 54 readings are equal: the sensor saw no colours at all"});
+    for (int f = 0; f < 6; f++)
+        for (int k = 0; k < 8; k++)
+            if (before.facelet[f][k] != c.facelet[f][k])
+                a.problems.push_back({"repair", "corner facelet " + facelet_name(f, k) + " taken as "
+                        + colour_name(c.clr[c.facelet[f][k]]) + ", classified "
+                        + colour_name(before.clr[before.facelet[f][k]]) + " (a red-orange corner in mirror order)"});
+    piece_check pc{c, a.problems};
+    if (pc.pieces() != pieces)
+        a.problems.push_back({"pieces", "the piece check and this list disagree"});
+    if (pieces && !a.tries[a.shown].positions)
+        pc.arrangement();
+}
+
+void check_against_log(const scan_source& s, scan_analysis& a)
+{
+    if (!s.have_log_cal)
+        return;
+    for (int k = 0; k < 4; k++)
+        if (s.log_cal[k].r != a.cal[k].r || s.log_cal[k].g != a.cal[k].g || s.log_cal[k].b != a.cal[k].b) {
+            // First, as it casts doubt on all the rest.
+            a.problems.insert(a.problems.begin(), {"log", "calibration " + std::to_string(k) + " in the log is ["
+                    + std::to_string(s.log_cal[k].r) + "," + std::to_string(s.log_cal[k].g) + ","
+                    + std::to_string(s.log_cal[k].b) + "], not the one computed here: the log comes from another version"});
+            return;
+        }
+}
+
+std::string cube_letters(const cube& c)
+{
+    std::string s;
+    for (int f = 0; f < 6; f++) {
+        if (f)
+            s += ' ';
+        for (int k = 0; k < 8; k++)
+            s += face_letters[c.facelet[f][k]];
+    }
+    return s;
+}
+
+std::string summary(const scan_analysis& a)
+{
+    auto try_name = [](int t) {
+        return "try " + std::to_string(t) + " (calibration " + std::to_string(attempt_cal(t)) + ", method "
+            + std::to_string(attempt_method(t)) + ")";
+    };
+    std::string s;
+    const std::string until = ", so the daemon answers 7 until the third scan in a row";
+    if (a.first_valid >= 0 && !a.refused)
+        s = "accepted " + try_name(a.first_valid) + ", next valid try " + std::to_string(a.next_valid) + " agrees";
+    else if (a.refused && a.next_valid < 0)
+        s = "doubtful: " + try_name(a.first_valid) + " is the only valid try" + until;
+    else if (a.refused)
+        s = "doubtful: " + try_name(a.first_valid) + " and the next valid try " + std::to_string(a.next_valid)
+            + " differ in " + std::to_string(a.differs) + " facelet" + (a.differs > 1 ? "s" : "") + until;
+    else if (a.first_pieces >= 0) {
+        s = "no try valid: " + std::to_string(a.n_pieces) + " tr" + (a.n_pieces > 1 ? "ies give" : "y gives")
+            + " all pieces in an unsolvable arrangement, the first " + try_name(a.first_pieces);
+    } else {
+        int missing = 0;
+        for (const problem& p : a.problems)
+            missing += p.kind == "missing";
+        s = "no try valid: no try gives all 20 pieces (shown: " + try_name(a.shown) + ", "
+            + std::to_string(missing) + " missing)";
+    }
+    return s + "; cube " + cube_letters(a.shown_cube);
+}
+
+} // namespace scanview

@@ -1,0 +1,103 @@
+// What tqxscan knows about one scan: its 162 raw readings, where they came
+// from, and what the solver's own colour code makes of them in each of the 49
+// tries. The tries run through colour/ exactly as the daemon runs them; the
+// only thing computed here is explanation (which pieces are missing, why an
+// arrangement cannot be solved, where a plot's groups meet).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "colour/colour.h"
+
+namespace scanview {
+
+constexpr int n_values = 3 * n_readings; // 162
+
+// A scan as found in an input file.
+struct scan_source {
+    std::string file; // the input file's path
+    int line = 0; // line of the readings' first face in a log, 0 for a scan file
+    int scan_no = 0; // the scan's number among the log's scan commands, 0 for a scan file
+    std::string verdict_line; // a log's own words about the scan (empty for a scan file)
+    std::string answer; // what the daemon answered in the log ("Scan error?", "Solved", ...)
+    bool have_log_cal = false; // the log printed the four calibrations
+    rgb_t log_cal[4] = {};
+    int raw[n_values] = {}; // red, green, blue of reading 0, then reading 1, ...
+};
+
+// Reads a scan file: 162 integers separated by white space, anything after
+// them ignored. False with a reason when the file is short or malformed.
+bool read_scan_file(const std::string& path, scan_source& s, std::string& why);
+// Takes every scan whose raw readings a daemon log holds. False with a
+// reason when it holds none (or a block of readings is damaged).
+bool read_log(const std::string& path, std::vector<scan_source>& scans, std::string& why);
+// A scan file starts with a number; anything else is taken for a log.
+bool looks_like_scan(const std::string& path);
+
+// One try: calibration and method, the product's two checks, and the cube it
+// gave (after the corner repairs of the piece check).
+struct try_result {
+    bool pieces = false; // cube::valid_pieces()
+    bool positions = false; // cube::valid_positions(), only asked after valid pieces
+    int repairs = 0; // corner facelets the piece check changed
+    char letter[n_readings] = {}; // the colour letter of every reading after the checks
+};
+
+struct problem {
+    std::string kind; // "missing", "doubled", "impossible", "mirrored", "repair", "twist", "flip", "parity", "blank", "log"
+    std::string text;
+};
+
+struct scan_analysis {
+    int raw[n_values] = {};
+    rgb_t maxima = {1, 1, 1};
+    rgb_t cal[4] = {};
+    try_result tries[n_attempts];
+    int first_valid = -1; // first try with valid pieces and positions
+    int next_valid = -1; // the second such try
+    // Before the third scan in a row the daemon takes the first valid try
+    // only when the next one gives the same cube; otherwise it answers 7.
+    bool refused = false;
+    int first_pieces = -1; // first try with valid pieces
+    int n_valid = 0, n_pieces = 0; // tries fully valid, tries with valid pieces
+    int shown = n_attempts - 1; // the try the page shows: first_valid, else first_pieces, else the last
+    int differs = 0; // readings the first and the next valid try classify differently
+    bool blank = false; // all 54 readings equal
+    // The shown try's calibrated channels and measures, by reading.
+    int cr[n_readings] = {}, cg[n_readings] = {}, cb[n_readings] = {};
+    int hue[n_readings] = {}, sat[n_readings] = {}, light[n_readings] = {};
+    char letter[n_readings] = {}; // its classes, before the piece check
+    cube shown_cube; // after the piece check's repairs
+    std::vector<problem> problems;
+};
+
+// Runs the 49 tries on the readings. The solver's tables must be prepared
+// (prepare_tables) before, as the arrangement check solves the cube.
+void analyse(const int raw[n_values], scan_analysis& a);
+// Adds the problems of the log's own record of the scan (calibrations that
+// differ from the ones computed here).
+void check_against_log(const scan_source& s, scan_analysis& a);
+
+// The cube as 6 groups of 8 face letters (faces F D B U R L, positions 0..7).
+std::string cube_letters(const cube& c);
+// One line: the accepted try, or why the daemon refuses the scan or none
+// held, and the cube.
+std::string summary(const scan_analysis& a);
+
+// The page: one self-contained HTML file (inline SVG and CSS, no script).
+std::string page(const scan_source& s, const scan_analysis& a);
+
+// Display colour of a class letter (r b o g w y), as #rrggbb.
+const char* class_fill(char letter);
+// Raw reading i painted as the page paints it: each channel scaled to the
+// scan's largest reading of that channel.
+void raw_paint(const scan_analysis& a, int i, int rgb[3]);
+// Calibrated reading i painted as the page paints it (999 = full).
+void cal_paint(const scan_analysis& a, int i, int rgb[3]);
+
+// Page geometry, shared with the tests that look at a rendered page.
+constexpr int page_width = 1180;
+
+} // namespace scanview

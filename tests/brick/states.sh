@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Search figures of the brick build under the emulator, state by state: each
+# of the first N scrambles of a states file solved run to the length stop
+# (a budget of 2 000 000 ms, which the emulated runs never reach, so only the
+# length rule ends them) by brick_figures, with its instructions counted by
+# tests/brick/insn_plugin.c, or with --cache by the cache model
+# tests/brick/cache_plugin.c (the brick's ARM926EJ-S: 16 KB instruction and
+# 16 KB data cache, 32-byte lines, no second level). The start-up (tables and
+# banalyse(5), counted once without a solve) is subtracted from every state.
+#
+#   tests/brick/states.sh [--cache] [-n N] [-j JOBS] [-f STATES] CROSS_BUILD_DIR
+#
+# Prints one line per state and a summary: how many states stay within
+# 600 million instructions (the brick's 3000 ms at about 200 million a
+# second), median, mean and maximum, the states above the line one by one;
+# with --cache the misses, and the brick's time estimated from them:
+# 1.2 cycles per instruction plus 50 cycles per instruction fetch or data
+# read that misses (40..60 cycles to SDRAM, a range printed beside it) and 25
+# per dirty line written back, at 300 MHz. Stores that miss go to the write
+# buffer (the data cache allocates on reads only) and count nothing. The
+# replacement is random, so misses vary a little from run to run.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+cache=0
+n=100
+jobs=4
+states=$here/../../bench/states1000.txt
+while [ $# -gt 1 ]; do
+    case $1 in
+    --cache) cache=1; shift ;;
+    -n) n=$2; shift 2 ;;
+    -j) jobs=$2; shift 2 ;;
+    -f) states=$2; shift 2 ;;
+    *) break ;;
+    esac
+done
+[ $# -eq 1 ] || { echo "usage: tests/brick/states.sh [--cache] [-n N] [-j JOBS] [-f STATES] CROSS_BUILD_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+figures=$build/tests/brick/brick_figures
+states=$(cd "$(dirname "$states")" && pwd)/$(basename "$states")
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tqx-states-XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+
+if [ $cache = 1 ]; then
+    gcc -shared -fPIC -O2 -o "$tmp/libp.so" "$here/cache_plugin.c"
+else
+    gcc -shared -fPIC -O2 -o "$tmp/libp.so" "$here/insn_plugin.c"
+fi
+export figures states tmp
+run() { # state number, or "start" for the start-up alone
+    if [ "$1" = start ]; then
+        qemu-arm -cpu arm926 -r 2.6.33 -plugin "$tmp/libp.so" -d plugin -D "$tmp/start.log" "$figures" solve0 0 >/dev/null
+    else
+        qemu-arm -cpu arm926 -r 2.6.33 -plugin "$tmp/libp.so" -d plugin -D "$tmp/$1.log" \
+            "$figures" state "$states" "$1" 2000000 >"$tmp/$1.out"
+    fi
+}
+export -f run
+{ echo start; seq 0 $((n - 1)); } | xargs -P "$jobs" -I{} bash -c 'run {}'
+
+# The plugin's last line as "key value" pairs, minus the start-up's.
+fields() { tail -n 1 "$1" | tr -s ' ' | sed 's/: / /g'; }
+fields "$tmp/start.log" >"$tmp/start.f"
+for i in $(seq 0 $((n - 1))); do
+    echo "$i $(sed 's/length //' "$tmp/$i.out") $(fields "$tmp/$i.log")"
+done | awk -v cache=$cache -v start="$(cat "$tmp/start.f")" '
+    BEGIN { k = split(start, s, " "); for (j = 1; j < k; j += 2) base[s[j]] = s[j + 1] }
+    {
+        for (j = 3; j < NF; j += 2) v[$j] = $(j + 1) - base[$j]
+        ins[NR] = v["insns"]; len[NR] = $2; id[NR] = $1; sum += v["insns"]
+        if (cache) {
+            miss = v["imiss"] + v["drmiss"]
+            ms = (v["insns"] * 1.2 + miss * 50 + v["wback"] * 25) / 300000
+            lo = (v["insns"] * 1.2 + miss * 40 + v["wback"] * 20) / 300000
+            hi = (v["insns"] * 1.2 + miss * 60 + v["wback"] * 30) / 300000
+            est[NR] = ms; tot_ms += ms
+            for (key in v) tot[key] += v[key]
+            printf "state %3d: %2d moves, %6.1f M insns, I miss %8d, D read miss %8d, write-backs %7d, ~%7.0f ms (%.0f..%.0f)\n",
+                $1, $2, v["insns"] / 1e6, v["imiss"], v["drmiss"], v["wback"], ms, lo, hi
+        } else
+            printf "state %3d: %2d moves, %8.1f M instructions\n", $1, $2, v["insns"] / 1e6
+    }
+    END {
+        n = NR
+        for (i = 1; i <= n; i++) { t[i] = ins[i]; within += ins[i] <= 600e6 }
+        for (i = 2; i <= n; i++) { x = t[i]; j = i - 1; while (j > 0 && t[j] > x) { t[j + 1] = t[j]; j-- } t[j + 1] = x }
+        printf "start-up (tables, banalyse(5)): %.1f M instructions\n", base["insns"] / 1e6
+        printf "%d states: %d within 600 M instructions; median %.1f M, mean %.1f M, max %.1f M\n",
+            n, within, t[int((n * 50 + 99) / 100)] / 1e6, sum / n / 1e6, t[n] / 1e6
+        printf "above 600 M:"
+        for (i = 1; i <= n; i++) if (ins[i] > 600e6) printf " %d (%.0f M, %d moves)", id[i], ins[i] / 1e6, len[i]
+        printf "\n"
+        if (cache) {
+            printf "per 1000 instructions: I miss %.2f, D read miss %.2f, write-back %.2f; D reads %.0f, writes %.0f\n",
+                1000 * tot["imiss"] / sum, 1000 * tot["drmiss"] / sum, 1000 * tot["wback"] / sum,
+                1000 * tot["dload"] / sum, 1000 * tot["dstore"] / sum
+            for (i = 1; i <= n; i++) { e[i] = est[i]; fast += est[i] <= 3000 }
+            for (i = 2; i <= n; i++) { x = e[i]; j = i - 1; while (j > 0 && e[j] > x) { e[j + 1] = e[j]; j-- } e[j + 1] = x }
+            printf "estimated brick time per state: median %.0f ms, mean %.0f ms, max %.0f ms; %d of %d within 3000 ms\n",
+                e[int((n * 50 + 99) / 100)], tot_ms / n, e[n], fast, n
+        }
+    }'

@@ -1,0 +1,98 @@
+// tqxscan on the log of a real daemon that was sent good scans, a doubtful one
+// and two bad ones: a page for each scan the daemon refused (the only ones
+// whose raw readings the log holds), with exactly the readings sent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "page_util.h"
+
+namespace {
+
+using namespace page_test;
+
+constexpr int start_ms = 60000; // the start-up builds the breadth table (slower under the sanitizers)
+constexpr int scan_ms = 30000;
+
+class DaemonLog : public test_host::daemon_case {
+protected:
+    // The search for a doubtful scan tries classifications, whose arrangement
+    // check solves.
+    static void SetUpTestSuite() { solver_ready(); }
+    int scan(const sensor_scan& s)
+    {
+        EXPECT_TRUE(sensor_write((dir / dat_fname).c_str(), s));
+        return send(command::scan, scan_ms);
+    }
+};
+
+TEST_F(DaemonLog, APagePerScanWhoseReadingsTheLogHolds)
+{
+    const cube c = random_cube(3);
+    sensor_opts swap_edge, swap_corners, worn;
+    swap_edge.swap_a = 0;
+    swap_edge.swap_b = 10;
+    swap_corners.swap_a = 0;
+    swap_corners.swap_b = 2;
+    const uint32_t worn_seed = doubtful_seed(worn);
+    ASSERT_GT(worn_seed, 0u);
+    const fixture good(c, 3, sensor_opts()), bad1(c, 3, swap_edge), bad2(random_cube(4), 4, swap_corners),
+        doubtful(random_cube(worn_seed), worn_seed, worn);
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    // Scan commands 1 to 5; the good one between resets the count of scans
+    // in a row, so each bad one is answered 7.
+    ASSERT_EQ(scan(good.s), response::moves);
+    ASSERT_EQ(scan(doubtful.s), response::cube_report);
+    ASSERT_EQ(scan(bad1.s), response::cube_report);
+    ASSERT_EQ(scan(good.s), response::moves);
+    ASSERT_EQ(scan(bad2.s), response::cube_report);
+    const std::string log = wait_for("out.log", "Scan error?\n", file("out.log").rfind("Moves: ") + 1, 5000);
+    std::ofstream(dir / "tqx_out.rtf", std::ios::binary) << log;
+
+    std::filesystem::create_directories(dir / "pages");
+    const run_result r = run_tool({"-o", "pages", "tqx_out.rtf"}, dir.path);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.out.size(), 3u);
+    struct {
+        int scan_no;
+        const fixture* fx;
+        const char* summary; // how the summary starts
+        const char* log_says; // the log's own line before the readings
+    } want[3] = {
+        {2, &doubtful, "doubtful: ", "the log says &quot;Doubtful scan: attempts "},
+        {3, &bad1, "no try valid:", "the daemon answered &quot;Scan error?&quot;"},
+        {5, &bad2, "no try valid:", "the daemon answered &quot;Scan error?&quot;"},
+    };
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE("scan " + std::to_string(want[k].scan_no));
+        const std::string path = "pages/tqx_out-scan" + std::to_string(want[k].scan_no) + ".html";
+        const std::string start = path + ": " + want[k].summary;
+        ASSERT_EQ(r.out[k].compare(0, start.size(), start), 0) << r.out[k];
+        const std::string html = slurp(dir / path.c_str());
+        for (int i = 0; i < n_readings; i++) {
+            const int* x = want[k].fx->s.raw + 3 * i;
+            EXPECT_EQ(attr(tag_of(html, "raw-" + std::to_string(i)), "data-rgb"),
+                std::to_string(x[0]) + "," + std::to_string(x[1]) + "," + std::to_string(x[2]))
+                << i;
+        }
+        EXPECT_NE(html.find(want[k].log_says), std::string::npos);
+        EXPECT_NE(html.find("the daemon answered &quot;Scan error?&quot;"), std::string::npos);
+        // The calibrations the log printed are the ones recomputed.
+        EXPECT_TRUE(tags_with(html, "data-kind=\"log\"").empty());
+    }
+    // A log whose calibrations are not the ones these readings give comes
+    // from another version: the page says so.
+    std::string other = log;
+    const size_t at = other.find("WBAL: [");
+    ASSERT_NE(at, std::string::npos);
+    other.replace(at, 8, "WBAL: [1");
+    std::ofstream(dir / "other.rtf", std::ios::binary) << other;
+    const run_result o = run_tool({"-o", "pages", "other.rtf"}, dir.path);
+    ASSERT_EQ(o.status, 0);
+    // The first WBAL line belongs to scan 3 (a doubtful scan's log has none).
+    EXPECT_EQ(tags_with(slurp(dir / "pages/other-scan3.html"), "data-kind=\"log\"").size(), 1u);
+    EXPECT_TRUE(tags_with(slurp(dir / "pages/other-scan5.html"), "data-kind=\"log\"").empty());
+}
+
+} // namespace
