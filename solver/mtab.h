@@ -139,5 +139,6 @@ struct mtab {
 // One view per stage, empty until the start-up code calls mt[s].init(s).
 extern mtab mt[4];
 
-// Sets up the four views: mt[s].init(s) for s = 0..3.
+// Sets up the four views: mt[s].init(s) for s = 0..3; then the record
+// effects (solver/effects.h).
 void init_views();

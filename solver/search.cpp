@@ -205,9 +205,12 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
                 if (!(g >> k & 1))
                     continue;
                 for (int m = 0; m < 3; m++) {
-                    st.scratch.copy_moves(w);
                     const int32_t limit = holder.mv_n;
-                    const bool done = complete(q, 3 * k + m, limit, 1, st.scratch) && st.scratch.mv_n <= limit;
+                    bool done = may_complete(q, 3 * k + m, limit, w);
+                    if (done) {
+                        st.scratch.copy_moves(w);
+                        done = complete(q, 3 * k + m, limit, 1, st.scratch) && st.scratch.mv_n <= limit;
+                    }
                     TQX_TRACE_COMPLETION(k, m, limit, done, st.scratch.mv_n, st.scratch.mv_f, st.scratch.mv_r);
                     if (done)
                         holder.copy_moves(st.scratch);

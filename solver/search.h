@@ -57,3 +57,9 @@ extern search_counts sc_counts;
 // facelets are neither read nor turned, and on false the list is left
 // unfinished.
 bool complete(const pieces& p, int k, int limit, int s, cube& c);
+
+// Whether complete(p, k, limit, 1, c) can give true for a c whose list is
+// w's: false only where it gives false. Decided from the record effects
+// (solver/effects.h) and the record lengths, without building the list; the
+// searches call complete only after a true.
+bool may_complete(const pieces& p, int k, int limit, const cube& w);

@@ -11,6 +11,7 @@
 // stage's length is known without reading the rest.
 #include "cube/cube.h"
 #include "solver/cube_idx.h"
+#include "solver/effects.h"
 #include "solver/mtab.h"
 #include "solver/pieces.h"
 #include "solver/search.h"
@@ -137,7 +138,239 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
     return true;
 }
 
+// The list a completion would build, as far as its length tests read it:
+// `off` entries no test reads, then the last n entries (cube-frame faces,
+// turns as quarter turns 1..3). A test that would need an entry below them
+// gives up (the caller then decodes).
+struct list_tail {
+    static constexpr int cap = 4;
+    int off;
+    int n;
+    int8_t f[cap], q[cap];
+
+    int len() const { return off + n; }
+    // Only the last two entries, (f0, q0) before (f1, q1), are kept.
+    void keep(int len, int f0, int q0, int f1, int q1)
+    {
+        off = len - 2;
+        n = 2;
+        f[0] = int8_t(f0);
+        q[0] = int8_t(q0);
+        f[1] = int8_t(f1);
+        q[1] = int8_t(q1);
+    }
+};
+
+enum { gave_up = -1, merged = 0, appended = 1 };
+
+// cube::add_move on the tail.
+inline __attribute__((always_inline)) int tail_add(list_tail& t, int f, int q)
+{
+    const int o = opposite(f);
+    int i = t.n;
+    while (i > 0) {
+        const int g = t.f[i - 1];
+        if (g != f && g != o)
+            break;
+        i--;
+        if (g == f) {
+            const int s = (t.q[i] + q) & 3;
+            if (s != 0) {
+                t.q[i] = int8_t(s);
+                return merged;
+            }
+            t.n--;
+            for (; i < t.n; i++) {
+                t.f[i] = t.f[i + 1];
+                t.q[i] = t.q[i + 1];
+            }
+            return merged;
+        }
+    }
+    if ((i == 0 && t.off > 0) || t.n == list_tail::cap)
+        return gave_up; // the entry below, or room, is not there
+    t.f[t.n] = int8_t(f);
+    t.q[t.n] = int8_t(q);
+    t.n++;
+    return appended;
+}
+
+enum { refused, fits, unknown };
+
+// Cube-frame face of each move code per orientation (crm entry), and its
+// quarter turns.
+struct frame_moves {
+    int8_t face[n_remaps][n_move_codes];
+    int8_t quarters[n_move_codes];
+    constexpr frame_moves()
+        : face()
+        , quarters()
+    {
+        for (int k = 0; k < n_remaps; k++)
+            for (int m = 0; m < n_move_codes; m++)
+                face[k][m] = int8_t(offs.fwd[6 * crm_pairs[k][0] + crm_pairs[k][1]][move_face(m)]);
+        for (int m = 0; m < n_move_codes; m++)
+            quarters[m] = int8_t(m % 3 + 1);
+    }
+};
+constexpr frame_moves frame;
+
+// The record's first moves on the tail, as cube::add_move merges them; then
+// complete_stages' length test.
+int merge_stage(list_tail& t, const uint8_t* rec, int n, const int8_t* face, int limit, int& rest)
+{
+    uint8_t code[max_record_moves + 1];
+    const int have = n < 3 ? n : 3;
+    record_codes(rec, have, code);
+    int m = 0, added = 0;
+    for (; m < have && added < 2; m++) {
+        const int a = tail_add(t, face[code[m]], frame.quarters[code[m]]);
+        if (a == gave_up)
+            return unknown;
+        added += a;
+    }
+    if (added < 2 && m < n) {
+        // Rare: the first moves all merged. The rest, one by one.
+        record_codes(rec, n, code);
+        for (; m < n && added < 2; m++) {
+            const int a = tail_add(t, face[code[m]], frame.quarters[code[m]]);
+            if (a == gave_up)
+                return unknown;
+            added += a;
+        }
+    }
+    rest = n - m;
+    return t.len() + rest > limit ? refused : fits;
+}
+
+// One stage's record (n moves, the last two given by their codes) on the
+// tail, with complete_stages' tests. The common cases are decided from the
+// list's last two entries and the record's first two moves:
+// - its first move is on a face neither equal nor opposite to the list's
+//   last one: nothing merges (its second move could only look past the
+//   first to a face adjacent to it), the record is appended whole;
+// - on the last entry's face, without cancelling it: that entry takes the
+//   move, and the next two moves are appended (each is on a face adjacent
+//   to the one before it or opposite to it with a different face behind);
+// - on the face opposite the last entry, with a different face before that
+//   entry: appended whole unless its second move returns to the last
+//   entry's face.
+// Anything else goes through the general merge.
+template <bool Last>
+int tail_stage(list_tail& t, const uint8_t* rec, int n, const int8_t* face, int limit, int last, int before_last)
+{
+    const int len = t.len();
+    if (len + n > cube::max_moves)
+        return refused;
+    const int8_t* quarters = frame.quarters;
+    const int c0 = rec[0];
+    const int g0 = face[c0];
+    if (t.n >= 2) {
+        const int x = t.n - 1; // the last entry
+        const int f2 = t.f[x], f1 = t.f[x - 1];
+        const int o2 = opposite(f2);
+        if (g0 != f2 && g0 != o2) {
+            if (len + n > limit)
+                return refused;
+            if (!Last) {
+                if (n >= 2)
+                    t.keep(len + n, face[before_last], quarters[before_last], face[last], quarters[last]);
+                else
+                    t.keep(len + 1, f2, t.q[x], g0, quarters[c0]);
+            }
+            return fits;
+        }
+        const int c1 = n >= 2 ? int(rec_pairs.pair[move_face(c0)][rec[1]] & 31) : c0;
+        const int g1 = n >= 2 ? face[c1] : -1;
+        if (g0 == f2) {
+            const int s = (t.q[x] + quarters[c0]) & 3;
+            if (s != 0 && !(g1 == o2 && f1 == g1)) {
+                if (len + n - 1 > limit)
+                    return refused;
+                if (!Last) {
+                    if (n >= 3)
+                        t.keep(len + n - 1, face[before_last], quarters[before_last], face[last], quarters[last]);
+                    else if (n == 2)
+                        t.keep(len + 1, f2, s, g1, quarters[c1]);
+                    else
+                        t.keep(len, f1, t.q[x - 1], f2, s);
+                }
+                return fits;
+            }
+        } else if (f1 != g0 && g1 != f2) {
+            if (len + n > limit)
+                return refused;
+            if (!Last) {
+                if (n >= 2)
+                    t.keep(len + n, face[before_last], quarters[before_last], face[last], quarters[last]);
+                else
+                    t.keep(len + 1, f2, t.q[x], g0, quarters[c0]);
+            }
+            return fits;
+        }
+    }
+    int rest;
+    const int v = merge_stage(t, rec, n, face, limit, rest);
+    if (v != fits || Last)
+        return v;
+    if (rest > 0) // appended unmerged: the tail ends in the record's last two
+        t.keep(t.len() + rest, face[before_last], quarters[before_last], face[last], quarters[last]);
+    else if (t.n > 2) // all of it went through the merge
+        t.keep(t.len(), t.f[t.n - 2], t.q[t.n - 2], t.f[t.n - 1], t.q[t.n - 1]);
+    return fits;
+}
+
 } // namespace
+
+bool may_complete(const pieces& p, int k, int limit, const cube& w)
+{
+    const int8_t* face = frame.face[k];
+    // The working list's last two entries.
+    list_tail t;
+    t.n = w.mv_n < 2 ? w.mv_n : 2;
+    t.off = w.mv_n - t.n;
+    for (int x = 0; x < t.n; x++) {
+        t.f[x] = int8_t(w.mv_f[t.off + x]);
+        t.q[x] = int8_t(w.mv_r[t.off + x] & 3);
+    }
+    uint8_t cc[n_corners], ec[n_edges];
+    // Stage 1: its pieces as the orientation sees them.
+    for (int i = plan_cn[2]; i < plan_cn[1]; i++)
+        cc[i] = uint8_t(corner_seen(p, k, i));
+    for (int j = plan_en[2]; j < plan_en[1]; j++)
+        ec[j] = uint8_t(edge_seen(p, k, j));
+    const int i1 = stage_index<1>(cc, ec);
+    const record_effect<1>& e1 = eff1[i1];
+    if (i1 != 0) {
+        const int v = tail_stage<false>(t, mtd1 + (i1 - 1) * mtb[1], e1.length(), face, limit, e1.last(), e1.before_last());
+        if (v != fits)
+            return v == unknown;
+    }
+    // Stage 2: its pieces after stage 1's record.
+    for (int i = plan_cn[3]; i < plan_cn[2]; i++)
+        cc[i] = uint8_t(e1.corner(corner_seen(p, k, i)));
+    for (int j = plan_en[3]; j < plan_en[2]; j++)
+        ec[j] = uint8_t(e1.edge(edge_seen(p, k, j)));
+    const int i2 = stage_index<2>(cc, ec);
+    const record_effect<2>& e2 = eff2[i2];
+    if (i2 != 0) {
+        const int v = tail_stage<false>(t, mtd2 + (i2 - 1) * mtb[2], e2.length(), face, limit, e2.last(), e2.before_last());
+        if (v != fits)
+            return v == unknown;
+    }
+    // Stage 3: its pieces after both records.
+    for (int i = plan_cn[4]; i < plan_cn[3]; i++)
+        cc[i] = uint8_t(e2.corner(e1.corner(corner_seen(p, k, i))));
+    for (int j = plan_en[4]; j < plan_en[3]; j++)
+        ec[j] = uint8_t(e2.edge(e1.edge(edge_seen(p, k, j))));
+    const int i3 = stage_index<3>(cc, ec);
+    if (i3 != 0) {
+        const uint8_t* rec = mtd3 + (i3 - 1) * mtb[3];
+        if (tail_stage<true>(t, rec, record_length(rec, mtb[3]), face, limit, 0, 0) == refused)
+            return false;
+    }
+    return true;
+}
 
 bool complete(const pieces& p, int k, int limit, int s, cube& c)
 {
