@@ -49,27 +49,47 @@ void fill_steps()
     }
 }
 
+// The head of a record of n moves with these codes.
+record_head head_of_codes(const uint8_t* code, int n)
+{
+    uint32_t w = 0;
+    for (int k = 0; k < 3; k++)
+        w |= uint32_t(k < n ? code[k] : no_move) << 5 * k;
+    w |= uint32_t(code[n - 1]) << 15;
+    w |= uint32_t(n >= 2 ? code[n - 2] : no_move) << 20;
+    return record_head {w | uint32_t(n) << 25};
+}
+
 // Follows the home code of every slot (3i+2, 2j+1) through each record; a
 // corner's other two codes keep their twist relative to it, as every slot
 // runs its faces in the same rotational sense.
 template <int S> void fill(record_effect<S>* out, const unsigned char* data, int count)
 {
     constexpr int nb = mtb[S], nc = plan_cn[S], ne = plan_en[S];
-    uint8_t code[max_record_moves + 1];
+    uint8_t code[max_record_moves + 2];
     const step_map* step[nb];
     for (int r = 0; r < count; r++) {
         const unsigned char* rec = data + r * nb;
-        CHECK(rec[0] != 255); // every index of stages 1..3 has a record
+        CHECK(rec[0] < n_move_codes); // every index of stages 1..3 has a record
         const int n = record_length(rec, nb);
-        record_codes(rec, n, code);
-        // Move 0, then the moves of each byte: one step each.
-        int ns = 0;
-        step[ns++] = &steps.one[code[0]];
-        int m = 1;
-        for (; m + 1 < n; m += 2)
-            step[ns++] = &steps.two[code[m]][code[m + 1]];
-        if (m < n)
-            step[ns++] = &steps.one[code[m]];
+        // Move 0, then the two moves of each byte: one step each (the
+        // decoding as record_codes; moves past the end decode to no_move).
+        code[0] = rec[0];
+        step[0] = &steps.one[rec[0]];
+        int ns = 1;
+        int face = move_face(rec[0]);
+        for (int m = 1; m < n; m += 2) {
+            const unsigned w = rec_pairs.pair[face][rec[(m + 1) / 2]];
+            const int c1 = int(w & 31), c2 = int(w >> 5 & 31);
+            code[m] = uint8_t(c1);
+            code[m + 1] = uint8_t(c2);
+            face = int(w >> 10);
+            step[ns++] = m + 1 < n ? &steps.two[c1][c2] : &steps.one[c1];
+        }
+        if (n < 3)
+            code[2] = uint8_t(no_move);
+        if (n < 2)
+            code[1] = uint8_t(no_move);
         // Corners, then edges: each pass keeps its codes in registers.
         uint8_t x[nc], y[ne];
 #pragma GCC unroll 8
@@ -98,24 +118,38 @@ template <int S> void fill(record_effect<S>* out, const unsigned char* data, int
             e.c[3 * i + 1] = to[1];
             e.c[3 * i + 2] = to[2];
         }
+        if (e.nibbles) {
+#pragma GCC unroll 5
+            for (int j = 0; j < ne; j += 2)
+                e.e[j / 2] = uint8_t(j + 1 < ne ? (y[j] & 15) | (y[j + 1] & 15) << 4 : y[j] & 15);
+        } else {
 #pragma GCC unroll 9
-        for (int j = 0; j < ne; j++)
-            e.e[j] = y[j];
-        const int before = n >= 2 ? code[n - 2] : 31;
-        e.tail = uint16_t(n | code[n - 1] << 4 | before << 9);
+            for (int j = 0; j < ne; j++)
+                e.e[j] = y[j];
+        }
+        e.head = record_head {uint32_t(code[0] | code[1] << 5 | code[2] << 10 | code[n - 1] << 15
+            | (n >= 2 ? code[n - 2] : no_move) << 20 | n << 25)};
     }
 }
 
 template <int S> void home(record_effect<S>& e)
 {
-    for (int x = 0; x < e.n_codes; x++)
+    for (int x = 0; x < 3 * plan_cn[S + 1]; x++)
         e.c[x] = uint8_t(x);
-    for (int j = 0; j < e.n_slots; j++)
-        e.e[j] = uint8_t(2 * j + 1);
-    e.tail = 0;
+    for (int j = 0; j < plan_en[S + 1]; j++)
+        e.set_edge(j, 2 * j + 1);
+    e.head = record_head {0};
 }
 
 } // namespace
+
+record_head head_of(const unsigned char* p, int nb)
+{
+    const int n = record_length(p, nb);
+    uint8_t code[max_record_moves + 1];
+    record_codes(p, n, code);
+    return head_of_codes(code, n);
+}
 
 void init_effects()
 {

@@ -10,35 +10,69 @@
 // every code of those slots to one code (solver/pieces.h, any orientation's
 // frame: the records are in the plan's frame, as the codes are): a corner map
 // by code, and an edge map by slot, since a flip only swaps the two codes of
-// a slot (code 2j+1 goes to e[j], code 2j to e[j] ^ 1).
+// a slot (code 2j+1 goes to e[j], code 2j to e[j] ^ 1). Beside the maps, the
+// record's head (its length and the moves that can merge), so that the
+// search reads the record itself only in rare cases.
 #pragma once
 
 #include <cstdint>
 
 #include "solver/solve_map.h"
 
-template <int S> struct alignas(S == 1 ? 32 : 2) record_effect {
+// What the stage search reads of a record besides its effect, in one word:
+// bits 0..4, 5..9, 10..14 the codes of moves 0, 1, 2; 15..19 the last move's
+// code, 20..24 the one before it; 25..29 the length n (1..16). A move the
+// record does not have is 31.
+struct record_head {
+    uint32_t w;
+
+    int move(int k) const { return int(w >> 5 * k & 31); } // k = 0, 1, 2
+    int last() const { return int(w >> 15 & 31); }
+    int before_last() const { return int(w >> 20 & 31); }
+    int length() const { return int(w >> 25 & 31); }
+};
+// The head of the record at p, nb bytes wide.
+record_head head_of(const unsigned char* p, int nb);
+
+// Stage 1's maps send the codes of the later stages' pieces from slots 0..6
+// (0..8) to slots 0..5: such an edge code fits in a nibble, so the edge map
+// takes five bytes and the entry one cache line. The slots the stage's own
+// pieces hold (which the map sends to the stage's slots) are read by nobody
+// and kept only as far as a nibble holds them. Stage 2's maps send slots
+// 0..5 to 0..3 and take whole bytes.
+template <int S> struct alignas(32) record_effect {
     static constexpr int n_codes = 3 * plan_cn[S]; // corner codes mapped
     static constexpr int n_slots = plan_en[S]; // edge slots mapped
+    static constexpr bool nibbles = S == 1;
     uint8_t c[n_codes]; // corner code after the record
-    uint8_t e[n_slots]; // code of edge slot j's code 2j+1 after the record
-    // Bits 0..3: the record's length n; 4..8: its last move code; 9..13:
-    // the move code before that (31 for a record of one move).
-    uint16_t tail;
+    // Code of edge slot j's code 2j+1 after the record: byte j, or (stage 1)
+    // nibble j % 2 (low first) of byte j / 2.
+    uint8_t e[nibbles ? (n_slots + 1) / 2 : n_slots];
+    record_head head;
 
     int corner(int x) const { return c[x]; }
-    int edge(int x) const { return e[x >> 1] ^ (~x & 1); }
-    int length() const { return tail & 15; }
-    int last() const { return tail >> 4 & 31; }
-    int before_last() const { return tail >> 9 & 31; }
+    int edge(int x) const
+    {
+        const int j = x >> 1;
+        const int v = nibbles ? e[j >> 1] >> (4 * (j & 1)) & 15 : e[j];
+        return v ^ (~x & 1);
+    }
+    void set_edge(int j, int v)
+    {
+        if (nibbles)
+            e[j >> 1] = uint8_t((e[j >> 1] & ~(15 << 4 * (j & 1))) | v << 4 * (j & 1));
+        else
+            e[j] = uint8_t(v);
+    }
 };
-// One 32-byte cache line per stage-1 record: the stage search reads one at
-// nearly every completion.
+// One 32-byte cache line per record: the stage search reads one at nearly
+// every completion.
 static_assert(sizeof(record_effect<1>) == 32, "stage-1 effects fill one line");
-static_assert(sizeof(record_effect<2>) == 26, "stage-2 effects packed");
+static_assert(sizeof(record_effect<2>) == 32, "stage-2 effects fill one line");
 
 // Entry i: the effect of index i's record (record i-1 of stage 1, 2); entry
-// 0 (the stage home, no record) changes no code. Filled by init_effects.
+// 0 (the stage home, no record) changes no code of the later stages' slots.
+// Filled by init_effects.
 extern record_effect<1> eff1[stage1_size];
 extern record_effect<2> eff2[stage2_size];
 

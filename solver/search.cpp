@@ -206,10 +206,12 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
                     continue;
                 for (int m = 0; m < 3; m++) {
                     const int32_t limit = holder.mv_n;
-                    bool done = may_complete(q, 3 * k + m, limit, w);
-                    if (done) {
+                    const verdict v = foresee(q, 3 * k + m, limit, w);
+                    bool done = false;
+                    if (v != verdict::refused) {
                         st.scratch.copy_moves(w);
                         done = complete(q, 3 * k + m, limit, 1, st.scratch) && st.scratch.mv_n <= limit;
+                        CHECK(done || v == verdict::unknown);
                     }
                     TQX_TRACE_COMPLETION(k, m, limit, done, st.scratch.mv_n, st.scratch.mv_f, st.scratch.mv_r);
                     if (done)

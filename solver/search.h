@@ -58,8 +58,11 @@ extern search_counts sc_counts;
 // unfinished.
 bool complete(const pieces& p, int k, int limit, int s, cube& c);
 
-// Whether complete(p, k, limit, 1, c) can give true for a c whose list is
-// w's: false only where it gives false. Decided from the record effects
-// (solver/effects.h) and the record lengths, without building the list; the
-// searches call complete only after a true.
-bool may_complete(const pieces& p, int k, int limit, const cube& w);
+// How the completion complete(p, k, limit, 1, c) of a c whose list is w's
+// ends, decided from the record effects and heads (solver/effects.h)
+// without building the list: refused (it gives no list of at most limit
+// moves), fits (it gives one) or unknown (a merge of record moves reached
+// further back into the list than this looks). The whole-cube search builds
+// the list with complete only when the verdict is not refused.
+enum class verdict { refused, fits, unknown };
+verdict foresee(const pieces& p, int k, int limit, const cube& w);

@@ -216,12 +216,15 @@ struct frame_moves {
 constexpr frame_moves frame;
 
 // The record's first moves on the tail, as cube::add_move merges them; then
-// complete_stages' length test.
-int merge_stage(list_tail& t, const uint8_t* rec, int n, const int8_t* face, int limit, int& rest)
+// complete_stages' length test. The head gives the first three moves; the
+// record is decoded only when all of them merged.
+int merge_stage(list_tail& t, record_head h, const uint8_t* rec, const int8_t* face, int limit, int& rest)
 {
+    const int n = h.length();
     uint8_t code[max_record_moves + 1];
     const int have = n < 3 ? n : 3;
-    record_codes(rec, have, code);
+    for (int k = 0; k < have; k++)
+        code[k] = uint8_t(h.move(k));
     int m = 0, added = 0;
     for (; m < have && added < 2; m++) {
         const int a = tail_add(t, face[code[m]], frame.quarters[code[m]]);
@@ -243,9 +246,9 @@ int merge_stage(list_tail& t, const uint8_t* rec, int n, const int8_t* face, int
     return t.len() + rest > limit ? refused : fits;
 }
 
-// One stage's record (n moves, the last two given by their codes) on the
-// tail, with complete_stages' tests. The common cases are decided from the
-// list's last two entries and the record's first two moves:
+// One stage's record (head h; the record itself at rec) on
+// the tail, with complete_stages' tests. The common cases are decided from
+// the list's last two entries and the record's first two moves:
 // - its first move is on a face neither equal nor opposite to the list's
 //   last one: nothing merges (its second move could only look past the
 //   first to a face adjacent to it), the record is appended whole;
@@ -256,14 +259,14 @@ int merge_stage(list_tail& t, const uint8_t* rec, int n, const int8_t* face, int
 //   entry: appended whole unless its second move returns to the last
 //   entry's face.
 // Anything else goes through the general merge.
-template <bool Last>
-int tail_stage(list_tail& t, const uint8_t* rec, int n, const int8_t* face, int limit, int last, int before_last)
+template <bool Last> int tail_stage(list_tail& t, record_head h, const uint8_t* rec, const int8_t* face, int limit)
 {
     const int len = t.len();
+    const int n = h.length();
     if (len + n > cube::max_moves)
         return refused;
     const int8_t* quarters = frame.quarters;
-    const int c0 = rec[0];
+    const int c0 = h.move(0);
     const int g0 = face[c0];
     if (t.n >= 2) {
         const int x = t.n - 1; // the last entry
@@ -274,13 +277,13 @@ int tail_stage(list_tail& t, const uint8_t* rec, int n, const int8_t* face, int 
                 return refused;
             if (!Last) {
                 if (n >= 2)
-                    t.keep(len + n, face[before_last], quarters[before_last], face[last], quarters[last]);
+                    t.keep(len + n, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
                 else
                     t.keep(len + 1, f2, t.q[x], g0, quarters[c0]);
             }
             return fits;
         }
-        const int c1 = n >= 2 ? int(rec_pairs.pair[move_face(c0)][rec[1]] & 31) : c0;
+        const int c1 = h.move(1);
         const int g1 = n >= 2 ? face[c1] : -1;
         if (g0 == f2) {
             const int s = (t.q[x] + quarters[c0]) & 3;
@@ -289,7 +292,8 @@ int tail_stage(list_tail& t, const uint8_t* rec, int n, const int8_t* face, int 
                     return refused;
                 if (!Last) {
                     if (n >= 3)
-                        t.keep(len + n - 1, face[before_last], quarters[before_last], face[last], quarters[last]);
+                        t.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()], face[h.last()],
+                            quarters[h.last()]);
                     else if (n == 2)
                         t.keep(len + 1, f2, s, g1, quarters[c1]);
                     else
@@ -302,7 +306,7 @@ int tail_stage(list_tail& t, const uint8_t* rec, int n, const int8_t* face, int 
                 return refused;
             if (!Last) {
                 if (n >= 2)
-                    t.keep(len + n, face[before_last], quarters[before_last], face[last], quarters[last]);
+                    t.keep(len + n, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
                 else
                     t.keep(len + 1, f2, t.q[x], g0, quarters[c0]);
             }
@@ -310,19 +314,28 @@ int tail_stage(list_tail& t, const uint8_t* rec, int n, const int8_t* face, int 
         }
     }
     int rest;
-    const int v = merge_stage(t, rec, n, face, limit, rest);
+    const int v = merge_stage(t, h, rec, face, limit, rest);
     if (v != fits || Last)
         return v;
     if (rest > 0) // appended unmerged: the tail ends in the record's last two
-        t.keep(t.len() + rest, face[before_last], quarters[before_last], face[last], quarters[last]);
+        t.keep(t.len() + rest, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
     else if (t.n > 2) // all of it went through the merge
         t.keep(t.len(), t.f[t.n - 2], t.q[t.n - 2], t.f[t.n - 1], t.q[t.n - 1]);
     return fits;
 }
 
+// A stage-3 record's length and first three moves (its last two are never
+// read: nothing follows it).
+record_head head3(const uint8_t* rec)
+{
+    const int n = record_length(rec, mtb[3]);
+    const unsigned w = rec_pairs.pair[move_face(rec[0])][rec[1]];
+    return record_head {uint32_t(rec[0]) | (w & 1023) << 5 | uint32_t(n) << 25};
+}
+
 } // namespace
 
-bool may_complete(const pieces& p, int k, int limit, const cube& w)
+verdict foresee(const pieces& p, int k, int limit, const cube& w)
 {
     const int8_t* face = frame.face[k];
     // The working list's last two entries.
@@ -342,9 +355,9 @@ bool may_complete(const pieces& p, int k, int limit, const cube& w)
     const int i1 = stage_index<1>(cc, ec);
     const record_effect<1>& e1 = eff1[i1];
     if (i1 != 0) {
-        const int v = tail_stage<false>(t, mtd1 + (i1 - 1) * mtb[1], e1.length(), face, limit, e1.last(), e1.before_last());
+        const int v = tail_stage<false>(t, e1.head, mtd1 + (i1 - 1) * mtb[1], face, limit);
         if (v != fits)
-            return v == unknown;
+            return v == refused ? verdict::refused : verdict::unknown;
     }
     // Stage 2: its pieces after stage 1's record.
     for (int i = plan_cn[3]; i < plan_cn[2]; i++)
@@ -354,9 +367,9 @@ bool may_complete(const pieces& p, int k, int limit, const cube& w)
     const int i2 = stage_index<2>(cc, ec);
     const record_effect<2>& e2 = eff2[i2];
     if (i2 != 0) {
-        const int v = tail_stage<false>(t, mtd2 + (i2 - 1) * mtb[2], e2.length(), face, limit, e2.last(), e2.before_last());
+        const int v = tail_stage<false>(t, e2.head, mtd2 + (i2 - 1) * mtb[2], face, limit);
         if (v != fits)
-            return v == unknown;
+            return v == refused ? verdict::refused : verdict::unknown;
     }
     // Stage 3: its pieces after both records.
     for (int i = plan_cn[4]; i < plan_cn[3]; i++)
@@ -366,10 +379,11 @@ bool may_complete(const pieces& p, int k, int limit, const cube& w)
     const int i3 = stage_index<3>(cc, ec);
     if (i3 != 0) {
         const uint8_t* rec = mtd3 + (i3 - 1) * mtb[3];
-        if (tail_stage<true>(t, rec, record_length(rec, mtb[3]), face, limit, 0, 0) == refused)
-            return false;
+        const int v = tail_stage<true>(t, head3(rec), rec, face, limit);
+        return v == refused ? verdict::refused : v == fits ? verdict::fits : verdict::unknown;
     }
-    return true;
+    // Stages home from some point on: the list as it stands.
+    return t.len() <= limit ? verdict::fits : verdict::refused;
 }
 
 bool complete(const pieces& p, int k, int limit, int s, cube& c)
