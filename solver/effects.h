@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "solver/mtab.h"
 #include "solver/solve_map.h"
 
 // What the stage search reads of a record besides its effect, in one word:
@@ -33,6 +34,13 @@ struct record_head {
 };
 // The head of the record at p, nb bytes wide.
 record_head head_of(const unsigned char* p, int nb);
+// Its length and first three moves only (the last two read as 0): all the
+// search needs of a last stage's record, nothing following it.
+inline record_head head_front(const unsigned char* p, int nb)
+{
+    const unsigned w = rec_pairs.pair[move_face(p[0])][p[1]];
+    return record_head {uint32_t(p[0]) | (w & 1023) << 5 | uint32_t(record_length(p, nb)) << 25};
+}
 
 // Stage 1's maps send the codes of the later stages' pieces from slots 0..6
 // (0..8) to slots 0..5: such an edge code fits in a nibble, so the edge map

@@ -324,15 +324,6 @@ template <bool Last> int tail_stage(list_tail& t, record_head h, const uint8_t* 
     return fits;
 }
 
-// A stage-3 record's length and first three moves (its last two are never
-// read: nothing follows it).
-record_head head3(const uint8_t* rec)
-{
-    const int n = record_length(rec, mtb[3]);
-    const unsigned w = rec_pairs.pair[move_face(rec[0])][rec[1]];
-    return record_head {uint32_t(rec[0]) | (w & 1023) << 5 | uint32_t(n) << 25};
-}
-
 } // namespace
 
 verdict foresee(const pieces& p, int k, int limit, const cube& w)
@@ -379,7 +370,7 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
     const int i3 = stage_index<3>(cc, ec);
     if (i3 != 0) {
         const uint8_t* rec = mtd3 + (i3 - 1) * mtb[3];
-        const int v = tail_stage<true>(t, head3(rec), rec, face, limit);
+        const int v = tail_stage<true>(t, head_front(rec, mtb[3]), rec, face, limit);
         return v == refused ? verdict::refused : v == fits ? verdict::fits : verdict::unknown;
     }
     // Stages home from some point on: the list as it stands.

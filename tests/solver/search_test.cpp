@@ -330,6 +330,70 @@ TEST_F(Search, StageSearchEdgeCases)
     EXPECT_EQ(m.mv_f[1], 1);
 }
 
+// The verdict of a completion from the record effects agrees with the list
+// complete builds: refused only where no list of at most the limit comes,
+// fits only where one does. Blocks home in random orientations, working
+// lists ending in turns of every face (so record moves merge into them and
+// cancel them), limits around the lengths; then the edge cases above.
+TEST_F(Search, ForeseeAgreesWithTheBuiltList)
+{
+    std::mt19937 rng(12);
+    const int keep_block[3] = {0, 3, 5}; // F, U, L leave the B-D-R block home
+    int seen[3] = {};
+    auto agree = [&](const cube& w, int kr, int limit) {
+        pieces p;
+        read_pieces(w, p);
+        cube d;
+        d.copy_moves(w);
+        const bool done = complete(p, kr, limit, 1, d) && d.mv_n <= limit;
+        const verdict v = foresee(p, kr, limit, w);
+        seen[int(v)]++;
+        if (v == verdict::refused) {
+            EXPECT_FALSE(done) << "orientation " << kr << " limit " << limit;
+        } else if (v == verdict::fits) {
+            EXPECT_TRUE(done) << "orientation " << kr << " limit " << limit;
+        }
+    };
+    for (int t = 0; t < 3000; t++) {
+        const int kr = int(rng() % n_remaps);
+        const remap& rm = *crm[kr];
+        cube w;
+        for (int u = 0; u < 25; u++)
+            w.rot(rm.fmap(keep_block[rng() % 3]), int(rng() % 3) + 1);
+        const int len = 1 + int(rng() % 10);
+        while (w.mv_n < len)
+            w.add_move(int(rng() % 6), int(rng() % 3) + 1);
+        cube full;
+        full.copy_moves(w);
+        pieces p;
+        read_pieces(w, p);
+        ASSERT_TRUE(complete(p, kr, INT_MAX, 1, full));
+        for (int limit = full.mv_n - 2; limit <= full.mv_n; limit++)
+            agree(w, kr, limit);
+        agree(w, kr, int(rng() % 30));
+    }
+    EXPECT_GT(seen[int(verdict::refused)], 0);
+    EXPECT_GT(seen[int(verdict::fits)], 0);
+    // The rare merges it leaves to complete: far fewer than it decides.
+    EXPECT_LT(seen[int(verdict::unknown)] * 20, seen[int(verdict::refused)] + seen[int(verdict::fits)]);
+
+    // The cube F then U with that list: stage 1 (U') cancels the U and stage
+    // 3 (F') the F; and a merge across an opposite turn (the cube U2, the
+    // list U D). Every limit from below to above the lengths.
+    cube c;
+    c.rot(0, 1);
+    c.rot(3, 1);
+    c.add_move(0, 1);
+    c.add_move(3, 1);
+    cube m;
+    m.rot(3, 2);
+    m.add_move(3, 1);
+    m.add_move(1, 1);
+    for (const cube* w : {&c, &m})
+        for (int limit = 0; limit <= 4; limit++)
+            agree(*w, identity_crm, limit);
+}
+
 TEST_F(Search, MoveOrderRule)
 {
     struct row {
