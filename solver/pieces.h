@@ -99,8 +99,10 @@ inline pieces turned(const pieces& p, int m)
     const uint8_t* cmv = pt.cmove[m];
     const uint8_t* emv = pt.emove[m];
     pieces q;
+#pragma GCC unroll 8
     for (int i = 0; i < n_corners; i++)
         q.c[i] = cmv[p.c[i]];
+#pragma GCC unroll 12
     for (int j = 0; j < n_edges; j++)
         q.e[j] = emv[p.e[j]];
     return q;

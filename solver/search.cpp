@@ -209,13 +209,12 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
     // entry marks that move; and whether a face has any proposal.
     uint8_t gm[6][n_turns] = {}; // one bit per group
     bool proposed[6] = {};
-    for (int k = 0; k < n_groups; k++) {
-        if (!(mask >> k & 1))
-            continue;
+    for (unsigned rest = mask; rest != 0; rest &= rest - 1) { // each group k of the mask
+        const int k = __builtin_ctz(rest);
         const remap& r = *crm[3 * k];
         unsigned set = bt.lookup(block_index(p, k), depth);
         if (set == 0) {
-            mask = all_groups; // no progress in this block: consult every later group
+            rest |= all_groups & ~((1u << k) - 1); // no progress in this block: consult every later group
             continue;
         }
         for (; set != 0; set &= set - 1) { // each move of the set
@@ -244,9 +243,8 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
             // Leaf: the block is home in every group of g.
             sc_counts.leaves++;
             TQX_TRACE_LEAF(w.mv_n, w.mv_f, w.mv_r, g);
-            for (int k = 0; k < n_groups; k++) {
-                if (!(g >> k & 1))
-                    continue;
+            for (unsigned rest = g; rest != 0; rest &= rest - 1) {
+                const int k = __builtin_ctz(rest);
                 for (int m = 0; m < 3; m++) {
                     const int32_t limit = holder.mv_n;
                     const verdict v = foresee(q, 3 * k + m, limit, w);
