@@ -259,7 +259,7 @@ int merge_stage(list_tail& t, record_head h, const uint8_t* rec, const int8_t* f
 //   entry: appended whole unless its second move returns to the last
 //   entry's face.
 // Anything else goes through the general merge.
-template <bool Last> int tail_stage(list_tail& t, record_head h, const uint8_t* rec, const int8_t* face, int limit)
+template <bool Last> inline __attribute__((always_inline)) int tail_stage(list_tail& t, record_head h, const uint8_t* rec, const int8_t* face, int limit)
 {
     const int len = t.len();
     const int n = h.length();
