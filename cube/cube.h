@@ -98,6 +98,22 @@ struct cube {
     bool move_ok(int f) const;
 };
 
+// Inline: the searches ask it for every face at every node.
+inline bool cube::move_ok(int f) const
+{
+    CHECK_FACE(f);
+    for (int i = mv_n - 1; i >= 0; i--) {
+        int g = mv_f[i];
+        CHECK_FACE(g);
+        if (g != f && g != opposite(f))
+            return true; // an adjacent face
+        if (g == f || g > f)
+            return false;
+        // the lower-numbered opposite face: look at the turn before it
+    }
+    return true;
+}
+
 // Inline: the searches record a move at every node and every stage move.
 inline void cube::add_move(int f, int r)
 {

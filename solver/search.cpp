@@ -101,22 +101,6 @@ int block_index(const pieces& p, int k)
 
 } // namespace
 
-bool cube::move_ok(int f) const
-{
-    CHECK_FACE(f);
-    for (int i = mv_n - 1; i >= 0; i--) {
-        int g = mv_f[i];
-        CHECK_FACE(g);
-        int a = cm.adj[f][g];
-        if (a == 1)
-            return true;
-        if (a == 0 || g > f)
-            return false;
-        // the lower-numbered opposite face: look at the turn before it
-    }
-    return true;
-}
-
 bool cube::symmetric() const
 {
     int i0 = cube_idx(*this, *crm[0]).index(0);
@@ -206,9 +190,9 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
     cube& w = st.w;
     cube& holder = st.holder;
     // Proposals: for each cube face and turn index, the groups whose table
-    // entry marks that move; and whether a face has any proposal.
+    // entry marks that move; and the faces with any proposal.
     uint8_t gm[6][n_turns] = {}; // one bit per group
-    bool proposed[6] = {};
+    unsigned proposed = 0; // one bit per face
     for (unsigned rest = mask; rest != 0; rest &= rest - 1) { // each group k of the mask
         const int k = __builtin_ctz(rest);
         const remap& r = *crm[3 * k];
@@ -220,12 +204,13 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
         for (; set != 0; set &= set - 1) { // each move of the set
             const int b = __builtin_ctz(set);
             const int f = r.fwd[parts.face[b]], t = parts.tc[b];
-            proposed[f] = true;
+            proposed |= 1u << f;
             gm[f][t] = uint8_t(gm[f][t] | 1u << k);
         }
     }
-    for (int f = 0; f < 6; f++) {
-        if (!proposed[f] || !w.move_ok(f))
+    for (; proposed != 0; proposed &= proposed - 1) { // each proposed face f, in order
+        const int f = __builtin_ctz(proposed);
+        if (!w.move_ok(f))
             continue;
         bool stop = false;
         int rp = 0; // quarter turns of f so far
