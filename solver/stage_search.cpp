@@ -221,7 +221,8 @@ constexpr frame_moves frame;
 int merge_stage(list_tail& t, record_head h, const uint8_t* rec, const int8_t* face, int limit, int& rest)
 {
     const int n = h.length();
-    uint8_t code[max_record_moves + 1];
+    CHECK(1 <= n && n <= max_record_moves);
+    uint8_t code[32]; // room for any length a head can hold, as the compiler sees it
     const int have = n < 3 ? n : 3;
     for (int k = 0; k < have; k++)
         code[k] = uint8_t(h.move(k));
