@@ -87,9 +87,10 @@ void set_clock_timer(int64_t us)
 
 bool free_moves(search& st, const pieces& p, int d);
 bool guided_moves(search& st, const pieces& p, int depth, unsigned mask);
+template <int Depth> bool guided(search& st, const pieces& p, unsigned mask);
 
 // Stage-0 index of the pieces seen through member 0 of group k.
-int block_index(const pieces& p, int k)
+inline __attribute__((always_inline)) int block_index(const pieces& p, int k)
 {
     uint8_t cc[n_corners], ec[n_edges];
     for (int i = plan_cn[1]; i < plan_cn[0]; i++)
@@ -187,6 +188,24 @@ bool free_moves(search& st, const pieces& p, int d)
 bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
 {
     CHECK(0 < depth && depth <= 5);
+    switch (depth) {
+    case 1:
+        return guided<1>(st, p, mask);
+    case 2:
+        return guided<2>(st, p, mask);
+    case 3:
+        return guided<3>(st, p, mask);
+    case 4:
+        return guided<4>(st, p, mask);
+    default:
+        return guided<5>(st, p, mask);
+    }
+}
+
+// One body per depth: the leaves' completions only where depth is 1.
+template <int Depth> bool guided(search& st, const pieces& p, unsigned mask)
+{
+    constexpr int depth = Depth;
     cube& w = st.w;
     cube& holder = st.holder;
     // Proposals: for each cube face and turn index, the groups whose table
@@ -221,8 +240,8 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
             w.add_move(f, t + 1 - rp);
             rp = t + 1;
             const pieces q = turned(p, move_code(f, t + 1));
-            if (depth > 1) {
-                stop = guided_moves(st, q, depth - 1, g);
+            if constexpr (depth > 1) {
+                stop = guided<depth - 1 < 1 ? 1 : depth - 1>(st, q, g);
                 continue;
             }
             // Leaf: the block is home in every group of g.
