@@ -1,5 +1,7 @@
-// The searches: one stage search (stages 1..3 by table lookup) and one whole
-// solve at budget 0 (the first leaf), on fixed reachable cubes.
+// The searches: one stage search (stages 1..3 by table lookup) through the
+// facelet entry and on piece codes as the whole-cube search runs it (with a
+// limit that refuses most, as at the search's leaves), and one whole solve at
+// budget 0 (the first leaf), on fixed reachable cubes.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -45,6 +47,26 @@ void bm_stage_search(benchmark::State& st)
     }
 }
 BENCHMARK(bm_stage_search);
+
+// Piece codes read once per cube, as at the search's leaves; the list is the
+// empty one of the working cube at the root.
+void bm_complete(benchmark::State& st)
+{
+    ready();
+    std::vector<cube> v = cubes(64, true);
+    std::vector<pieces> p(v.size());
+    for (size_t i = 0; i < v.size(); i++)
+        read_pieces(v[i], p[i]);
+    const int limit = int(st.range(0));
+    cube c;
+    size_t k = 0;
+    for (auto _ : st) {
+        c.mv_n = 0;
+        benchmark::DoNotOptimize(complete(p[k++ % p.size()], identity_crm, limit, 1, c));
+        benchmark::DoNotOptimize(c.mv_n);
+    }
+}
+BENCHMARK(bm_complete)->Arg(cube::no_solution)->Arg(24);
 
 void bm_solve_budget0(benchmark::State& st)
 {

@@ -106,7 +106,7 @@ inline void cube::add_move(int f, int r)
     int i = mv_n;
     while (i > 0) {
         int g = mv_f[i - 1];
-        if (cm.adj[f][g] == 1)
+        if (g != f && g != opposite(f))
             break; // an adjacent turn does not commute: append
         i--;
         if (g == f) {

@@ -62,25 +62,26 @@ inline int record_length(const unsigned char* p, int nb)
     return n;
 }
 
-constexpr uint8_t no_move = 255; // what the decoder makes of an end mark
-
-// The two moves of a record byte after byte 0, as move codes, for each face
-// of the move before the byte: pair[face][byte] holds the low nibble's move
-// in its low byte and the high nibble's in its high byte; an end mark, and a
-// move after one, decode to no_move.
+// The two moves of a record byte after byte 0, for each face of the move
+// before the byte (and a seventh row for after an end mark): pair[face][byte]
+// holds the low nibble's move code in bits 0..4, the high nibble's in bits
+// 5..9 and the high nibble's face in bits 10..12. An end mark, and every move
+// after one, decode to no_move with face 6.
+constexpr int no_move = 31;
 struct record_pairs {
-    uint16_t pair[6][256];
+    uint16_t pair[7][256];
     constexpr record_pairs()
         : pair()
     {
-        for (int prev = 0; prev < 6; prev++)
+        for (int prev = 0; prev < 7; prev++)
             for (int v = 0; v < 256; v++) {
                 int lo = v & 15, hi = v >> 4;
                 int f0 = lo / 3 < prev ? lo / 3 : lo / 3 + 1;
                 int f1 = hi / 3 < f0 ? hi / 3 : hi / 3 + 1;
-                int c0 = lo == 15 ? no_move : 3 * f0 + lo % 3; // same turn code as lo
-                int c1 = lo == 15 || hi == 15 ? no_move : 3 * f1 + hi % 3;
-                pair[prev][v] = uint16_t(c0 | c1 << 8);
+                bool end0 = prev == 6 || lo == 15, end1 = end0 || hi == 15;
+                int c0 = end0 ? no_move : 3 * f0 + lo % 3; // the nibble's turn code
+                int c1 = end1 ? no_move : 3 * f1 + hi % 3;
+                pair[prev][v] = uint16_t(c0 | c1 << 5 | (end1 ? 6 : f1) << 10);
             }
     }
 };
@@ -90,14 +91,16 @@ inline constexpr record_pairs rec_pairs;
 // code[], which needs room for n + 1: a byte's two moves are decoded at once.
 inline void record_codes(const unsigned char* p, int n, uint8_t* code)
 {
+    CHECK(p[0] < n_move_codes);
     code[0] = p[0];
+    int face = move_face(p[0]);
     for (int k = 1; k < n; k += 2) {
-        CHECK(code[k - 1] < n_move_codes);
-        unsigned w = rec_pairs.pair[move_face(code[k - 1])][p[(k + 1) / 2]];
-        code[k] = uint8_t(w);
-        code[k + 1] = uint8_t(w >> 8);
+        const unsigned w = rec_pairs.pair[face][p[(k + 1) / 2]];
+        code[k] = uint8_t(w & 31);
+        code[k + 1] = uint8_t(w >> 5 & 31);
+        face = int(w >> 10);
     }
-    CHECK(code[n - 1] < n_move_codes);
+    CHECK(code[n - 1] < n_move_codes); // no end mark among the first n
 }
 
 // Decodes the record at p (nb bytes) into face[0..n-1] (plan frame) and

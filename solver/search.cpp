@@ -25,6 +25,21 @@ constexpr unsigned all_groups = (1u << n_groups) - 1; // 0xFF
 constexpr int n_turns = 3; // turn index t: +1, 2, -1 (t + 1 quarter turns)
 constexpr int max_stage_moves = 9 + 12 + 16; // longest records of stages 1, 2, 3
 
+// Face and turn code of each move code, as tables (cube/move_code.h).
+struct move_parts {
+    uint8_t face[n_move_codes], tc[n_move_codes];
+    constexpr move_parts()
+        : face()
+        , tc()
+    {
+        for (int m = 0; m < n_move_codes; m++) {
+            face[m] = uint8_t(move_face(m));
+            tc[m] = uint8_t(m % 3);
+        }
+    }
+};
+constexpr move_parts parts;
+
 // One whole-cube search: the holder, the working cube and the scratch cube.
 struct search {
     cube& holder;
@@ -149,7 +164,7 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
     cube& holder = st.holder;
     // Proposals: for each cube face and turn index, the groups whose table
     // entry marks that move; and whether a face has any proposal.
-    unsigned gm[6][n_turns] = {};
+    uint8_t gm[6][n_turns] = {}; // one bit per group
     bool proposed[6] = {};
     for (int k = 0; k < n_groups; k++) {
         if (!(mask >> k & 1))
@@ -160,15 +175,11 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
             mask = all_groups; // no progress in this block: consult every later group
             continue;
         }
-        for (int j = 0; j < 6; j++) {
-            unsigned m = set >> (3 * j) & 7;
-            if (m == 0)
-                continue;
-            int f = r.fwd[j];
+        for (; set != 0; set &= set - 1) { // each move of the set
+            const int b = __builtin_ctz(set);
+            const int f = r.fwd[parts.face[b]], t = parts.tc[b];
             proposed[f] = true;
-            for (int t = 0; t < n_turns; t++)
-                if (m >> t & 1)
-                    gm[f][t] |= 1u << k;
+            gm[f][t] = uint8_t(gm[f][t] | 1u << k);
         }
     }
     for (int f = 0; f < 6; f++) {
