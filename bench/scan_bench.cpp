@@ -37,6 +37,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "colour/colour.h"
 #include "cube/cube.h"
 #include "cube/notation.h"
@@ -84,23 +85,10 @@ cube truth_of(uint32_t seed)
     return host_side::cube_of(host_side::random_moves(seed));
 }
 
-void read_states(const char* path)
+void load_states(const char* path)
 {
-    FILE* fp = fopen(path, "r");
-    if (!fp)
-        usage("cannot open the states file");
-    char line[4096];
-    while (fgets(line, sizeof line, fp)) {
-        if (strspn(line, " \t\r\n") == strlen(line))
-            continue;
-        cube c;
-        if (!strchr(line, '\n') && !feof(fp))
-            usage("line too long in the states file");
-        if (!apply_turns(line, c))
-            usage("bad turn in the states file");
-        states.push_back(c);
-    }
-    fclose(fp);
+    if (!read_states("scan_bench", path, states))
+        usage("bad states file");
 }
 
 bool same_facelets(const cube& x, const cube& y)
@@ -344,7 +332,7 @@ int main(int argc, char** argv)
             continue;
         }
         if (o == 'f') {
-            read_states(optarg);
+            load_states(optarg);
             continue;
         }
         char* end;

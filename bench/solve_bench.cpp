@@ -19,16 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "cube/cube.h"
-#include "cube/notation.h"
 #include "solver/btab.h"
 #include "solver/mtab.h"
 #include "solver/search.h"
@@ -67,13 +65,6 @@ double now_ms()
     return tv.tv_sec * 1e3 + tv.tv_usec / 1e3;
 }
 
-// One line of turns applied to a solved cube; false on a bad token.
-bool parse_line(const char* line, cube& c)
-{
-    c = cube();
-    return apply_turns(line, c);
-}
-
 result solve_one(const cube& start, int i, int budget)
 {
     cube c = start;
@@ -89,55 +80,11 @@ result solve_one(const cube& start, int i, int budget)
 // Solves cubes 0..n-1 of the set in `workers` child processes.
 std::vector<result> solve_forked(const std::vector<cube>& set, int n, int budget, int workers)
 {
-    std::vector<int> fds;
-    std::vector<pid_t> pids;
-    for (int w = 0; w < workers; w++) {
-        int fd[2];
-        if (pipe(fd) != 0)
-            usage("pipe failed");
-        pid_t pid = fork();
-        if (pid < 0)
-            usage("fork failed");
-        if (pid == 0) {
-            close(fd[0]);
-            for (int i = w; i < n; i += workers) {
-                result r = solve_one(set[size_t(i)], i, budget);
-                if (write(fd[1], &r, sizeof r) != ssize_t(sizeof r))
-                    _exit(1);
-            }
-            _exit(0);
-        }
-        close(fd[1]);
-        fds.push_back(fd[0]);
-        pids.push_back(pid);
-    }
     std::vector<result> out;
-    std::vector<pollfd> pf;
-    for (int fd : fds)
-        pf.push_back(pollfd {fd, POLLIN, 0});
-    size_t open_fds = pf.size();
-    while (open_fds > 0) {
-        if (poll(pf.data(), pf.size(), -1) < 0 && errno != EINTR)
-            usage("poll failed");
-        for (pollfd& p : pf) {
-            if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP)))
-                continue;
-            result r;
-            ssize_t got = read(p.fd, &r, sizeof r);
-            if (got == ssize_t(sizeof r)) {
-                out.push_back(r);
-                if (out.size() % 20 == 0)
-                    fprintf(stderr, "  budget %d: %zu/%d\r", budget, out.size(), n);
-            } else {
-                close(p.fd);
-                p.fd = -1;
-                open_fds--;
-            }
-        }
-    }
-    for (pid_t pid : pids)
-        waitpid(pid, nullptr, 0);
-    fprintf(stderr, "%40s\r", "");
+    auto job = [&](int i) { return solve_one(set[size_t(i)], i, budget); };
+    auto take = [&](int, const result& r) { out.push_back(r); };
+    if (!run_in_workers<result>("solve_bench", n, workers, job, take))
+        usage("the workers failed");
     return out;
 }
 
@@ -222,25 +169,8 @@ int main(int argc, char** argv)
 
     std::vector<cube> set;
     if (file) {
-        FILE* fp = fopen(file, "r");
-        if (!fp)
-            usage("cannot open the scramble file");
-        char line[4096];
-        int no = 0;
-        while (fgets(line, sizeof line, fp)) {
-            no++;
-            if (!strchr(line, '\n') && !feof(fp))
-                usage("line too long in the scramble file");
-            cube c;
-            if (!parse_line(line, c)) {
-                fprintf(stderr, "solve_bench: line %d: bad turn\n", no);
-                exit(2);
-            }
-            bool blank = strspn(line, " \t\r\n") == strlen(line);
-            if (!blank)
-                set.push_back(c);
-        }
-        fclose(fp);
+        if (!read_states("solve_bench", file, set))
+            usage("bad states file");
     }
     init_views();
     double w0 = now_ms();

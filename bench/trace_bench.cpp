@@ -25,24 +25,17 @@
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "cube/cube.h"
-#include "cube/notation.h"
 #include "solver/btab.h"
 #include "solver/trace.h"
 
 namespace {
-
-struct line_result {
-    int i;
-    trace_result r;
-};
 
 [[noreturn]] void usage(const char* why)
 {
@@ -69,84 +62,14 @@ int budget_of(const std::string& m)
     return m == "stop" ? -1 : arg_int(m.c_str(), 0);
 }
 
-std::vector<cube> read_states(const char* file)
-{
-    FILE* fp = fopen(file, "r");
-    if (!fp)
-        usage("cannot open the scramble file");
-    std::vector<cube> set;
-    char line[4096];
-    int no = 0;
-    while (fgets(line, sizeof line, fp)) {
-        no++;
-        if (!strchr(line, '\n') && !feof(fp))
-            usage("line too long in the scramble file");
-        if (strspn(line, " \t\r\n") == strlen(line))
-            continue;
-        cube c;
-        if (!apply_turns(line, c)) {
-            fprintf(stderr, "trace_bench: %s line %d: bad turn\n", file, no);
-            exit(2);
-        }
-        set.push_back(c);
-    }
-    fclose(fp);
-    return set;
-}
-
 // Solves cubes 0..n-1 at the budget in `workers` child processes, by cube.
 std::vector<trace_result> solve_all(const std::vector<cube>& set, int n, int budget, int workers)
 {
-    std::vector<pollfd> pf;
-    std::vector<pid_t> pids;
-    for (int w = 0; w < workers; w++) {
-        int fd[2];
-        if (pipe(fd) != 0)
-            usage("pipe failed");
-        pid_t pid = fork();
-        if (pid < 0)
-            usage("fork failed");
-        if (pid == 0) {
-            close(fd[0]);
-            for (int i = w; i < n; i += workers) {
-                line_result lr {i, trace_solve(set[size_t(i)], budget)};
-                if (write(fd[1], &lr, sizeof lr) != ssize_t(sizeof lr))
-                    _exit(1);
-            }
-            _exit(0);
-        }
-        close(fd[1]);
-        pf.push_back(pollfd {fd[0], POLLIN, 0});
-        pids.push_back(pid);
-    }
     std::vector<trace_result> out(static_cast<size_t>(n));
-    int seen = 0;
-    const bool progress = isatty(2);
-    size_t open_fds = pf.size();
-    while (open_fds > 0) {
-        if (poll(pf.data(), pf.size(), -1) < 0 && errno != EINTR)
-            usage("poll failed");
-        for (pollfd& p : pf) {
-            if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP)))
-                continue;
-            line_result lr;
-            if (read(p.fd, &lr, sizeof lr) == ssize_t(sizeof lr) && 0 <= lr.i && lr.i < n) {
-                out[size_t(lr.i)] = lr.r;
-                if (++seen % 10 == 0 && progress)
-                    fprintf(stderr, "  %d/%d\r", seen, n);
-            } else {
-                close(p.fd);
-                p.fd = -1;
-                open_fds--;
-            }
-        }
-    }
-    for (pid_t pid : pids)
-        waitpid(pid, nullptr, 0);
-    if (progress)
-        fprintf(stderr, "%20s\r", "");
-    if (seen != n)
-        usage("a worker failed");
+    auto job = [&](int i) { return trace_solve(set[size_t(i)], budget); };
+    auto take = [&](int i, const trace_result& r) { out[size_t(i)] = r; };
+    if (!run_in_workers<trace_result>("trace_bench", n, workers, job, take))
+        usage("the workers failed");
     return out;
 }
 
@@ -234,7 +157,9 @@ int main(int argc, char** argv)
         usage("no scramble file");
     if (modes.empty())
         modes = {"0", "stop"};
-    const std::vector<cube> set = read_states(file);
+    std::vector<cube> set;
+    if (!read_states("trace_bench", file, set))
+        usage("bad states file");
     const int n = count ? std::min(count, int(set.size())) : int(set.size());
     if (n == 0)
         usage("no cubes");

@@ -39,17 +39,6 @@ std::vector<std::string> doubtful_lines(const scan_verdict& v)
     return lines_of(GetCapturedStdout());
 }
 
-// A solved cube turned by 30 random turns of the seed.
-cube turned(uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    cube c;
-    for (int i = 0; i < 30; i++) {
-        const int turn = 1 + int(rng() % 3);
-        c.rot(int(rng() % 6), turn);
-    }
-    return c;
-}
 
 // The sensor model's readings of c as r, g, b and as the scan file.
 void sensor_scan_of(const cube& c, uint32_t seed, const sensor_opts& o)
@@ -168,7 +157,7 @@ TEST_F(ScanSolve, NoSecondValidAttempt)
     o.noise = 3;
     o.dark_face = 1;
     o.tint[2] = 111;
-    const cube truth = turned(17791);
+    const cube truth = random_cube(17791);
     sensor_scan_of(truth, 17791, o);
     write_readings();
     prepare_scan();
@@ -215,7 +204,7 @@ TEST_F(ScanSolve, AgreeingScansAreTakenAsBefore)
     };
     for (const scan_case& sc : cases) {
         SCOPED_TRACE(sc.name);
-        cube truth = turned(sc.seed);
+        cube truth = random_cube(sc.seed);
         if (sc.noise == -2) {
             truth = cube_of(scan_13_cube);
             load_text(scan_13);

@@ -12,19 +12,6 @@
 
 namespace {
 
-cube random_cube(uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    cube c;
-    for (int i = 0; i < 30; i++) {
-        // One draw per statement: the order of evaluation of arguments
-        // differs between compilers for x86 and ARM.
-        const int turn = 1 + int(rng() % 3);
-        c.rot(int(rng() % 6), turn);
-    }
-    return c;
-}
-
 void load_scan(const sensor_scan& s)
 {
     for (int i = 0; i < 54; i++) {

@@ -77,35 +77,12 @@ protected:
     std::unique_ptr<log_relay> out_relay, err_relay;
     // In the arguments of this test's "./lms2012" processes, and of no others.
     std::string mark = "1800.00" + std::to_string(getpid());
-    std::string path_before;
-
-    // The daemons of this test look the VM up in a process list without the
-    // "./lms2012" processes of other tests and other sessions on this machine
-    // (the last one listed would win): "ps" is the real one, filtered.
-    void SetUp() override
-    {
-        daemon_case::SetUp();
-        const char* path = getenv("PATH");
-        path_before = path ? path : "";
-        std::string real_ps;
-        for (const char* d : {"/usr/bin/ps", "/bin/ps"})
-            if (real_ps.empty() && access(d, X_OK) == 0)
-                real_ps = d;
-        ASSERT_FALSE(real_ps.empty());
-        const std::string bin_dir = dir / "bin";
-        ASSERT_TRUE(std::filesystem::create_directory(bin_dir));
-        put("bin/ps",
-            "#!/bin/sh\n" + real_ps + " \"$@\" | awk -v m='" + mark
-                + "' 'index($0, \" ./lms2012\") && !index($0, m) { next } { print }'\n");
-        std::filesystem::permissions(bin_dir + "/ps", std::filesystem::perms::owner_all);
-        setenv("PATH", (bin_dir + ":" + path_before).c_str(), 1);
-    }
 
     void TearDown() override
     {
         test_host::stop(pid);
         finish_logs();
-        setenv("PATH", path_before.c_str(), 1);
+        daemon_case::TearDown();
     }
 
     // Everything the last daemon wrote is in out.log and err.log once it is gone.

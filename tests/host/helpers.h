@@ -253,12 +253,35 @@ protected:
     children procs;
     pid_t pid = -1;
 
+    std::string path_before;
+
+    // The daemon looks the VM up in the process list and takes the last
+    // "./lms2012" listed: another test's, or one a killed run left behind with
+    // a higher PID, would win for as long as it lives. Its "ps" is the real
+    // one with every "./lms2012" hidden that is not a child of this test.
     void SetUp() override
     {
         ASSERT_FALSE(dir.path.empty());
         bin = dir / "tqxsolver";
         std::filesystem::copy_file(TQX_DAEMON, bin);
+        const char* path = getenv("PATH");
+        path_before = path ? path : "";
+        std::string real_ps;
+        for (const char* d : {"/usr/bin/ps", "/bin/ps"})
+            if (real_ps.empty() && access(d, X_OK) == 0)
+                real_ps = d;
+        ASSERT_FALSE(real_ps.empty());
+        const std::string bin_dir = dir / "bin";
+        ASSERT_TRUE(std::filesystem::create_directory(bin_dir));
+        const std::string script = "#!/bin/sh\nmine=$(" + real_ps + " -e -o pid=,ppid= | awk -v t="
+            + std::to_string(getpid()) + " '$2 == t { printf \" %s \", $1 }')\n" + real_ps
+            + " \"$@\" | awk -v mine=\"$mine\" 'index($0, \" ./lms2012\") && !index(mine, \" \" $1 \" \") { next } { print }'\n";
+        std::ofstream(bin_dir + "/ps") << script;
+        std::filesystem::permissions(bin_dir + "/ps", std::filesystem::perms::owner_all);
+        setenv("PATH", (bin_dir + ":" + path_before).c_str(), 1);
     }
+
+    void TearDown() override { setenv("PATH", path_before.c_str(), 1); }
 
     // With hup_ignored the copy starts with SIGHUP ignored, as under nohup.
     pid_t start(const char* out = "out.log", const char* err = "err.log", bool hup_ignored = false)

@@ -19,6 +19,7 @@
 #include "host/protocol.h"
 #include "robot/sensor.h"
 #include "scanview/scan_view.h"
+#include "tests/colour/scan_util.h"
 #include "tests/host/helpers.h"
 #include "tests/solver/ready.h"
 
@@ -61,18 +62,6 @@ struct fixture {
     }
 };
 
-// A solved cube turned by 30 random turns of the seed, one draw a statement
-// (the order in which arguments are evaluated is the compiler's).
-inline cube random_cube(uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    cube c;
-    for (int i = 0; i < 30; i++) {
-        const int turn = 1 + int(rng() % 3);
-        c.rot(int(rng() % 6), turn);
-    }
-    return c;
-}
 
 // What the tool printed and wrote.
 struct run_result {
