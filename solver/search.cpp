@@ -87,7 +87,7 @@ void set_clock_timer(int64_t us)
 
 bool free_moves(search& st, const pieces& p, int d);
 bool guided_moves(search& st, const pieces& p, int depth, unsigned mask);
-template <int Depth> bool guided(search& st, const pieces& p, unsigned mask);
+template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigned mask);
 
 // Stage-0 index of the pieces seen through member 0 of group k.
 inline __attribute__((always_inline)) int block_index(const pieces& p, int k)
@@ -188,24 +188,12 @@ bool free_moves(search& st, const pieces& p, int d)
 bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
 {
     CHECK(0 < depth && depth <= 5);
-    switch (depth) {
-    case 1:
-        return guided<1>(st, p, mask);
-    case 2:
-        return guided<2>(st, p, mask);
-    case 3:
-        return guided<3>(st, p, mask);
-    case 4:
-        return guided<4>(st, p, mask);
-    default:
-        return guided<5>(st, p, mask);
-    }
+    return depth == 1 ? guided<true>(st, p, 1, mask) : guided<false>(st, p, depth, mask);
 }
 
-// One body per depth: the leaves' completions only where depth is 1.
-template <int Depth> bool guided(search& st, const pieces& p, unsigned mask)
+// Two bodies: the last move's, which completes the leaves, and the others'.
+template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigned mask)
 {
-    constexpr int depth = Depth;
     cube& w = st.w;
     cube& holder = st.holder;
     // Proposals: for each cube face and turn index, the groups whose table
@@ -240,8 +228,8 @@ template <int Depth> bool guided(search& st, const pieces& p, unsigned mask)
             w.add_move(f, t + 1 - rp);
             rp = t + 1;
             const pieces q = turned(p, move_code(f, t + 1));
-            if constexpr (depth > 1) {
-                stop = guided<depth - 1 < 1 ? 1 : depth - 1>(st, q, g);
+            if constexpr (!Last) {
+                stop = depth > 2 ? guided<false>(st, q, depth - 1, g) : guided<true>(st, q, 1, g);
                 continue;
             }
             // Leaf: the block is home in every group of g.

@@ -247,81 +247,123 @@ int merge_stage(list_tail& t, record_head h, const uint8_t* rec, const int8_t* f
     return t.len() + rest > limit ? refused : fits;
 }
 
-// One stage's record (head h; the record itself at rec) on
-// the tail, with complete_stages' tests. The common cases are decided from
-// the list's last two entries and the record's first two moves:
+// The end of that list in registers: its length and its last two entries,
+// (f1, q1) before (f2, q2). A face of -1 is an entry the list does not have
+// (it is shorter), -2 one no test reads (not known here).
+struct list_end {
+    int len;
+    int f1, q1, f2, q2;
+
+    void keep(int n, int a, int qa, int b, int qb)
+    {
+        len = n;
+        f1 = a;
+        q1 = qa;
+        f2 = b;
+        q2 = qb;
+    }
+};
+
+// The general merge on the list end: through a list_tail of the entries
+// known, and back.
+int merge_end(list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit, int& rest)
+{
+    list_tail t;
+    t.n = e.f2 < 0 ? 0 : e.f1 < 0 ? 1 : 2;
+    t.off = e.len - t.n;
+    if (t.n == 2) {
+        t.f[0] = int8_t(e.f1);
+        t.q[0] = int8_t(e.q1);
+    }
+    if (t.n >= 1) {
+        t.f[t.n - 1] = int8_t(e.f2);
+        t.q[t.n - 1] = int8_t(e.q2);
+    }
+    const int v = merge_stage(t, h, rec, face, limit, rest);
+    const int unknown_face = t.off > 0 ? -2 : -1;
+    e.len = t.len();
+    e.f2 = t.n >= 1 ? t.f[t.n - 1] : unknown_face;
+    e.q2 = t.n >= 1 ? t.q[t.n - 1] : 0;
+    e.f1 = t.n >= 2 ? t.f[t.n - 2] : t.n == 1 ? unknown_face : -2;
+    e.q1 = t.n >= 2 ? t.q[t.n - 2] : 0;
+    return v;
+}
+
+// One stage's record (head h; the record itself at rec) on the list end,
+// with complete_stages' tests. The common cases are decided from the list's
+// last two entries and the record's first two moves:
 // - its first move is on a face neither equal nor opposite to the list's
 //   last one: nothing merges (its second move could only look past the
 //   first to a face adjacent to it), the record is appended whole;
 // - on the last entry's face, without cancelling it: that entry takes the
 //   move, and the next two moves are appended (each is on a face adjacent
 //   to the one before it or opposite to it with a different face behind);
-// - on the face opposite the last entry, with a different face before that
-//   entry: appended whole unless its second move returns to the last
-//   entry's face.
+// - on the face opposite the last entry, with a different face (or none)
+//   before that entry: appended whole unless its second move returns to the
+//   last entry's face.
 // Anything else goes through the general merge.
-template <bool Last> inline __attribute__((always_inline)) int tail_stage(list_tail& t, record_head h, const uint8_t* rec, const int8_t* face, int limit)
+template <bool Last>
+inline __attribute__((always_inline)) int tail_stage(list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit)
 {
-    const int len = t.len();
+    const int len = e.len;
     const int n = h.length();
     if (len + n > cube::max_moves)
         return refused;
     const int8_t* quarters = frame.quarters;
     const int c0 = h.move(0);
     const int g0 = face[c0];
-    if (t.n >= 2) {
-        const int x = t.n - 1; // the last entry
-        const int f2 = t.f[x], f1 = t.f[x - 1];
+    const int f2 = e.f2, f1 = e.f1;
+    if (f2 >= 0) {
         const int o2 = opposite(f2);
         if (g0 != f2 && g0 != o2) {
             if (len + n > limit)
                 return refused;
             if (!Last) {
                 if (n >= 2)
-                    t.keep(len + n, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
+                    e.keep(len + n, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
                 else
-                    t.keep(len + 1, f2, t.q[x], g0, quarters[c0]);
+                    e.keep(len + 1, f2, e.q2, g0, quarters[c0]);
             }
             return fits;
         }
-        const int c1 = h.move(1);
-        const int g1 = n >= 2 ? face[c1] : -1;
-        if (g0 == f2) {
-            const int s = (t.q[x] + quarters[c0]) & 3;
-            if (s != 0 && !(g1 == o2 && f1 == g1)) {
-                if (len + n - 1 > limit)
+        if (f1 != -2) {
+            const int c1 = h.move(1);
+            const int g1 = n >= 2 ? face[c1] : -1;
+            if (g0 == f2) {
+                const int s = (e.q2 + quarters[c0]) & 3;
+                if (s != 0 && !(g1 == o2 && f1 == g1)) {
+                    if (len + n - 1 > limit)
+                        return refused;
+                    if (!Last) {
+                        if (n >= 3)
+                            e.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()], face[h.last()],
+                                quarters[h.last()]);
+                        else if (n == 2)
+                            e.keep(len + 1, f2, s, g1, quarters[c1]);
+                        else
+                            e.keep(len, f1, e.q1, f2, s);
+                    }
+                    return fits;
+                }
+            } else if (f1 != g0 && g1 != f2) {
+                if (len + n > limit)
                     return refused;
                 if (!Last) {
-                    if (n >= 3)
-                        t.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()], face[h.last()],
-                            quarters[h.last()]);
-                    else if (n == 2)
-                        t.keep(len + 1, f2, s, g1, quarters[c1]);
+                    if (n >= 2)
+                        e.keep(len + n, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
                     else
-                        t.keep(len, f1, t.q[x - 1], f2, s);
+                        e.keep(len + 1, f2, e.q2, g0, quarters[c0]);
                 }
                 return fits;
             }
-        } else if (f1 != g0 && g1 != f2) {
-            if (len + n > limit)
-                return refused;
-            if (!Last) {
-                if (n >= 2)
-                    t.keep(len + n, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
-                else
-                    t.keep(len + 1, f2, t.q[x], g0, quarters[c0]);
-            }
-            return fits;
         }
     }
     int rest;
-    const int v = merge_stage(t, h, rec, face, limit, rest);
+    const int v = merge_end(e, h, rec, face, limit, rest);
     if (v != fits || Last)
         return v;
-    if (rest > 0) // appended unmerged: the tail ends in the record's last two
-        t.keep(t.len() + rest, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
-    else if (t.n > 2) // all of it went through the merge
-        t.keep(t.len(), t.f[t.n - 2], t.q[t.n - 2], t.f[t.n - 1], t.q[t.n - 1]);
+    if (rest > 0) // appended unmerged: the list ends in the record's last two
+        e.keep(e.len + rest, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
     return fits;
 }
 
@@ -331,13 +373,13 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
 {
     const int8_t* face = frame.face[k];
     // The working list's last two entries.
-    list_tail t;
-    t.n = w.mv_n < 2 ? w.mv_n : 2;
-    t.off = w.mv_n - t.n;
-    for (int x = 0; x < t.n; x++) {
-        t.f[x] = int8_t(w.mv_f[t.off + x]);
-        t.q[x] = int8_t(w.mv_r[t.off + x] & 3);
-    }
+    const int n0 = w.mv_n;
+    list_end t;
+    t.len = n0;
+    t.f2 = n0 >= 1 ? w.mv_f[n0 - 1] : -1;
+    t.q2 = n0 >= 1 ? w.mv_r[n0 - 1] & 3 : 0;
+    t.f1 = n0 >= 2 ? w.mv_f[n0 - 2] : -1;
+    t.q1 = n0 >= 2 ? w.mv_r[n0 - 2] & 3 : 0;
     uint8_t cc[n_corners], ec[n_edges];
     // Stage 1: its pieces as the orientation sees them.
     for (int i = plan_cn[2]; i < plan_cn[1]; i++)
@@ -375,7 +417,7 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
         return v == refused ? verdict::refused : v == fits ? verdict::fits : verdict::unknown;
     }
     // Stages home from some point on: the list as it stands.
-    return t.len() <= limit ? verdict::fits : verdict::refused;
+    return t.len <= limit ? verdict::fits : verdict::refused;
 }
 
 bool complete(const pieces& p, int k, int limit, int s, cube& c)
