@@ -11,10 +11,6 @@
 // search turns piece codes (solver/pieces.h), a copy per node, so nothing is
 // turned back.
 #include "solver/search.h"
-
-#include <csignal>
-#include <sys/time.h>
-
 #include "cube/cube.h"
 #include "solver/btab.h"
 #include "solver/cube_idx.h"
@@ -22,9 +18,6 @@
 #include "solver/pieces.h"
 
 search_counts sc_counts;
-#ifndef TQX_TRACE
-volatile sig_atomic_t clock_timer_fired = 1;
-#endif
 
 namespace {
 
@@ -53,37 +46,6 @@ struct search {
     cube& w;
     cube& scratch;
 };
-
-// The timer of deadline_near (solver/search.h): armed to fire after `us`
-// microseconds of processor time, or (0) stopped, the clock then read freely.
-#ifdef TQX_TRACE
-void set_clock_timer(int64_t) { }
-#else
-void on_clock_timer(int)
-{
-    clock_timer_fired = 1;
-}
-
-void set_clock_timer(int64_t us)
-{
-    static const bool handler = [] {
-        struct sigaction sa {};
-        sa.sa_handler = on_clock_timer;
-        sa.sa_flags = SA_RESTART;
-        sigemptyset(&sa.sa_mask);
-        return sigaction(SIGPROF, &sa, nullptr) == 0;
-    }();
-    CHECK(handler);
-    itimerval v {};
-    v.it_value.tv_sec = time_t(us / 1000000);
-    v.it_value.tv_usec = suseconds_t(us % 1000000);
-    clock_timer_fired = us == 0;
-    const bool set = setitimer(ITIMER_PROF, &v, nullptr) == 0;
-    CHECK(set);
-    if (us == 0)
-        clock_timer_fired = 1; // a signal already on its way changes nothing
-}
-#endif
 
 bool free_moves(search& st, const pieces& p, int d);
 bool guided_moves(search& st, const pieces& p, int depth, unsigned mask);
@@ -120,9 +82,6 @@ void cube::solve(int ms)
     mv_n = no_solution;
     deadline = int32_t(uint32_t(cpu_clock()) + uint32_t(ms) * 1000u);
     stop_first = ms == 0;
-    const bool timer = int64_t(ms) * 1000 > clock_margin;
-    if (timer)
-        set_clock_timer(int64_t(ms) * 1000 - clock_margin);
     cube w;
     w.copy_state(*this);
     cube scratch;
@@ -130,8 +89,6 @@ void cube::solve(int ms)
     // after the block add at most 9 + 12 + 16 moves: the bound keeps every
     // list inside its 100 entries. The search always stops long before it.
     for (int d = 0; d + 1 + max_stage_moves <= max_moves && !w.solve(*this, scratch, d); d++) { }
-    if (timer)
-        set_clock_timer(0);
     CHECK(mv_n < no_solution);
 }
 
@@ -251,7 +208,7 @@ template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigne
                         holder.copy_moves(st.scratch);
                 }
             }
-            stop = stop_rule(holder.mv_n, holder.deadline, holder.stop_first, cpu_clock, deadline_near(holder.deadline));
+            stop = stop_rule(holder.mv_n, holder.deadline, holder.stop_first);
         }
         CHECK(0 < rp && rp < 4);
         w.add_move(f, 4 - rp);

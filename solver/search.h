@@ -7,7 +7,6 @@
 // ends when stop_rule fires after a leaf.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 #include <ctime>
 
@@ -25,45 +24,19 @@ inline int32_t cpu_clock()
 #endif
 }
 
-// A clock read is a system call (two on the brick's kernel), as dear as a
-// leaf of the search, so the search reads it only near the deadline: a
-// timed solve sets a processor-time timer (ITIMER_PROF, the clock that
-// `clock` reads) to fire clock_margin before its deadline. Until the timer
-// has fired the deadline cannot have passed: the kernel notices an expired
-// timer at its next tick of the process's time (4 or 10 ms), late but never
-// early. From then on the clock is read after every leaf, so the search
-// stops at the same leaf as when reading it always. Budgets not above the
-// margin read it from the start. Under TQX_TRACE the recorder's count stands
-// in for the timer as for the clock.
-constexpr int32_t clock_margin = 50000; // microseconds
-
-#ifdef TQX_TRACE
-inline bool deadline_near(int32_t deadline)
-{
-    return trace_reached(int32_t(uint32_t(deadline) - uint32_t(clock_margin)));
-}
-#else
-extern volatile sig_atomic_t clock_timer_fired; // set by the timer's signal
-inline bool deadline_near(int32_t)
-{
-    return clock_timer_fired != 0;
-}
-#endif
-
 // Stop rule, on the best length so far (cube::no_solution when none):
 //   len <= 8 or 17..23          stop at once
 //   len <= 28                   stop once the deadline has passed (the only
-//                               case in which the clock is read, and only
-//                               when near: the deadline may have passed)
+//                               case in which the clock is read)
 //   len <= 99 with stop_first   stop (a budget of 0)
 //   otherwise                   go on, even after the deadline
 // The deadline is compared by the signed 32-bit difference, so the
 // clock may wrap.
-inline bool stop_rule(int len, int32_t deadline, bool stop_first, int32_t (*now)() = cpu_clock, bool near = true)
+inline bool stop_rule(int len, int32_t deadline, bool stop_first, int32_t (*now)() = cpu_clock)
 {
     if (len <= 8 || (17 <= len && len <= 23))
         return true;
-    if (len <= 28 && near && int32_t(uint32_t(now()) - uint32_t(deadline)) >= 0)
+    if (len <= 28 && int32_t(uint32_t(now()) - uint32_t(deadline)) >= 0)
         return true;
     return len <= 99 && stop_first;
 }

@@ -42,12 +42,6 @@ int32_t trace_clock()
     return int32_t(uint32_t(trace_rec.leaves) * uint32_t(trace_rec.tick));
 }
 
-bool trace_reached(int32_t at)
-{
-    const uint32_t now = uint32_t(trace_rec.leaves) * uint32_t(trace_rec.tick);
-    return int32_t(now - uint32_t(at)) >= 0;
-}
-
 void trace_leaf(int n, const int32_t* f, const int32_t* r, unsigned groups)
 {
     trace_rec.leaves++;

@@ -44,8 +44,6 @@ extern trace_record trace_rec;
 // Clears the record; the clock reads 0 and advances by tick per leaf.
 void trace_reset(int32_t tick);
 int32_t trace_clock();
-// Whether the count has reached `at` (signed 32-bit difference); not a read.
-bool trace_reached(int32_t at);
 void trace_leaf(int n, const int32_t* f, const int32_t* r, unsigned groups);
 void trace_completion(int k, int m, int32_t limit, bool done, int n, const int32_t* f, const int32_t* r);
 // The final list of a solve, appended by the caller.
