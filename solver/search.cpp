@@ -11,6 +11,11 @@
 // search turns piece codes (solver/pieces.h), a copy per node, so nothing is
 // turned back.
 #include "solver/search.h"
+
+#include <ctime>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "cube/cube.h"
 #include "solver/btab.h"
 #include "solver/cube_idx.h"
@@ -18,6 +23,72 @@
 #include "solver/pieces.h"
 
 search_counts sc_counts;
+
+namespace {
+
+// The last reading of the processor clock in the running solve, the wall
+// clock read just before it (nanoseconds), and the solve's deadline.
+struct clock_reading {
+    int32_t cpu;
+    int64_t wall;
+    int32_t deadline;
+};
+clock_reading last_reading;
+
+#if !defined(TQX_TRACE) && UINTPTR_MAX > 0xFFFFFFFFu
+constexpr bool wall_bound = true;
+int64_t wall_ns()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+#else
+constexpr bool wall_bound = false;
+int64_t wall_ns()
+{
+    return 0;
+}
+#endif
+
+// Reads both clocks, the wall clock first, and keeps them.
+int32_t read_clocks()
+{
+    if (wall_bound)
+        last_reading.wall = wall_ns();
+    last_reading.cpu = cpu_clock();
+    return last_reading.cpu;
+}
+
+} // namespace
+
+#if !defined(TQX_TRACE) && defined(__arm__)
+int32_t cpu_clock()
+{
+    struct {
+        long sec, nsec;
+    } t; // the kernel's 32-bit timespec, as clock_gettime (263) fills it
+    // The call itself (EABI: number in r7, arguments in r0, r1), without the
+    // C library's general syscall wrapper: the search makes it after nearly
+    // every leaf near the end of a solve.
+    register long r0 asm("r0") = CLOCK_PROCESS_CPUTIME_ID;
+    register long r1 asm("r1") = long(&t);
+    register long r7 asm("r7") = SYS_clock_gettime;
+    asm volatile("svc 0" : "+r"(r0) : "r"(r1), "r"(r7) : "memory");
+    return int32_t(uint32_t(t.sec) * 1000000u + uint32_t(t.nsec / 1000));
+}
+#endif
+
+int32_t deadline_clock()
+{
+    if (!wall_bound)
+        return cpu_clock();
+    const int64_t passed = (wall_ns() - last_reading.wall) / 1000; // microseconds, at least those used
+    const int32_t left = int32_t(uint32_t(last_reading.deadline) - uint32_t(last_reading.cpu));
+    if (2 * passed + 100 < left)
+        return last_reading.cpu;
+    return read_clocks();
+}
 
 namespace {
 
@@ -80,7 +151,8 @@ void cube::solve(int ms)
     const bool tables_ready = mt[1].data != nullptr && bt.lookup(0, 1) != 0;
     CHECK(tables_ready);
     mv_n = no_solution;
-    deadline = int32_t(uint32_t(cpu_clock()) + uint32_t(ms) * 1000u);
+    deadline = int32_t(uint32_t(read_clocks()) + uint32_t(ms) * 1000u);
+    last_reading.deadline = deadline;
     stop_first = ms == 0;
     cube w;
     w.copy_state(*this);
@@ -208,7 +280,7 @@ template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigne
                         holder.copy_moves(st.scratch);
                 }
             }
-            stop = stop_rule(holder.mv_n, holder.deadline, holder.stop_first);
+            stop = stop_rule(holder.mv_n, holder.deadline, holder.stop_first, deadline_clock);
         }
         CHECK(0 < rp && rp < 4);
         w.add_move(f, 4 - rp);

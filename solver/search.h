@@ -13,8 +13,13 @@
 #include "solver/pieces.h"
 #include "solver/trace.h"
 
-// Processor time of the process in microseconds, wrapping at 32 bits. Under
+// Processor time of the process in microseconds, wrapping at 32 bits: what
+// `clock` gives. On the brick (32-bit ARM) one system call, clock_gettime,
+// where the C library first tries clock_gettime64, which 2.6.33 lacks. Under
 // TQX_TRACE (the trace library only) the recorder's count instead.
+#if !defined(TQX_TRACE) && defined(__arm__)
+int32_t cpu_clock();
+#else
 inline int32_t cpu_clock()
 {
 #ifdef TQX_TRACE
@@ -23,6 +28,20 @@ inline int32_t cpu_clock()
     return int32_t(uint32_t(clock()));
 #endif
 }
+#endif
+
+// The clock as the search's stop rule reads it, the deadline being that of
+// the solve running (cube::solve sets both): a reading of cpu_clock, or, when
+// it cannot yet have reached the deadline, an earlier one (below it). A read
+// of the processor clock is a system call, on this machine as dear as a leaf
+// of the search; the wall clock (CLOCK_MONOTONIC) is read without one on
+// 64-bit Linux. A single-threaded process uses no more processor time than
+// passes on the wall clock, so while twice the wall time since the last read
+// plus 100 µs is less than was left to the deadline then, the deadline has
+// not passed and the last reading stands. Near the deadline every call
+// reads, so the search stops at the same leaf as when it always read. On the
+// brick the wall clock is a system call too: every call reads there.
+int32_t deadline_clock();
 
 // Stop rule, on the best length so far (cube::no_solution when none):
 //   len <= 8 or 17..23          stop at once

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cube/notation.h"
 #include "solver/cube_idx.h"
 #include "solver/mtab.h"
 #include "solver/search.h"
@@ -192,6 +193,31 @@ TEST_F(Search, StopRuleEndToEnd)
     // Both paths were taken.
     EXPECT_GT(early, 0);
     EXPECT_GT(until_deadline, 0);
+}
+
+// A budget of over 100 ms, which the wall clock's bound lets the search run
+// through with few reads of the processor clock: it still stops at the
+// deadline, not before it nor long after it. Two states of the set that take
+// far longer than the budget to reach 23 moves.
+TEST_F(Search, TimedSolveStopsAtItsDeadline)
+{
+    const char* hard[] = {
+        "D L' U' R2 F' R B' R2 D B2 D' F' R' F B R' D2 B R F L' B2 D' B2 L U' L' U B2 D F'",
+        "F' R' F D' R F' L D2 F' D2 U F2 U' F R F' D' F2 D2 R2 F D R D' R' F' U F R F' R' U'",
+    };
+    const int ms = 120;
+    for (const char* text : hard) {
+        cube start;
+        ASSERT_TRUE(apply_turns(text, start));
+        cube c = start;
+        const int32_t t0 = cpu_clock();
+        c.solve(ms);
+        const int32_t used = cpu_clock() - t0;
+        EXPECT_TRUE(replay(start, c).solved());
+        ASSERT_TRUE(24 <= c.mv_n && c.mv_n <= 28) << text; // ended by the deadline
+        EXPECT_GE(used, ms * 1000);
+        EXPECT_LT(used, ms * 1000 + 20000); // a leaf and a read after the deadline
+    }
 }
 
 // Reference for the stage search, through the table view's own decoder: the
