@@ -355,6 +355,47 @@ inline __attribute__((always_inline)) int tail_stage(list_end& e, record_head h,
                         e.keep(len + 1, f2, e.q2, g0, quarters[c0]);
                 }
                 return fits;
+            } else if (f1 != g0) {
+                // Its second move returns to the last entry's face and takes
+                // that entry's place behind the first, without cancelling
+                // it; the third move is adjacent to the first (a record has
+                // no face on both sides of its opposite), so from there on
+                // all is appended.
+                const int s = (e.q2 + quarters[c1]) & 3;
+                if (s != 0) {
+                    if (len + n - 1 > limit)
+                        return refused;
+                    if (!Last) {
+                        if (n >= 4)
+                            e.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()], face[h.last()],
+                                quarters[h.last()]);
+                        else if (n == 3)
+                            e.keep(len + 2, g0, quarters[c0], face[h.move(2)], quarters[h.move(2)]);
+                        else
+                            e.keep(len + 1, f2, s, g0, quarters[c0]);
+                    }
+                    return fits;
+                }
+            } else if (g1 != f2) {
+                // On the face before the last entry, across it: that entry
+                // takes the move without cancelling; the next two are
+                // appended (the second is adjacent to the last entry, the
+                // third cannot return behind it).
+                const int s = (e.q1 + quarters[c0]) & 3;
+                if (s != 0) {
+                    if (len + n - 1 > limit)
+                        return refused;
+                    if (!Last) {
+                        if (n >= 3)
+                            e.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()], face[h.last()],
+                                quarters[h.last()]);
+                        else if (n == 2)
+                            e.keep(len + 1, f2, e.q2, g1, quarters[c1]);
+                        else
+                            e.keep(len, f1, s, f2, e.q2);
+                    }
+                    return fits;
+                }
             }
         }
     }
