@@ -14,7 +14,6 @@
 
 #include <ctime>
 #include <sys/syscall.h>
-#include <unistd.h>
 
 #include "cube/cube.h"
 #include "solver/btab.h"

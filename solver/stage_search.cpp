@@ -143,7 +143,7 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
 // turns as quarter turns 1..3). A test that would need an entry below them
 // gives up (the caller then decodes).
 struct list_tail {
-    static constexpr int cap = 4;
+    static constexpr int cap = 6;
     int off;
     int n;
     int8_t f[cap], q[cap];
@@ -265,19 +265,29 @@ struct list_end {
 };
 
 // The general merge on the list end: through a list_tail of the entries
-// known, and back.
-int merge_end(list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit, int& rest)
+// known, and back. Before the first record the end is the working list w's,
+// so up to four of its entries are known; later only the end's two.
+int merge_end(list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit, int& rest, const cube* w)
 {
     list_tail t;
-    t.n = e.f2 < 0 ? 0 : e.f1 < 0 ? 1 : 2;
-    t.off = e.len - t.n;
-    if (t.n == 2) {
-        t.f[0] = int8_t(e.f1);
-        t.q[0] = int8_t(e.q1);
-    }
-    if (t.n >= 1) {
-        t.f[t.n - 1] = int8_t(e.f2);
-        t.q[t.n - 1] = int8_t(e.q2);
+    if (w) {
+        t.n = w->mv_n < 4 ? w->mv_n : 4;
+        t.off = w->mv_n - t.n;
+        for (int x = 0; x < t.n; x++) {
+            t.f[x] = int8_t(w->mv_f[t.off + x]);
+            t.q[x] = int8_t(w->mv_r[t.off + x] & 3);
+        }
+    } else {
+        t.n = e.f2 < 0 ? 0 : e.f1 < 0 ? 1 : 2;
+        t.off = e.len - t.n;
+        if (t.n == 2) {
+            t.f[0] = int8_t(e.f1);
+            t.q[0] = int8_t(e.q1);
+        }
+        if (t.n >= 1) {
+            t.f[t.n - 1] = int8_t(e.f2);
+            t.q[t.n - 1] = int8_t(e.q2);
+        }
     }
     const int v = merge_stage(t, h, rec, face, limit, rest);
     const int unknown_face = t.off > 0 ? -2 : -1;
@@ -303,7 +313,8 @@ int merge_end(list_end& e, record_head h, const uint8_t* rec, const int8_t* face
 //   last entry's face.
 // Anything else goes through the general merge.
 template <bool Last>
-inline __attribute__((always_inline)) int tail_stage(list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit)
+inline __attribute__((always_inline)) int tail_stage(
+    list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit, const cube* w = nullptr)
 {
     const int len = e.len;
     const int n = h.length();
@@ -400,7 +411,7 @@ inline __attribute__((always_inline)) int tail_stage(list_end& e, record_head h,
         }
     }
     int rest;
-    const int v = merge_end(e, h, rec, face, limit, rest);
+    const int v = merge_end(e, h, rec, face, limit, rest, w);
     if (v != fits || Last)
         return v;
     if (rest > 0) // appended unmerged: the list ends in the record's last two
@@ -430,7 +441,7 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
     const int i1 = stage_index<1>(cc, ec);
     const record_effect<1>& e1 = eff1[i1];
     if (i1 != 0) {
-        const int v = tail_stage<false>(t, e1.head, mtd1 + (i1 - 1) * mtb[1], face, limit);
+        const int v = tail_stage<false>(t, e1.head, mtd1 + (i1 - 1) * mtb[1], face, limit, &w);
         if (v != fits)
             return v == refused ? verdict::refused : verdict::unknown;
     }
