@@ -5,6 +5,8 @@
 // the breadth table and the table generator all use this order.
 #pragma once
 
+#include <cstdint>
+
 constexpr int n_move_codes = 18;
 
 // Turn code of a turn, from its two low bits: 1 -> 0, 2 and -2 -> 1, -1 -> 2.
@@ -42,3 +44,21 @@ constexpr int reduce_turn(int quarters)
 {
     return ((quarters + 1) & 3) - 1;
 }
+
+// Face, turn and turn code of every move code, as tables: the searches'
+// inner loops look them up instead of dividing.
+struct move_split {
+    int8_t face[n_move_codes], turn[n_move_codes], code[n_move_codes];
+    constexpr move_split()
+        : face()
+        , turn()
+        , code()
+    {
+        for (int m = 0; m < n_move_codes; m++) {
+            face[m] = int8_t(move_face(m));
+            turn[m] = int8_t(move_turn(m));
+            code[m] = int8_t(m % 3);
+        }
+    }
+};
+inline constexpr move_split move_parts;

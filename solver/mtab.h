@@ -28,6 +28,9 @@ extern const unsigned char* const mtd[4];
 
 // Largest number of moves in any record (stage 3: 2*9-1).
 constexpr int max_record_moves = 17;
+// Most moves the stages after the block add: the longest records of stages
+// 1, 2 and 3.
+constexpr int max_stage_moves = 9 + 12 + 16;
 
 // A record of nb bytes:
 //

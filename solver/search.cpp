@@ -93,22 +93,6 @@ namespace {
 
 constexpr unsigned all_groups = (1u << n_groups) - 1; // 0xFF
 constexpr int n_turns = 3; // turn index t: +1, 2, -1 (t + 1 quarter turns)
-constexpr int max_stage_moves = 9 + 12 + 16; // longest records of stages 1, 2, 3
-
-// Face and turn code of each move code, as tables (cube/move_code.h).
-struct move_parts {
-    uint8_t face[n_move_codes], tc[n_move_codes];
-    constexpr move_parts()
-        : face()
-        , tc()
-    {
-        for (int m = 0; m < n_move_codes; m++) {
-            face[m] = uint8_t(move_face(m));
-            tc[m] = uint8_t(m % 3);
-        }
-    }
-};
-constexpr move_parts parts;
 
 // One whole-cube search: the holder, the working cube and the scratch cube.
 struct search {
@@ -238,7 +222,7 @@ template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigne
         }
         for (; set != 0; set &= set - 1) { // each move of the set
             const int b = __builtin_ctz(set);
-            const int f = r.fwd[parts.face[b]], t = parts.tc[b];
+            const int f = r.fwd[move_parts.face[b]], t = move_parts.code[b];
             proposed |= 1u << f;
             gm[f][t] = uint8_t(gm[f][t] | 1u << k);
         }

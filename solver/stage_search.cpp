@@ -18,23 +18,6 @@
 
 namespace {
 
-constexpr int max_stage_moves = 9 + 12 + 16; // longest records of stages 1, 2, 3
-
-// Face and turn of each move code, as tables (cube/move_code.h).
-struct move_split {
-    int8_t face[n_move_codes], turn[n_move_codes];
-    constexpr move_split()
-        : face()
-        , turn()
-    {
-        for (int m = 0; m < n_move_codes; m++) {
-            face[m] = int8_t(move_face(m));
-            turn[m] = int8_t(move_turn(m));
-        }
-    }
-};
-constexpr move_split split;
-
 // The codes orientation k sees for the pieces of stage S, turned by the
 // moves (plan frame) of the stages before it: each move turns all of them.
 template <int S> void stage_pieces(const pieces& p, int k, const uint8_t* mv, int n, uint8_t* cc, uint8_t* ec)
@@ -114,7 +97,7 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
                 have = n;
             }
             const int before = c.mv_n;
-            c.add_move(fwd[split.face[out[m]]], split.turn[out[m]]);
+            c.add_move(fwd[move_parts.face[out[m]]], move_parts.turn[out[m]]);
             appended += c.mv_n > before;
         }
         if (c.mv_n + (n - m) > limit)
@@ -123,8 +106,8 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
             record_codes(rec, n, out);
         int len = c.mv_n;
         for (; m < n; m++) {
-            c.mv_f[len] = fwd[split.face[out[m]]];
-            c.mv_r[len] = split.turn[out[m]];
+            c.mv_f[len] = fwd[move_parts.face[out[m]]];
+            c.mv_r[len] = move_parts.turn[out[m]];
             len++;
         }
         c.mv_n = len;
@@ -132,7 +115,7 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
             return true; // nothing reads the pieces after the last stage
         if (Facelets)
             for (m = 0; m < n; m++)
-                c.rot(fwd[split.face[out[m]]], split.turn[out[m]]);
+                c.rot(fwd[move_parts.face[out[m]]], move_parts.turn[out[m]]);
         n_mv += n;
     }
     return true;
