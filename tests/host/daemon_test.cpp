@@ -39,12 +39,8 @@ TEST_F(Daemon, PingAnswersOneAndTouchesNothingElse)
     ASSERT_EQ(send(command::ping), response::done);
     EXPECT_TRUE(running(pid));
     EXPECT_EQ(file("err.log"), "");
-    // A "./lms2012" that another test runs meanwhile adds its "PID" line.
-    std::string log = file("out.log");
-    const size_t vm_line = log.find("\nPID ");
-    if (vm_line != std::string::npos)
-        log.erase(vm_line + 1, log.find('\n', vm_line + 1) - vm_line);
-    EXPECT_EQ(log,
+    // No "PID" line: the test has no "./lms2012", and other tests' are hidden.
+    EXPECT_EQ(file("out.log"),
         "Torquelix\n=========\nCube solver for the robot brick\n"
         "https://tqxsolver.example.org/\n\nSource $Revision: 7375 $\n"
         "Executable program "
@@ -227,26 +223,15 @@ TEST_F(Daemon, DetachesAndLogsBesideTheExecutable)
 
 TEST_F(Daemon, FindsTheVirtualMachine)
 {
-    // Another test's "./lms2012" listed after ours wins, and may be gone by
-    // the time it is looked at, or stay for as long as that test runs: start
-    // a newer one of ours, and the daemon again, until ours is the one.
-    pid_t vm = -1;
-    std::string log;
-    int logged = -1;
-    for (int attempt = 0; attempt < 10 && (attempt == 0 || logged != vm); attempt++) {
-        vm = procs.add(test_host::spawn_named("./lms2012"));
-        ASSERT_GT(vm, 0);
-        if (pid > 0)
-            test_host::stop(pid);
-        pid = start();
-        ASSERT_GT(pid, 0);
-        ASSERT_EQ(send(command::ping), response::done);
-        log = file("out.log");
-        const size_t at = log.find("\nPID ");
-        ASSERT_NE(at, std::string::npos) << log;
-        logged = atoi(log.c_str() + at + 5);
-    }
-    EXPECT_EQ(logged, vm) << log;
+    const pid_t vm = procs.add(test_host::spawn_named("./lms2012"));
+    ASSERT_GT(vm, 0);
+    pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(send(command::ping), response::done);
+    const std::string log = file("out.log");
+    const size_t at = log.find("\nPID ");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(atoi(log.c_str() + at + 5), vm) << log;
     EXPECT_NE(log.find("\nSolve time 3000ms\nPID "), std::string::npos) << log;
 }
 

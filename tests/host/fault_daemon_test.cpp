@@ -119,18 +119,13 @@ protected:
         return at == std::string::npos ? -1 : atoi(log.c_str() + at + 5);
     }
 
-    // Starts copies until one took `vm` as the VM (another test's "./lms2012"
-    // listed after ours would win), with its start-up done and, with ping,
-    // its answer to a ping.
+    // Starts a copy, true when it took `vm` as the VM, its start-up is done
+    // and, with ping, it answered a ping.
     bool start_on(pid_t vm, bool ping)
     {
-        for (int attempt = 0; vm > 0 && attempt < 20; attempt++) {
-            if (start_daemon() <= 0)
-                return false;
-            if (logged_vm() == vm)
-                return !ping || send(command::ping, start_ms) == response::done;
-        }
-        return false;
+        if (vm <= 0 || start_daemon() <= 0 || logged_vm() != vm)
+            return false;
+        return !ping || send(command::ping, start_ms) == response::done;
     }
 
     // The nice value of `p` once it is `want`, or after a second of waiting:

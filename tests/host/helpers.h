@@ -289,35 +289,20 @@ protected:
         return procs.add(spawn(bin, {bin, "fg"}, dir.path, dir / out, dir / err, hup_ignored));
     }
 
-    // Starts the daemon beside a "./lms2012" of the test's own and waits for
-    // its answer to a ping. The daemon lowers the priority of the VM it found
-    // while it solves, and that must not be another test's that may be
-    // watching that priority. It takes the last one listed: it is started
-    // again until that is one of these tests' own (they share a marked
-    // argument), which nobody watches. The daemon's PID, or -1.
+    // Starts the daemon beside a "./lms2012" of the test's own (900 s) and
+    // waits for its answer to a ping. The daemon's PID, or -1 when it did not
+    // answer or did not take that VM.
     pid_t start_with_vm(int timeout_ms)
     {
-        // 900 s, made this process's own: another test's VM (or one a killed
-        // run left behind) must never pass for ours, or the daemon may keep it
-        // and look the VM up again, with a "PID" line, once that one ends.
-        const std::string mark = "900." + std::to_string(getpid());
-        const pid_t vm = procs.add(spawn_named("./lms2012", mark.c_str()));
-        for (int attempt = 0; vm > 0 && attempt < 20; attempt++) {
-            if (pid > 0)
-                stop(pid);
-            pid = start();
-            if (pid <= 0 || send(command::ping, timeout_ms) != response::done)
-                return -1;
-            const std::string log = file("out.log");
-            const size_t at = log.find("\nPID ");
-            if (at == std::string::npos)
-                continue;
-            std::string args;
-            host_side::read_file("/proc/" + std::to_string(atoi(log.c_str() + at + 5)) + "/cmdline", args);
-            if (args == std::string("./lms2012\0", 10) + mark + '\0')
-                return pid;
-        }
-        return -1;
+        const pid_t vm = procs.add(spawn_named("./lms2012", "900"));
+        if (vm <= 0)
+            return -1;
+        pid = start();
+        if (pid <= 0 || send(command::ping, timeout_ms) != response::done)
+            return -1;
+        const std::string log = file("out.log");
+        const size_t at = log.find("\nPID ");
+        return at != std::string::npos && atoi(log.c_str() + at + 5) == vm ? pid : -1;
     }
 
     std::string file(const char* name) const

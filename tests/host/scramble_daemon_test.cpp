@@ -87,20 +87,11 @@ TEST_F(Scramble, VirtualMachineRunsAtNineteenDuringTheCommand)
         GTEST_SKIP() << "restoring a priority needs root";
     const pid_t vm = procs.add(test_host::spawn_named("./lms2012", "60"));
     ASSERT_GT(vm, 0);
-    // The daemon takes the last "./lms2012" listed; another test's may stand
-    // after ours for a moment, so start again until ours is the one.
-    pid_t logged = -1;
-    for (int attempt = 0; attempt < 5 && logged != vm; attempt++) {
-        if (pid > 0)
-            test_host::stop(pid);
-        start();
-        const std::string log = file("out.log");
-        const size_t at = log.find("\nPID ");
-        ASSERT_NE(at, std::string::npos) << log;
-        logged = atoi(log.c_str() + at + 5);
-    }
-    if (logged != vm)
-        GTEST_SKIP() << "the daemon kept picking another ./lms2012 (" << logged << ")";
+    start();
+    const std::string log = file("out.log");
+    const size_t at = log.find("\nPID ");
+    ASSERT_NE(at, std::string::npos) << log;
+    ASSERT_EQ(atoi(log.c_str() + at + 5), vm) << log;
     ASSERT_EQ(nice_of(vm), 0);
 
     // Watch the priority as closely as possible while the command runs: the
