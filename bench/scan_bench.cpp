@@ -44,15 +44,17 @@
 #include "host/commands.h"
 #include "host/daemon.h"
 #include "host/exchange.h"
-#include "solver/btab.h"
 #include "robot/host_side.h"
 #include "robot/sensor.h"
+#include "solver/btab.h"
 
 namespace {
 
 [[noreturn]] void usage(const char* why)
 {
-    fprintf(stderr, "scan_bench: %s\nusage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n", why);
+    fprintf(stderr,
+        "scan_bench: %s\nusage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n",
+        why);
     exit(2);
 }
 
@@ -191,8 +193,8 @@ void timing(int count, uint32_t seed0)
     printf("  cpu time per scan: median %.1f ms, p90 %.1f ms, max %.1f ms\n", percentile(ms, 50),
         percentile(ms, 90), *std::max_element(ms.begin(), ms.end()));
     printf("  valid at the first attempt: %d of %d (%.1f%%)\n", first, count, 100.0 * first / count);
-    printf("  not taken (7): %d; solved by the move list: %d of %d\n", rejected, int(lengths.size()) - unsolved,
-        int(lengths.size()));
+    printf("  not taken (7): %d; solved by the move list: %d of %d\n", rejected,
+        int(lengths.size()) - unsolved, int(lengths.size()));
     if (!lengths.empty())
         printf("  moves: mean %.2f, median %d, max %d\n", double(sum) / double(lengths.size()),
             lengths[lengths.size() / 2], lengths.back());
@@ -247,7 +249,8 @@ void print_each(int noise, int i, const char* what, const scan_verdict& v, const
 
 void quality(int count, uint32_t seed0, bool each)
 {
-    printf("classification quality, %d cubes per noise level (take_scan, no solve); up to three scans\n", count);
+    printf(
+        "classification quality, %d cubes per noise level (take_scan, no solve); up to three scans\n", count);
     printf("         first scan                      after up to three scans     take_scan cpu ms\n");
     printf("  noise  right doubtful invalid  wrong    right given-up  wrong (5)   median    p90    max\n");
     solver_state st;
@@ -308,8 +311,8 @@ void quality(int count, uint32_t seed0, bool each)
             }
             given_up += !done;
         }
-        printf("  %-5d %6d %8d %7d %6d   %6d %8d %6d (%d)   %6.2f %6.2f %6.2f\n", noise, right1, doubtful1, invalid1,
-            wrong1, right, given_up, wrong, unsolvable, percentile(ms, 50), percentile(ms, 90),
+        printf("  %-5d %6d %8d %7d %6d   %6d %8d %6d (%d)   %6.2f %6.2f %6.2f\n", noise, right1, doubtful1,
+            invalid1, wrong1, right, given_up, wrong, unsolvable, percentile(ms, 50), percentile(ms, 90),
             *std::max_element(ms.begin(), ms.end()));
         fflush(stdout);
         fprintf(stderr, "scan_bench: noise %d classified\n", noise);

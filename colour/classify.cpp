@@ -141,7 +141,8 @@ void sort_colors(int* list, int m, int n)
     }
     sort_clrs(list, n, 5 * n, key_hue);
     // Red-orange measure by m mod 6; -1 keeps the hue order.
-    static constexpr int red_orange_code[6] = {-1, key_red_green, key_blue_green, key_red_blue, key_vivid, key_dark};
+    static constexpr int red_orange_code[6]
+        = {-1, key_red_green, key_blue_green, key_red_blue, key_vivid, key_dark};
     int code = red_orange_code[m % 6];
     if (code >= 0)
         sort_clrs(list, n, 2 * n, code);

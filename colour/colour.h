@@ -94,8 +94,14 @@ void determine_colors(cube& c, int m);
 // then calibration 0 with method 0 once more.
 constexpr int n_methods = 12;
 constexpr int n_attempts = 49;
-constexpr int attempt_cal(int a) { return a / n_methods % 4; }
-constexpr int attempt_method(int a) { return a % n_methods; }
+constexpr int attempt_cal(int a)
+{
+    return a / n_methods % 4;
+}
+constexpr int attempt_method(int a)
+{
+    return a % n_methods;
+}
 
 // What read_rgb_colors made of a scan. Attempts are numbered as above; -1
 // stands for none.

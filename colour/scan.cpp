@@ -98,8 +98,8 @@ scan_verdict read_rgb_colors(cube& c, bool last_try)
         memcpy(first_chr, clr_chr, sizeof first_chr);
     }
     if (v.first_valid >= 0) {
-        const bool agree = v.second_valid >= 0
-            && memcmp(first.facelet, c.facelet, sizeof c.facelet) == 0 && memcmp(first.clr, c.clr, sizeof c.clr) == 0;
+        const bool agree = v.second_valid >= 0 && memcmp(first.facelet, c.facelet, sizeof c.facelet) == 0
+            && memcmp(first.clr, c.clr, sizeof c.clr) == 0;
         // Leave everything as the first valid attempt left it.
         c.copy_state(first);
         if (applied != attempt_cal(v.first_valid))

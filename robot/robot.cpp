@@ -295,7 +295,8 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
         if (k == 0)
             printf("sent: %d (scan, seed %d, noise %d)\n", command::scan, seed, o.noise);
         else
-            printf("sent: %d (scan %d of %d, sensor seed %u, noise %d)\n", command::scan, k + 1, scans, sseed, o.noise);
+            printf("sent: %d (scan %d of %d, sensor seed %u, noise %d)\n", command::scan, k + 1, scans, sseed,
+                o.noise);
         rsp = exchange(dir, command::scan, timeout_ms, ms);
         if (rsp == host_side::no_response)
             return 1;
@@ -366,12 +367,12 @@ int main(int argc, char** argv)
             fprintf(stderr, "tqxrobot: a pattern has at most 99 moves, not %zu\n", moves.size());
             return 2;
         }
-        if (!host_side::write_file(
-                host_side::path(dir, dat_fname), host_side::pattern_data(moves))) {
+        if (!host_side::write_file(host_side::path(dir, dat_fname), host_side::pattern_data(moves))) {
             fprintf(stderr, "tqxrobot: cannot write %s\n", host_side::path(dir, dat_fname).c_str());
             return 1;
         }
-        printf("sent: %d (pattern of %zu moves: %s)\n", command::pattern, moves.size(), host_side::format_moves(moves).c_str());
+        printf("sent: %d (pattern of %zu moves: %s)\n", command::pattern, moves.size(),
+            host_side::format_moves(moves).c_str());
         return run(dir, command::pattern, response::done, timeout_ms);
     }
     if (what == "scramble" && argc - a == 2)

@@ -104,8 +104,8 @@ void facelet_xy(int left, int i, int& x, int& y)
 
 void text(std::string& o, int x, int y, const std::string& s, const char* cls = "t", const char* extra = "")
 {
-    o += "<text class=\"" + std::string(cls) + "\" x=\"" + str(x) + "\" y=\"" + str(y) + "\"" + extra + ">" + esc(s)
-        + "</text>\n";
+    o += "<text class=\"" + std::string(cls) + "\" x=\"" + str(x) + "\" y=\"" + str(y) + "\"" + extra + ">"
+        + esc(s) + "</text>\n";
 }
 
 // One facelet of a net: a square, its facts, and a tooltip.
@@ -116,8 +116,8 @@ void facelet(std::string& o, const char* net, int i, int left, const int* rgb, c
     facelet_xy(left, i, x, y);
     o += "<rect class=\"fc\" id=\"" + std::string(net) + "-" + str(i) + "\" data-name=\"" + name_of(i)
         + "\" data-fill=\"" + hex(rgb) + "\" data-px=\"" + str(x + fs / 2) + "\" data-py=\"" + str(y + fs / 2)
-        + "\"" + data + " x=\"" + str(x) + "\" y=\"" + str(y) + "\" width=\"" + str(fs) + "\" height=\"" + str(fs)
-        + "\" fill=\"" + hex(rgb) + "\"><title>" + esc(tip) + "</title></rect>\n";
+        + "\"" + data + " x=\"" + str(x) + "\" y=\"" + str(y) + "\" width=\"" + str(fs) + "\" height=\""
+        + str(fs) + "\" fill=\"" + hex(rgb) + "\"><title>" + esc(tip) + "</title></rect>\n";
 }
 
 void nets(std::string& o, const scan_source& s, const scan_analysis& a)
@@ -133,13 +133,14 @@ void nets(std::string& o, const scan_source& s, const scan_analysis& a)
         raw_paint(a, i, rgb);
         const int* v = a.raw + 3 * i;
         facelet(o, "raw", i, net_left[0], rgb,
-            " data-reading=\"" + str(i) + "\" data-rgb=\"" + str(v[0]) + "," + str(v[1]) + "," + str(v[2]) + "\"",
+            " data-reading=\"" + str(i) + "\" data-rgb=\"" + str(v[0]) + "," + str(v[1]) + "," + str(v[2])
+                + "\"",
             name_of(i) + ": raw " + str(v[0]) + ", " + str(v[1]) + ", " + str(v[2]));
         if (i % 9 == 8) {
             int x = 0, y = 0;
             facelet_xy(net_left[0], i, x, y);
-            o += "<text class=\"fl\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 8) + "\" fill=\"" + ink(rgb) + "\">"
-                + face_letters[i / 9] + "</text>\n";
+            o += "<text class=\"fl\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 8) + "\" fill=\"" + ink(rgb)
+                + "\">" + face_letters[i / 9] + "</text>\n";
         }
 
         cal_paint(a, i, rgb);
@@ -154,14 +155,15 @@ void nets(std::string& o, const scan_source& s, const scan_analysis& a)
                 + "; class " + cls);
         int x = 0, y = 0;
         facelet_xy(net_left[1], i, x, y);
-        o += std::string("<text class=\"lb\" x=\"") + str(x + 2) + "\" y=\"" + str(y + fs - 2) + "\" fill=\"" + ink(rgb)
-            + "\">" + cls + "</text>\n";
+        o += std::string("<text class=\"lb\" x=\"") + str(x + 2) + "\" y=\"" + str(y + fs - 2) + "\" fill=\""
+            + ink(rgb) + "\">" + cls + "</text>\n";
         if (differs) {
             // A black frame inside a white one shows on every fill; the
             // next try's class sits in a white box at the top right.
-            o += "<rect class=\"mark\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 2) + "\" width=\"" + str(fs - 4)
-                + "\" height=\"" + str(fs - 4) + "\"/>\n";
-            o += "<rect class=\"nxb\" x=\"" + str(x + fs - 10) + "\" y=\"" + str(y) + "\" width=\"10\" height=\"10\"/>\n";
+            o += "<rect class=\"mark\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 2) + "\" width=\""
+                + str(fs - 4) + "\" height=\"" + str(fs - 4) + "\"/>\n";
+            o += "<rect class=\"nxb\" x=\"" + str(x + fs - 10) + "\" y=\"" + str(y)
+                + "\" width=\"10\" height=\"10\"/>\n";
             o += std::string("<text class=\"nx\" x=\"") + str(x + fs - 2) + "\" y=\"" + str(y + 8) + "\">"
                 + next->letter[i] + "</text>\n";
         }
@@ -174,22 +176,26 @@ void nets(std::string& o, const scan_source& s, const scan_analysis& a)
             name_of(i) + ": " + now + (repaired ? std::string(" (repaired from ") + a.letter[i] + ")" : ""));
         facelet_xy(net_left[2], i, x, y);
         if (repaired)
-            o += "<circle class=\"rep\" cx=\"" + str(x + fs / 2) + "\" cy=\"" + str(y + fs / 2) + "\" r=\"8\"/>\n";
+            o += "<circle class=\"rep\" cx=\"" + str(x + fs / 2) + "\" cy=\"" + str(y + fs / 2)
+                + "\" r=\"8\"/>\n";
         if (i % 9 == 8)
-            o += "<text class=\"fl\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 8) + "\" fill=\"" + ink(rgb) + "\">"
-                + face_letters[i / 9] + "</text>\n";
+            o += "<text class=\"fl\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 8) + "\" fill=\"" + ink(rgb)
+                + "\">" + face_letters[i / 9] + "</text>\n";
     }
     const int legend_y = net_top + 3 * face_step + 14;
     text(o, net_left[0], legend_y,
-        "scaled to the largest red " + str(a.maxima.r) + ", green " + str(a.maxima.g) + ", blue " + str(a.maxima.b));
+        "scaled to the largest red " + str(a.maxima.r) + ", green " + str(a.maxima.g) + ", blue "
+            + str(a.maxima.b));
     const rgb_t& cal = a.cal[attempt_cal(a.shown)];
     if (next)
         text(o, net_left[1], legend_y,
             "gains [" + str(cal.r) + "," + str(cal.g) + "," + str(cal.b) + "]; "
-                + (a.differs ? "framed: unlike next valid try " + str(a.next_valid) + " (" + str(a.differs) + ")"
-                             : "next valid try " + str(a.next_valid) + " agrees everywhere"));
+                + (a.differs
+                        ? "framed: unlike next valid try " + str(a.next_valid) + " (" + str(a.differs) + ")"
+                        : "next valid try " + str(a.next_valid) + " agrees everywhere"));
     else
-        text(o, net_left[1], legend_y, "gains [" + str(cal.r) + "," + str(cal.g) + "," + str(cal.b) + "]; no second valid try");
+        text(o, net_left[1], legend_y,
+            "gains [" + str(cal.r) + "," + str(cal.g) + "," + str(cal.b) + "]; no second valid try");
     text(o, net_left[2], legend_y, "ringed: corner facelets the piece check repaired");
 }
 
@@ -246,7 +252,8 @@ void tries(std::string& o, const scan_analysis& a)
     for (int m = 0; m < n_methods; m++)
         text(o, table_left + table_label + m * cell_w + 4, top + 12, "m" + str(m), "sm");
     for (int row = 0; row < 5; row++)
-        text(o, table_left, top + 20 + row * cell_step + 22, row < 4 ? "cal " + str(row) : "cal 0 again", "sm");
+        text(o, table_left, top + 20 + row * cell_step + 22, row < 4 ? "cal " + str(row) : "cal 0 again",
+            "sm");
     for (int t = 0; t < n_attempts; t++) {
         const try_result& tr = a.tries[t];
         const int row = t / n_methods, col = t % n_methods;
@@ -259,34 +266,46 @@ void tries(std::string& o, const scan_analysis& a)
                 diff += tr.letter[i] != a.tries[a.first_valid].letter[i];
             agrees = diff ? "0" : "1";
         }
-        o += "<g class=\"try\" id=\"try-" + str(t) + "\" data-cal=\"" + str(attempt_cal(t)) + "\" data-method=\""
-            + str(attempt_method(t)) + "\" data-pieces=\"" + (tr.pieces ? "1" : "0") + "\" data-positions=\""
-            + (tr.positions ? "1" : "0") + "\" data-repairs=\"" + str(tr.repairs) + "\" data-role=\"" + role
-            + "\" data-agrees=\"" + agrees + "\" data-fill=\"" + try_fill(tr) + "\" data-px=\"" + str(x + cell_w / 2)
-            + "\" data-py=\"" + str(y + cell_h - 6) + "\">";
-        o += "<title>try " + str(t) + ": calibration " + str(attempt_cal(t)) + ", method " + str(attempt_method(t))
-            + (tr.pieces ? ", all pieces" : ", pieces missing") + (tr.positions ? ", solvable" : "")
+        o += "<g class=\"try\" id=\"try-" + str(t) + "\" data-cal=\"" + str(attempt_cal(t))
+            + "\" data-method=\"" + str(attempt_method(t)) + "\" data-pieces=\"" + (tr.pieces ? "1" : "0")
+            + "\" data-positions=\"" + (tr.positions ? "1" : "0") + "\" data-repairs=\"" + str(tr.repairs)
+            + "\" data-role=\"" + role + "\" data-agrees=\"" + agrees + "\" data-fill=\"" + try_fill(tr)
+            + "\" data-px=\"" + str(x + cell_w / 2) + "\" data-py=\"" + str(y + cell_h - 6) + "\">";
+        o += "<title>try " + str(t) + ": calibration " + str(attempt_cal(t)) + ", method "
+            + str(attempt_method(t)) + (tr.pieces ? ", all pieces" : ", pieces missing")
+            + (tr.positions ? ", solvable" : "")
             + (tr.repairs ? ", " + str(tr.repairs) + " corner repairs" : "")
-            + (agrees.empty() ? "" : diff ? ", " + str(diff) + " facelets unlike the first valid try" : ", the first valid try's cube")
+            + (agrees.empty() ? ""
+                    : diff    ? ", " + str(diff) + " facelets unlike the first valid try"
+                              : ", the first valid try's cube")
             + "</title>";
-        o += "<rect x=\"" + str(x) + "\" y=\"" + str(y) + "\" width=\"" + str(cell_w - 3) + "\" height=\"" + str(cell_h)
-            + "\" fill=\"" + try_fill(tr) + "\"" + (role == "first" ? " class=\"acc\"" : role == "next" ? " class=\"nxt\"" : "")
+        o += "<rect x=\"" + str(x) + "\" y=\"" + str(y) + "\" width=\"" + str(cell_w - 3) + "\" height=\""
+            + str(cell_h) + "\" fill=\"" + try_fill(tr) + "\""
+            + (role == "first"       ? " class=\"acc\""
+                    : role == "next" ? " class=\"nxt\""
+                                     : "")
             + "/>";
         o += "<text class=\"tn\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 13) + "\">" + str(t) + "</text>";
-        std::string mark = role == "first" ? (a.refused ? "1st" : "acc") : !agrees.empty() ? (diff ? "\xe2\x89\xa0" + str(diff) : "=") : "";
+        std::string mark = role == "first" ? (a.refused ? "1st" : "acc")
+            : !agrees.empty()              ? (diff ? "\xe2\x89\xa0" + str(diff) : "=")
+                                           : "";
         if (tr.repairs && tr.pieces)
             mark += "*";
-        o += "<text class=\"sm\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 27) + "\">" + esc(mark) + "</text></g>\n";
+        o += "<text class=\"sm\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 27) + "\">" + esc(mark)
+            + "</text></g>\n";
     }
     const int ly = top + 20 + 5 * cell_step;
     const char* keys[3][2] = {{"#8fd19e", "all pieces, solvable"}, {"#f5d27a", "all pieces, unsolvable"},
         {"#e6e6e6", "pieces missing"}};
     for (int k = 0; k < 3; k++) {
-        o += std::string("<rect x=\"") + str(table_left + k * 165) + "\" y=\"" + str(ly) + "\" width=\"12\" height=\"12\" fill=\""
-            + keys[k][0] + "\"/>";
+        o += std::string("<rect x=\"") + str(table_left + k * 165) + "\" y=\"" + str(ly)
+            + "\" width=\"12\" height=\"12\" fill=\"" + keys[k][0] + "\"/>";
         text(o, table_left + k * 165 + 16, ly + 10, keys[k][1], "sm");
     }
-    text(o, table_left, ly + 24, "thick frame: first valid, dashed: next valid; = same cube, \xe2\x89\xa0n: n facelets differ; * repaired", "sm");
+    text(o, table_left, ly + 24,
+        "thick frame: first valid, dashed: next valid; = same cube, \xe2\x89\xa0n: n facelets differ; * "
+        "repaired",
+        "sm");
 }
 
 // Red-orange measure of method m (mod 6) on reading i, and whether red is
@@ -322,15 +341,15 @@ int red_orange_measure(int m, const scan_analysis& a, int i, bool& red_high, con
 
 void point(std::string& o, int x, int y, char cls, int i, const std::string& tip, const char* kind)
 {
-    o += std::string("<circle class=\"pt\" data-kind=\"") + kind + "\" data-reading=\"" + str(i) + "\" data-class=\""
-        + cls + "\" cx=\"" + str(x) + "\" cy=\"" + str(y) + "\" r=\"4.5\" fill=\"" + class_fill(cls) + "\"><title>"
-        + esc(tip) + "</title></circle>\n";
+    o += std::string("<circle class=\"pt\" data-kind=\"") + kind + "\" data-reading=\"" + str(i)
+        + "\" data-class=\"" + cls + "\" cx=\"" + str(x) + "\" cy=\"" + str(y) + "\" r=\"4.5\" fill=\""
+        + class_fill(cls) + "\"><title>" + esc(tip) + "</title></circle>\n";
 }
 
 void line(std::string& o, int x0, int y0, int x1, int y1, const char* cls)
 {
-    o += std::string("<line class=\"") + cls + "\" x1=\"" + str(x0) + "\" y1=\"" + str(y0) + "\" x2=\"" + str(x1)
-        + "\" y2=\"" + str(y1) + "\"/>\n";
+    o += std::string("<line class=\"") + cls + "\" x1=\"" + str(x0) + "\" y1=\"" + str(y0) + "\" x2=\""
+        + str(x1) + "\" y2=\"" + str(y1) + "\"/>\n";
 }
 
 // One class of readings (centres, corners or edges): hue across, the white
@@ -346,8 +365,8 @@ void plot(std::string& o, const scan_analysis& a, int panel, const char* title, 
     auto px = [&](int hue) { return left + std::min(std::max(hue, 0), 999) * plot_w / 999; };
     auto py = [&](int v) { return bottom - std::max(v, 0) * plot_h / ymax; };
     text(o, plot_left[panel], plot_top + 12, title, "h");
-    o += "<rect class=\"frame\" x=\"" + str(left) + "\" y=\"" + str(top) + "\" width=\"" + str(plot_w) + "\" height=\""
-        + str(plot_h) + "\"/>\n";
+    o += "<rect class=\"frame\" x=\"" + str(left) + "\" y=\"" + str(top) + "\" width=\"" + str(plot_w)
+        + "\" height=\"" + str(plot_h) + "\"/>\n";
     text(o, left, bottom + 14, "hue 0", "sm");
     text(o, left + plot_w - 22, bottom + 14, "999", "sm");
     text(o, plot_left[panel], top + 8, str(ymax), "sm");
@@ -419,7 +438,8 @@ void plot(std::string& o, const scan_analysis& a, int panel, const char* title, 
         if (cls == 'o')
             orange_edge = red_high ? std::max(orange_edge, vals[j]) : std::min(orange_edge, vals[j]);
     }
-    text(o, plot_left[panel], sy - 16, std::string("red | orange by ") + name + (red_high ? " (red higher)" : " (red lower)"), "sm");
+    text(o, plot_left[panel], sy - 16,
+        std::string("red | orange by ") + name + (red_high ? " (red higher)" : " (red lower)"), "sm");
     line(o, left, sy, left + plot_w, sy, "axis");
     if (hi <= lo)
         hi = lo + 1;
@@ -428,7 +448,8 @@ void plot(std::string& o, const scan_analysis& a, int panel, const char* title, 
     for (int j = 0; j < 6 * n; j++) {
         const char cls = a.letter[idx[j]];
         if (cls == 'r' || cls == 'o')
-            point(o, sx(vals[j]), sy, cls, idx[j], name_of(idx[j]) + ": " + name + " " + str(vals[j]), "strip");
+            point(
+                o, sx(vals[j]), sy, cls, idx[j], name_of(idx[j]) + ": " + name + " " + str(vals[j]), "strip");
     }
     text(o, left, sy + 20, str(lo), "sm");
     text(o, left + plot_w - 40, sy + 20, str(hi), "sm");
@@ -477,10 +498,12 @@ std::string page(const scan_source& s, const scan_analysis& a)
     const bool ok = a.first_valid >= 0;
     const bool doubtful = a.refused;
     const char* badge = !ok ? "#c62828" : doubtful ? "#e09000" : "#2e7d32";
-    const std::string verdict = !ok ? "NO VALID TRY" : "TRY " + str(a.first_valid) + (doubtful ? ": DOUBTFUL" : " ACCEPTED");
+    const std::string verdict
+        = !ok ? "NO VALID TRY" : "TRY " + str(a.first_valid) + (doubtful ? ": DOUBTFUL" : " ACCEPTED");
 
     std::string o;
-    o += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + esc("Scan: " + title)
+    o += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
+        + esc("Scan: " + title)
         + "</title>\n<style>\n"
           "html,body{margin:0;padding:0;background:#fff}\n"
           "svg{display:block;overflow:visible}\n"
@@ -501,11 +524,13 @@ std::string page(const scan_source& s, const scan_analysis& a)
           ".pt{stroke:#333;stroke-width:0.8}\n"
           "</style>\n</head>\n";
     o += "<body data-first-valid=\"" + str(a.first_valid) + "\" data-next-valid=\"" + str(a.next_valid)
-        + "\" data-refused=\"" + (a.refused ? "1" : "0") + "\" data-shown=\"" + str(a.shown) + "\" data-differs=\"" + str(a.differs) + "\" data-page-width=\"" + str(page_width)
+        + "\" data-refused=\"" + (a.refused ? "1" : "0") + "\" data-shown=\"" + str(a.shown)
+        + "\" data-differs=\"" + str(a.differs) + "\" data-page-width=\"" + str(page_width)
         + "\" data-page-height=\"" + str(page_height) + "\">\n";
-    o += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + str(page_width) + "\" height=\"" + str(page_height)
-        + "\" viewBox=\"0 0 " + str(page_width) + " " + str(page_height) + "\">\n";
-    o += std::string("<rect id=\"verdict\" x=\"20\" y=\"14\" width=\"270\" height=\"44\" rx=\"6\" fill=\"") + badge + "\"/>\n";
+    o += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + str(page_width) + "\" height=\""
+        + str(page_height) + "\" viewBox=\"0 0 " + str(page_width) + " " + str(page_height) + "\">\n";
+    o += std::string("<rect id=\"verdict\" x=\"20\" y=\"14\" width=\"270\" height=\"44\" rx=\"6\" fill=\"")
+        + badge + "\"/>\n";
     text(o, 32, 42, verdict, "big");
     text(o, 306, 28, "Scan: " + title, "h");
     const std::string line = summary(a);
@@ -523,7 +548,8 @@ std::string page(const scan_source& s, const scan_analysis& a)
                 + ", the first with all pieces; earlier ones answer 7"
                                    : "the daemon answers 7 (scan error)";
     else if (doubtful)
-        rule = std::string(a.next_valid < 0 ? "no second try holds" : "the first two valid tries give different cubes")
+        rule = std::string(a.next_valid < 0 ? "no second try holds"
+                                            : "the first two valid tries give different cubes")
             + ": the daemon answers 7 until the third scan in a row, which takes try " + str(a.first_valid);
     else
         rule = "the first two valid tries give the same cube: the daemon solves it";
@@ -532,10 +558,11 @@ std::string page(const scan_source& s, const scan_analysis& a)
         log_words = log_words.substr(0, 147) + "...";
     if (!log_words.empty())
         text(o, 306, 84, log_words);
-    text(o, 306, log_words.empty() ? 84 : 102, "cube " + cube_letters(a.shown_cube) + "; calibrations [" + str(a.cal[0].r) + "," + str(a.cal[0].g) + "," + str(a.cal[0].b) + "] ["
-            + str(a.cal[1].r) + "," + str(a.cal[1].g) + "," + str(a.cal[1].b) + "] [" + str(a.cal[2].r) + ","
-            + str(a.cal[2].g) + "," + str(a.cal[2].b) + "] [" + str(a.cal[3].r) + "," + str(a.cal[3].g) + ","
-            + str(a.cal[3].b) + "]",
+    text(o, 306, log_words.empty() ? 84 : 102,
+        "cube " + cube_letters(a.shown_cube) + "; calibrations [" + str(a.cal[0].r) + "," + str(a.cal[0].g)
+            + "," + str(a.cal[0].b) + "] [" + str(a.cal[1].r) + "," + str(a.cal[1].g) + "," + str(a.cal[1].b)
+            + "] [" + str(a.cal[2].r) + "," + str(a.cal[2].g) + "," + str(a.cal[2].b) + "] ["
+            + str(a.cal[3].r) + "," + str(a.cal[3].g) + "," + str(a.cal[3].b) + "]",
         "sm");
     nets(o, s, a);
     problems(o, a);
@@ -552,8 +579,8 @@ std::string page(const scan_source& s, const scan_analysis& a)
     plot(o, a, 1, "Corner facelets", corners, 4);
     plot(o, a, 2, "Edge facelets", edges, 4);
     text(o, 20, page_height - 12,
-        "Points in their class colours; dashed lines: where try " + str(a.shown) + "'s method (" + str(attempt_method(a.shown))
-            + ") cuts the groups. Hover a facelet or point for its numbers.",
+        "Points in their class colours; dashed lines: where try " + str(a.shown) + "'s method ("
+            + str(attempt_method(a.shown)) + ") cuts the groups. Hover a facelet or point for its numbers.",
         "sm");
     o += "</svg>\n</body>\n</html>\n";
     return o;

@@ -200,8 +200,8 @@ struct piece_check {
                 if ((p[0] == es[e][0] && p[1] == es[e][1]) || (p[0] == es[e][1] && p[1] == es[e][0]))
                     hit = e;
             if (hit < 0) {
-                out.push_back({"impossible", "edge " + slot(s, 2) + " shows " + colours(p, 2)
-                        + ": no edge has these colours"});
+                out.push_back({"impossible",
+                    "edge " + slot(s, 2) + " shows " + colours(p, 2) + ": no edge has these colours"});
                 ok = false;
             } else
                 count[hit]++;
@@ -209,7 +209,8 @@ struct piece_check {
         for (int e = 0; e < 12; e++)
             if (count[e] != 1) {
                 out.push_back({count[e] ? "doubled" : "missing",
-                    "edge " + colours(es[e], 2) + (count[e] ? " found " + std::to_string(count[e]) + " times" : " missing")});
+                    "edge " + colours(es[e], 2)
+                        + (count[e] ? " found " + std::to_string(count[e]) + " times" : " missing")});
                 ok = false;
             }
 
@@ -226,7 +227,8 @@ struct piece_check {
             else {
                 out.push_back({mirrored ? "mirrored" : "impossible",
                     "corner " + slot(s, 3) + " shows " + colours(p, 3)
-                        + (mirrored ? ": a corner's colours in mirror order" : ": no corner has these colours")});
+                        + (mirrored ? ": a corner's colours in mirror order"
+                                    : ": no corner has these colours")});
                 ok = false;
             }
         }
@@ -265,7 +267,8 @@ struct piece_check {
         corner_slots(cs);
         int twist = 0, cperm[8];
         for (int s = 0; s < 8; s++) {
-            const int p[3] = {c.corner(cs[s][0], cs[s][1]), c.corner(cs[s][1], cs[s][2]), c.corner(cs[s][2], cs[s][0])};
+            const int p[3]
+                = {c.corner(cs[s][0], cs[s][1]), c.corner(cs[s][1], cs[s][2]), c.corner(cs[s][2], cs[s][0])};
             int rot = 0;
             bool mirrored = false;
             cperm[s] = find_corner(cs, p, rot, mirrored);
@@ -303,12 +306,14 @@ struct piece_check {
             flip ^= primary(p) != primary(es[s]);
         }
         if (twist % 3)
-            out.push_back({"twist", "a corner is twisted in place (the corners' twists add up to "
-                    + std::to_string(twist % 3) + " third" + (twist % 3 > 1 ? "s" : "") + " of a turn)"});
+            out.push_back({"twist",
+                "a corner is twisted in place (the corners' twists add up to " + std::to_string(twist % 3)
+                    + " third" + (twist % 3 > 1 ? "s" : "") + " of a turn)"});
         if (flip)
             out.push_back({"flip", "an edge is flipped in place"});
         if (parity(cperm, 8) != parity(eperm, 12))
-            out.push_back({"parity", "two pieces are exchanged (the corners' and the edges' orders differ in parity)"});
+            out.push_back(
+                {"parity", "two pieces are exchanged (the corners' and the edges' orders differ in parity)"});
         if (!(twist % 3) && !flip && parity(cperm, 8) == parity(eperm, 12))
             out.push_back({"unsolvable", "the arrangement check did not reach solved"});
     }
@@ -392,7 +397,8 @@ bool read_log(const std::string& path, std::vector<scan_source>& scans, std::str
         for (size_t k = i + 6; k < lines.size(); k++) {
             if (starts(lines[k], "Face: 0 ") && !starts(lines[k - 1], "WBAL:"))
                 break;
-            if (starts(lines[k], "Scan error?") || starts(lines[k], "Solved") || starts(lines[k], "Cube error?")) {
+            if (starts(lines[k], "Scan error?") || starts(lines[k], "Solved")
+                || starts(lines[k], "Cube error?")) {
                 s.answer = lines[k];
                 break;
             }
@@ -401,7 +407,8 @@ bool read_log(const std::string& path, std::vector<scan_source>& scans, std::str
         i += 5;
     }
     if (scans.size() == found) {
-        why = "no scan with its raw readings in this log (a log holds them only for scans that no try made valid)";
+        why = "no scan with its raw readings in this log (a log holds them only for scans that no try made "
+              "valid)";
         return false;
     }
     return true;
@@ -480,8 +487,8 @@ void analyse(const int raw[n_values], scan_analysis& a)
         const try_result &x = a.tries[a.first_valid], &y = a.tries[a.next_valid];
         for (int i = 0; i < n_readings; i++)
             if (x.letter[i] != y.letter[i])
-                t += std::string(t.back() == ':' ? " " : ", ") + facelet_name(i / 9, i % 9) + " " + colour_name(y.letter[i])
-                    + " (not " + colour_name(x.letter[i]) + ")";
+                t += std::string(t.back() == ':' ? " " : ", ") + facelet_name(i / 9, i % 9) + " "
+                    + colour_name(y.letter[i]) + " (not " + colour_name(x.letter[i]) + ")";
         a.problems.push_back({"differs", t});
     }
     if (a.blank)
@@ -489,10 +496,12 @@ void analyse(const int raw[n_values], scan_analysis& a)
     for (int f = 0; f < 6; f++)
         for (int k = 0; k < 8; k++)
             if (before.facelet[f][k] != c.facelet[f][k])
-                a.problems.push_back({"repair", "corner facelet " + facelet_name(f, k) + " taken as "
+                a.problems.push_back({"repair",
+                    "corner facelet " + facelet_name(f, k) + " taken as "
                         + colour_name(c.clr[c.facelet[f][k]]) + ", classified "
-                        + colour_name(before.clr[before.facelet[f][k]]) + " (a red-orange corner in mirror order)"});
-    piece_check pc{c, a.problems};
+                        + colour_name(before.clr[before.facelet[f][k]])
+                        + " (a red-orange corner in mirror order)"});
+    piece_check pc {c, a.problems};
     if (pc.pieces() != pieces)
         a.problems.push_back({"pieces", "the piece check and this list disagree"});
     if (pieces && !a.tries[a.shown].positions)
@@ -506,9 +515,11 @@ void check_against_log(const scan_source& s, scan_analysis& a)
     for (int k = 0; k < 4; k++)
         if (s.log_cal[k].r != a.cal[k].r || s.log_cal[k].g != a.cal[k].g || s.log_cal[k].b != a.cal[k].b) {
             // First, as it casts doubt on all the rest.
-            a.problems.insert(a.problems.begin(), {"log", "calibration " + std::to_string(k) + " in the log is ["
-                    + std::to_string(s.log_cal[k].r) + "," + std::to_string(s.log_cal[k].g) + ","
-                    + std::to_string(s.log_cal[k].b) + "], not the one computed here: the log comes from another version"});
+            a.problems.insert(a.problems.begin(),
+                {"log",
+                    "calibration " + std::to_string(k) + " in the log is [" + std::to_string(s.log_cal[k].r)
+                        + "," + std::to_string(s.log_cal[k].g) + "," + std::to_string(s.log_cal[k].b)
+                        + "], not the one computed here: the log comes from another version"});
             return;
         }
 }
@@ -534,7 +545,8 @@ std::string summary(const scan_analysis& a)
     std::string s;
     const std::string until = ", so the daemon answers 7 until the third scan in a row";
     if (a.first_valid >= 0 && !a.refused)
-        s = "accepted " + try_name(a.first_valid) + ", next valid try " + std::to_string(a.next_valid) + " agrees";
+        s = "accepted " + try_name(a.first_valid) + ", next valid try " + std::to_string(a.next_valid)
+            + " agrees";
     else if (a.refused && a.next_valid < 0)
         s = "doubtful: " + try_name(a.first_valid) + " is the only valid try" + until;
     else if (a.refused)

@@ -46,7 +46,8 @@ struct try_result {
 };
 
 struct problem {
-    std::string kind; // "missing", "doubled", "impossible", "mirrored", "repair", "twist", "flip", "parity", "blank", "log"
+    std::string kind; // "missing", "doubled", "impossible", "mirrored", "repair", "twist", "flip", "parity",
+                      // "blank", "log"
     std::string text;
 };
 

@@ -22,8 +22,9 @@ namespace {
 
 int usage()
 {
-    fprintf(stderr, "usage: tqxscan [-o DIR] FILE...\n"
-                    "  FILE: a scan file (162 numbers) or a daemon log (tqx_out.rtf)\n");
+    fprintf(stderr,
+        "usage: tqxscan [-o DIR] FILE...\n"
+        "  FILE: a scan file (162 numbers) or a daemon log (tqx_out.rtf)\n");
     return 2;
 }
 

@@ -34,7 +34,8 @@ constexpr int stage_sizes[n_stages] = {stage0_size, stage1_size, stage2_size, st
 // them: corner[i] for the stage's corners i (3 * slot + twist) and edge[j] for
 // its edges j (2 * slot + flip); the other entries are not read. Inline with
 // constant radices: the searches compute it at every node.
-template <int S> inline __attribute__((always_inline)) int stage_index(const uint8_t* corner, const uint8_t* edge)
+template <int S>
+inline __attribute__((always_inline)) int stage_index(const uint8_t* corner, const uint8_t* edge)
 {
     constexpr int chi = plan_cn[S], ehi = plan_en[S];
     constexpr int kc = chi - plan_cn[S + 1], ke = ehi - plan_en[S + 1];

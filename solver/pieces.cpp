@@ -91,7 +91,8 @@ constexpr piece_tables make_tables()
             int q = 0, r = 0;
             for (int qq = 0; qq < n_corners; qq++)
                 for (int rr = 0; rr < 3; rr++)
-                    if (plan_cp[qq][rr] == fwd[plan_cp[i][0]] && plan_cp[qq][(rr + 1) % 3] == fwd[plan_cp[i][1]])
+                    if (plan_cp[qq][rr] == fwd[plan_cp[i][0]]
+                        && plan_cp[qq][(rr + 1) % 3] == fwd[plan_cp[i][1]])
                         q = qq, r = rr;
             t.cpiece[k][i] = uint8_t(q);
             for (int c = 0; c < n_corner_codes; c++) {

@@ -258,7 +258,8 @@ template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigne
                         done = complete(q, 3 * k + m, limit, 1, st.scratch) && st.scratch.mv_n <= limit;
                         CHECK(done || v == verdict::unknown);
                     }
-                    TQX_TRACE_COMPLETION(k, m, limit, done, st.scratch.mv_n, st.scratch.mv_f, st.scratch.mv_r);
+                    TQX_TRACE_COMPLETION(
+                        k, m, limit, done, st.scratch.mv_n, st.scratch.mv_f, st.scratch.mv_r);
                     if (done)
                         holder.copy_moves(st.scratch);
                 }

@@ -250,7 +250,8 @@ struct list_end {
 // The general merge on the list end: through a list_tail of the entries
 // known, and back. Before the first record the end is the working list w's,
 // so up to four of its entries are known; later only the end's two.
-int merge_end(list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit, int& rest, const cube* w)
+int merge_end(
+    list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit, int& rest, const cube* w)
 {
     list_tail t;
     if (w) {
@@ -314,7 +315,8 @@ inline __attribute__((always_inline)) int tail_stage(
                 return refused;
             if (!Last) {
                 if (n >= 2)
-                    e.keep(len + n, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
+                    e.keep(len + n, face[h.before_last()], quarters[h.before_last()], face[h.last()],
+                        quarters[h.last()]);
                 else
                     e.keep(len + 1, f2, e.q2, g0, quarters[c0]);
             }
@@ -330,8 +332,8 @@ inline __attribute__((always_inline)) int tail_stage(
                         return refused;
                     if (!Last) {
                         if (n >= 3)
-                            e.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()], face[h.last()],
-                                quarters[h.last()]);
+                            e.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()],
+                                face[h.last()], quarters[h.last()]);
                         else if (n == 2)
                             e.keep(len + 1, f2, s, g1, quarters[c1]);
                         else
@@ -344,7 +346,8 @@ inline __attribute__((always_inline)) int tail_stage(
                     return refused;
                 if (!Last) {
                     if (n >= 2)
-                        e.keep(len + n, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
+                        e.keep(len + n, face[h.before_last()], quarters[h.before_last()], face[h.last()],
+                            quarters[h.last()]);
                     else
                         e.keep(len + 1, f2, e.q2, g0, quarters[c0]);
                 }
@@ -361,8 +364,8 @@ inline __attribute__((always_inline)) int tail_stage(
                         return refused;
                     if (!Last) {
                         if (n >= 4)
-                            e.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()], face[h.last()],
-                                quarters[h.last()]);
+                            e.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()],
+                                face[h.last()], quarters[h.last()]);
                         else if (n == 3)
                             e.keep(len + 2, g0, quarters[c0], face[h.move(2)], quarters[h.move(2)]);
                         else
@@ -381,8 +384,8 @@ inline __attribute__((always_inline)) int tail_stage(
                         return refused;
                     if (!Last) {
                         if (n >= 3)
-                            e.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()], face[h.last()],
-                                quarters[h.last()]);
+                            e.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()],
+                                face[h.last()], quarters[h.last()]);
                         else if (n == 2)
                             e.keep(len + 1, f2, e.q2, g1, quarters[c1]);
                         else
@@ -398,7 +401,8 @@ inline __attribute__((always_inline)) int tail_stage(
     if (v != fits || Last)
         return v;
     if (rest > 0) // appended unmerged: the list ends in the record's last two
-        e.keep(e.len + rest, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
+        e.keep(e.len + rest, face[h.before_last()], quarters[h.before_last()], face[h.last()],
+            quarters[h.last()]);
     return fits;
 }
 

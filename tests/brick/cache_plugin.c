@@ -31,8 +31,8 @@ uint64_t qemu_plugin_insn_vaddr(const struct qemu_plugin_insn* insn);
 size_t qemu_plugin_insn_size(const struct qemu_plugin_insn* insn);
 void qemu_plugin_register_vcpu_tb_exec_inline(
     struct qemu_plugin_tb* tb, enum qemu_plugin_op op, void* ptr, uint64_t imm);
-void qemu_plugin_register_vcpu_insn_exec_cb(
-    struct qemu_plugin_insn* insn, qemu_plugin_vcpu_udata_cb_t cb, enum qemu_plugin_cb_flags flags, void* userdata);
+void qemu_plugin_register_vcpu_insn_exec_cb(struct qemu_plugin_insn* insn, qemu_plugin_vcpu_udata_cb_t cb,
+    enum qemu_plugin_cb_flags flags, void* userdata);
 void qemu_plugin_register_vcpu_mem_cb(struct qemu_plugin_insn* insn, qemu_plugin_vcpu_mem_cb_t cb,
     enum qemu_plugin_cb_flags flags, enum qemu_plugin_mem_rw rw, void* userdata);
 int qemu_plugin_mem_is_store(qemu_plugin_meminfo_t info);
@@ -127,7 +127,8 @@ static void trans(qemu_plugin_id_t id, struct qemu_plugin_tb* tb)
         struct qemu_plugin_insn* insn = qemu_plugin_tb_get_insn(tb, i);
         const uint32_t line = (uint32_t)qemu_plugin_insn_vaddr(insn) >> line_bits;
         if (line != last)
-            qemu_plugin_register_vcpu_insn_exec_cb(insn, fetch, QEMU_PLUGIN_CB_NO_REGS, (void*)(uintptr_t)line);
+            qemu_plugin_register_vcpu_insn_exec_cb(
+                insn, fetch, QEMU_PLUGIN_CB_NO_REGS, (void*)(uintptr_t)line);
         last = line;
         qemu_plugin_register_vcpu_mem_cb(insn, access, QEMU_PLUGIN_CB_NO_REGS, QEMU_PLUGIN_MEM_RW, NULL);
     }

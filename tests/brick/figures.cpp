@@ -23,9 +23,9 @@
 #include "cube/cube.h"
 #include "cube/notation.h"
 #include "host/process.h"
+#include "robot/sensor.h"
 #include "solver/btab.h"
 #include "solver/search.h"
-#include "robot/sensor.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "robot/sensor.h"
 #include "scan_fixtures.h"
 #include "scan_util.h"
-#include "robot/sensor.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -38,7 +38,6 @@ std::vector<std::string> doubtful_lines(const scan_verdict& v)
     print_doubtful(v);
     return lines_of(GetCapturedStdout());
 }
-
 
 // The sensor model's readings of c as r, g, b and as the scan file.
 void sensor_scan_of(const cube& c, uint32_t seed, const sensor_opts& o)

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <random>
 
-#include "scan_util.h"
 #include "robot/sensor.h"
+#include "scan_util.h"
 
 namespace {
 

@@ -71,8 +71,8 @@ bool read_outcomes(std::map<std::string, expected>& out, std::string& why)
         why = "cannot open outcomes.txt";
         return false;
     }
-    const std::map<std::string, fuzz_outcome> names
-        = {{"valid", fuzz_valid}, {"invalid", fuzz_invalid}, {"pattern", fuzz_pattern}, {"rejected", fuzz_rejected}};
+    const std::map<std::string, fuzz_outcome> names = {{"valid", fuzz_valid}, {"invalid", fuzz_invalid},
+        {"pattern", fuzz_pattern}, {"rejected", fuzz_rejected}};
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#')
             continue;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/process.h"
-#include "tests/host/helpers.h"
 #include "robot/host_side.h"
+#include "tests/host/helpers.h"
 
 namespace {
 
@@ -173,8 +173,8 @@ TEST_F(Daemon, SecondCopyStopsTheFirst)
     ASSERT_EQ(send(command::ping), response::done);
     EXPECT_TRUE(running(second));
     const std::string log = file("out.log");
-    EXPECT_NE(
-        log.find("\nSolve time 3000ms\nStopped process: " + std::to_string(first_copy) + "\n"), std::string::npos)
+    EXPECT_NE(log.find("\nSolve time 3000ms\nStopped process: " + std::to_string(first_copy) + "\n"),
+        std::string::npos)
         << log;
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/exchange.h"
-#include "tests/host/helpers.h"
 #include "robot/host_side.h"
+#include "tests/host/helpers.h"
 
 namespace {
 

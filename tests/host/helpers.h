@@ -275,7 +275,8 @@ protected:
         ASSERT_TRUE(std::filesystem::create_directory(bin_dir));
         const std::string script = "#!/bin/sh\nmine=$(" + real_ps + " -e -o pid=,ppid= | awk -v t="
             + std::to_string(getpid()) + " '$2 == t { printf \" %s \", $1 }')\n" + real_ps
-            + " \"$@\" | awk -v mine=\"$mine\" 'index($0, \" ./lms2012\") && !index(mine, \" \" $1 \" \") { next } { print }'\n";
+            + " \"$@\" | awk -v mine=\"$mine\" 'index($0, \" ./lms2012\") && !index(mine, \" \" $1 \" \") { "
+              "next } { print }'\n";
         std::ofstream(bin_dir + "/ps") << script;
         std::filesystem::permissions(bin_dir + "/ps", std::filesystem::perms::owner_all);
         setenv("PATH", (bin_dir + ":" + path_before).c_str(), 1);

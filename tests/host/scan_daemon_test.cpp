@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "robot/host_side.h"
+#include "robot/sensor.h"
 #include "tests/colour/scan_fixtures.h"
 #include "tests/colour/scan_util.h"
 #include "tests/host/helpers.h"
 #include "tests/solver/ready.h"
-#include "robot/host_side.h"
-#include "robot/sensor.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -354,7 +354,8 @@ TEST_F(ScanDaemon, DoubtfulScanIsRefusedUntilTheLastTry)
         EXPECT_TRUE(same_facelets(shown, wrong));
         memcpy(shown.clr, rep.letters, sizeof shown.clr);
         EXPECT_EQ(log_of_last("Scan error?\n"),
-            display_of(shown) + "Doubtful scan: attempts 0 and 1 give different cubes\n" + raw + "Scan error?\n");
+            display_of(shown) + "Doubtful scan: attempts 0 and 1 give different cubes\n" + raw
+                + "Scan error?\n");
     }
     put(dat_fname, scan_ro);
     ASSERT_EQ(send(command::scan, scan_ms), response::moves);
@@ -446,8 +447,8 @@ TEST_F(ScanDaemon, RightScansAnswerAsBefore)
             host_side::apply_moves(c, moves);
             EXPECT_TRUE(c.solved());
             EXPECT_EQ(log_of_last("Solved\n"),
-                "Valid: " + std::to_string(a) + "\n" + display_of(ref) + "Moves: " + std::to_string(moves.size())
-                    + "\nSolved\n");
+                "Valid: " + std::to_string(a) + "\n" + display_of(ref)
+                    + "Moves: " + std::to_string(moves.size()) + "\nSolved\n");
         }
     EXPECT_EQ(file("err.log"), "");
 }
@@ -466,7 +467,8 @@ TEST_P(RobotRescans, NoWrongSolve)
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::vector<std::string> args
             = {"tqxrobot", "-t", "60", dir.path, "scan", "--seed", std::to_string(seed), "--noise", "2"};
-        const pid_t p = procs.add(test_host::spawn(TQX_ROBOT, args, "", dir / "robot.out", dir / "robot.err"));
+        const pid_t p
+            = procs.add(test_host::spawn(TQX_ROBOT, args, "", dir / "robot.out", dir / "robot.err"));
         ASSERT_GT(p, 0);
         int status = -1;
         ASSERT_TRUE(test_host::wait_exit(p, 3 * start_ms, status));
@@ -478,7 +480,8 @@ TEST_P(RobotRescans, NoWrongSolve)
         EXPECT_EQ(count_of(out, "\nresponse: 7 "), rescans) << out;
         if (seed == 38) {
             EXPECT_EQ(rescans, 1) << out;
-            EXPECT_NE(log_of_last("Solved\n").find("\nDoubtful scan: attempts 0 and 1 give different cubes\n"),
+            EXPECT_NE(
+                log_of_last("Solved\n").find("\nDoubtful scan: attempts 0 and 1 give different cubes\n"),
                 std::string::npos);
         } else
             log_of_last("Solved\n");

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cube/cube.h"
-#include "tests/host/helpers.h"
 #include "robot/host_side.h"
+#include "tests/host/helpers.h"
 
 namespace {
 

@@ -71,7 +71,8 @@ bool read_png(const std::string& bytes, picture& pic, std::string& why)
     }
     const int bpp = type == 6 ? 4 : type == 2 ? 3 : 0;
     if (depth != 8 || !bpp || interlace || pic.w <= 0 || pic.h <= 0) {
-        why = "PNG of a kind not read here (depth " + std::to_string(depth) + ", type " + std::to_string(type) + ")";
+        why = "PNG of a kind not read here (depth " + std::to_string(depth) + ", type " + std::to_string(type)
+            + ")";
         return false;
     }
     const size_t stride = size_t(pic.w) * bpp;
@@ -88,7 +89,8 @@ bool read_png(const std::string& bytes, picture& pic, std::string& why)
         const uint8_t filter = raw[y * (stride + 1)];
         const uint8_t* src = &raw[y * (stride + 1) + 1];
         for (size_t i = 0; i < stride; i++) {
-            const int a = i >= size_t(bpp) ? row[i - bpp] : 0, b = prev[i], c = i >= size_t(bpp) ? prev[i - bpp] : 0;
+            const int a = i >= size_t(bpp) ? row[i - bpp] : 0, b = prev[i],
+                      c = i >= size_t(bpp) ? prev[i - bpp] : 0;
             int v = src[i];
             switch (filter) {
             case 1:
@@ -181,7 +183,8 @@ TEST_P(Browser, FaceletsShowTheirColoursAndNothingIsClipped)
     const pid_t pid = test_host::spawn(browser,
         {browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--no-first-run",
             "--user-data-dir=" + (dir / "profile"), "--screenshot=" + (dir / "page.png"),
-            "--window-size=" + std::to_string(ww) + "," + std::to_string(wh), "file://" + (dir / "scan.html")},
+            "--window-size=" + std::to_string(ww) + "," + std::to_string(wh),
+            "file://" + (dir / "scan.html")},
         dir.path, dir / "browser.out", dir / "browser.err");
     ASSERT_GT(pid, 0);
     int status = 0;
@@ -195,7 +198,9 @@ TEST_P(Browser, FaceletsShowTheirColoursAndNothingIsClipped)
     ASSERT_EQ(pic.w, ww);
     ASSERT_EQ(pic.h, wh);
 
-    auto pixel = [&](const std::string& tag) { return hex_at(pic, int_attr(tag, "data-px"), int_attr(tag, "data-py")); };
+    auto pixel = [&](const std::string& tag) {
+        return hex_at(pic, int_attr(tag, "data-px"), int_attr(tag, "data-py"));
+    };
     for (int i = 0; i < n_readings; i++) {
         SCOPED_TRACE("reading " + std::to_string(i));
         const std::string raw = tag_of(html, "raw-" + std::to_string(i));
@@ -205,8 +210,8 @@ TEST_P(Browser, FaceletsShowTheirColoursAndNothingIsClipped)
         int v[3];
         ASSERT_EQ(sscanf(attr(cal, "data-rgb").c_str(), "%d,%d,%d", &v[0], &v[1], &v[2]), 3);
         char want[8];
-        snprintf(want, sizeof want, "#%02x%02x%02x", std::min(v[0] * 255 / 999, 255), std::min(v[1] * 255 / 999, 255),
-            std::min(v[2] * 255 / 999, 255));
+        snprintf(want, sizeof want, "#%02x%02x%02x", std::min(v[0] * 255 / 999, 255),
+            std::min(v[1] * 255 / 999, 255), std::min(v[2] * 255 / 999, 255));
         EXPECT_PRED2(near, pixel(cal), std::string(want));
         const std::string shown = tag_of(html, "cube-" + std::to_string(i));
         EXPECT_PRED2(near, pixel(shown), std::string(scanview::class_fill(attr(shown, "data-class")[0])));

@@ -31,7 +31,8 @@ protected:
         EXPECT_EQ(line.compare(0, path.size() + 2, path + ": "), 0) << line;
         return slurp(dir / path.c_str());
     }
-    void check_frames(const fixture& fx, const product_try& first, const product_try& second, int next, int differ);
+    void check_frames(
+        const fixture& fx, const product_try& first, const product_try& second, int next, int differ);
     std::string make_out()
     {
         std::filesystem::create_directories(dir / "pages");
@@ -91,8 +92,8 @@ TEST_P(ScanFixtures, SummaryAndPageShowWhatTheReaderMakesOfTheScan)
     }
     if (v.taken()) {
         const int t = v.early.first_valid;
-        const std::string want = "accepted try " + std::to_string(t) + " (calibration " + std::to_string(attempt_cal(t))
-            + ", method " + std::to_string(attempt_method(t)) + ")";
+        const std::string want = "accepted try " + std::to_string(t) + " (calibration "
+            + std::to_string(attempt_cal(t)) + ", method " + std::to_string(attempt_method(t)) + ")";
         EXPECT_EQ(summary.compare(0, want.size(), want), 0) << summary;
     } else if (v.early.refused) {
         EXPECT_EQ(summary.compare(0, 10, "doubtful: "), 0) << summary;
@@ -117,7 +118,8 @@ TEST_P(ScanFixtures, SummaryAndPageShowWhatTheReaderMakesOfTheScan)
         SCOPED_TRACE("reading " + std::to_string(i));
         const std::string raw = tag_of(html, "raw-" + std::to_string(i));
         const int* x = fx.s.raw + 3 * i;
-        EXPECT_EQ(attr(raw, "data-rgb"), std::to_string(x[0]) + "," + std::to_string(x[1]) + "," + std::to_string(x[2]));
+        EXPECT_EQ(attr(raw, "data-rgb"),
+            std::to_string(x[0]) + "," + std::to_string(x[1]) + "," + std::to_string(x[2]));
         EXPECT_EQ(attr(raw, "fill"), raw_fill(fx.s, i));
         const std::string shown = tag_of(html, "cube-" + std::to_string(i));
         const char cls = attr(shown, "data-class")[0];
@@ -189,7 +191,8 @@ TEST_F(PageTest, ALoneValidTryIsDoubtful)
     ASSERT_EQ(r.out.size(), 1u);
     const int t = v.early.first_valid;
     const std::string want = "pages/lone.html: doubtful: try " + std::to_string(t) + " (calibration "
-        + std::to_string(attempt_cal(t)) + ", method " + std::to_string(attempt_method(t)) + ") is the only valid try";
+        + std::to_string(attempt_cal(t)) + ", method " + std::to_string(attempt_method(t))
+        + ") is the only valid try";
     EXPECT_EQ(r.out[0].compare(0, want.size(), want), 0) << r.out[0];
     EXPECT_EQ(r.out[0].substr(r.out[0].rfind("; cube ") + 7), scanview::cube_letters(v.c));
     const std::string html = slurp(dir / "pages/lone.html");
@@ -199,7 +202,8 @@ TEST_F(PageTest, ALoneValidTryIsDoubtful)
     EXPECT_EQ(attr(tag_of(html, "try-" + std::to_string(t)), "data-role"), "first");
 }
 
-void PageTest::check_frames(const fixture& fx, const product_try& first, const product_try& second, int next, int differ)
+void PageTest::check_frames(
+    const fixture& fx, const product_try& first, const product_try& second, int next, int differ)
 {
     std::string line;
     const std::string html = page_of(fx, "worn", line);
@@ -229,7 +233,8 @@ void PageTest::check_frames(const fixture& fx, const product_try& first, const p
     EXPECT_EQ(named, differ) << words;
     EXPECT_EQ(attr(tags_with(html, "<body")[0], "data-refused"), "1");
     EXPECT_NE(line.find("doubtful: try "), std::string::npos) << line;
-    EXPECT_NE(line.find(" and the next valid try " + std::to_string(next) + " differ in " + std::to_string(differ)),
+    EXPECT_NE(
+        line.find(" and the next valid try " + std::to_string(next) + " differ in " + std::to_string(differ)),
         std::string::npos)
         << line;
 }
@@ -294,13 +299,14 @@ TEST_P(Arrangements, NamesWhyTheCubeCannotBeSolved)
     std::string line;
     const std::string html = page_of(fx, ac.name, line);
     EXPECT_NE(line.find("no try valid: "), std::string::npos) << line;
-    EXPECT_NE(line.find("unsolvable arrangement, the first try " + std::to_string(v.pieces) + " "), std::string::npos)
+    EXPECT_NE(line.find("unsolvable arrangement, the first try " + std::to_string(v.pieces) + " "),
+        std::string::npos)
         << line;
     EXPECT_EQ(int_attr(tags_with(html, "<body")[0], "data-shown"), v.pieces);
     std::vector<std::string> kinds;
     for (const std::string& t : tags_with(html, "class=\"t pr\""))
         kinds.push_back(attr(t, "data-kind"));
-    EXPECT_EQ(kinds, std::vector<std::string>{ac.kind});
+    EXPECT_EQ(kinds, std::vector<std::string> {ac.kind});
 }
 
 INSTANTIATE_TEST_SUITE_P(Spoilt, Arrangements, testing::ValuesIn(arrangement_cases),
@@ -370,8 +376,9 @@ std::string numbers(int n)
 const std::string short_scan = numbers(161);
 const std::string word_in_scan = numbers(100) + "red\r\n" + numbers(61);
 const std::string log_text = "Torquelix\n=========\nDone\nValid: 3\nMoves: 20\nSolved\n";
-const std::string cut_log = "BRIGHT: 0 1 2\nFace: 0 [1,2,3][1,2,3][1,2,3][1,2,3][1,2,3][1,2,3][1,2,3][1,2,3][1,2,3]\n"
-                            "Face: 1 [1,2,3][1,2,3]\n";
+const std::string cut_log
+    = "BRIGHT: 0 1 2\nFace: 0 [1,2,3][1,2,3][1,2,3][1,2,3][1,2,3][1,2,3][1,2,3][1,2,3][1,2,3]\n"
+      "Face: 1 [1,2,3][1,2,3]\n";
 
 const bad_case bad_cases[] = {
     {"truncated_scan", short_scan.c_str(), "a scan holds 162 numbers; this one ends after 161"},
@@ -436,7 +443,7 @@ TEST_F(PageTest, OneBadFileSpoilsNoOtherPage)
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir / "pages"))
         names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"good.html"});
+    EXPECT_EQ(names, std::vector<std::string> {"good.html"});
 }
 
 } // namespace

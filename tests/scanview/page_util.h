@@ -62,7 +62,6 @@ struct fixture {
     }
 };
 
-
 // What the tool printed and wrote.
 struct run_result {
     int status = -1;

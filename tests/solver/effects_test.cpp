@@ -78,7 +78,8 @@ TEST(Effects, FrontOfEveryRecord)
     for (int s = 1; s <= 3; s++)
         for (int i = 1; i < stage_sizes[s]; i++) {
             const unsigned char* rec = mtd[s] + (i - 1) * mtb[s];
-            ASSERT_EQ(head_front(rec, mtb[s]).w, head_of(rec, mtb[s]).w & front) << "stage " << s << " index " << i;
+            ASSERT_EQ(head_front(rec, mtb[s]).w, head_of(rec, mtb[s]).w & front)
+                << "stage " << s << " index " << i;
         }
 }
 

@@ -62,7 +62,8 @@ TEST_F(Trace, SubsetMatchesTheReference)
     std::vector<std::pair<std::string, int>> cases;
     for (int i = 0; i < 1000; i += 50)
         cases.push_back({"0", i});
-    for (int i : {1, 46, 91, 136, 183, 228, 274, 319, 364, 409, 454, 500, 545, 598, 643, 690, 735, 780, 825, 873})
+    for (int i :
+        {1, 46, 91, 136, 183, 228, 274, 319, 364, 409, 454, 500, 545, 598, 643, 690, 735, 780, 825, 873})
         cases.push_back({"stop", i});
     for (const auto& [mode, i] : cases) {
         cube start;
@@ -72,8 +73,8 @@ TEST_F(Trace, SubsetMatchesTheReference)
         EXPECT_TRUE(r.ok) << mode << " " << i;
         EXPECT_EQ(r.leaves, sc_counts.leaves) << "a leaf without its record: " << mode << " " << i;
         char got[160];
-        snprintf(got, sizeof got, "%016" PRIx64 " %ld %ld %ld %d", r.hash, r.leaves, r.completions, r.completed,
-            r.len);
+        snprintf(got, sizeof got, "%016" PRIx64 " %ld %ld %ld %d", r.hash, r.leaves, r.completions,
+            r.completed, r.len);
         EXPECT_EQ(got, reference(mode, i)) << "mode " << mode << ", cube " << i;
     }
 }
