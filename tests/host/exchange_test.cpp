@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/exchange.h"
-#include "robot/host_side.h"
+#include "robot/link.h"
 #include "tests/host/helpers.h"
 
 namespace {
@@ -30,12 +30,12 @@ protected:
 
     static void put(const char* file, const std::string& bytes)
     {
-        ASSERT_TRUE(host_side::write_file(file, bytes));
+        ASSERT_TRUE(robot_link::write_file(file, bytes));
     }
     static std::string get(const char* file)
     {
         std::string s;
-        EXPECT_TRUE(host_side::read_file(file, s)) << file;
+        EXPECT_TRUE(robot_link::read_file(file, s)) << file;
         return s;
     }
 };
@@ -123,7 +123,7 @@ TEST_F(Exchange, WriteMovesTurnsTheCubeButKeepsTheList)
     }
     const std::string bytes = get(dat_fname);
     EXPECT_EQ(bytes.find_first_not_of("-0123456789\r"), std::string::npos);
-    EXPECT_EQ(host_side::parse_values(bytes).size(), 1 + 3 * moves.size());
+    EXPECT_EQ(robot_link::parse_values(bytes).size(), 1 + 3 * moves.size());
 
     // The empty list leaves the cube as it is.
     cube e;
@@ -147,7 +147,7 @@ TEST_F(Exchange, CubeReportHas55Values)
         for (int k = 0; k < 8; k++)
             expect += std::to_string(c.facelet[f][k]) + "\r";
     EXPECT_EQ(get(dat_fname), expect);
-    EXPECT_EQ(host_side::parse_values(expect).size(), 55u);
+    EXPECT_EQ(robot_link::parse_values(expect).size(), 55u);
 }
 
 TEST_F(Exchange, PatternStoredAsClockwiseQuarterTurns)

@@ -1,4 +1,4 @@
-#include "robot/host_side.h"
+#include "robot/link.h"
 
 #include <cctype>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include "cube/read_int.h"
 #include "host/commands.h"
 
-namespace host_side {
+namespace robot_link {
 
 std::string path(const std::string& dir, const char* file)
 {
@@ -253,4 +253,4 @@ int send_command(const std::string& dir, int code, int timeout_ms)
     return wait_response(dir, timeout_ms);
 }
 
-} // namespace host_side
+} // namespace robot_link
