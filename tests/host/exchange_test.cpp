@@ -201,4 +201,18 @@ TEST_F(Exchange, UnopenableFilesEndTheProcess)
     EXPECT_EQ(read_cmd(), 1);
 }
 
+// The stand-in robot's move arguments, read by the notation's reader: either
+// spelling, and a message naming the character where it stops.
+TEST(RobotLink, ParseMovesEitherSpellingOrTheBadCharacter)
+{
+    std::vector<robot_link::move> spaced, joined;
+    std::string why;
+    ASSERT_TRUE(robot_link::parse_moves("R U2 F'", spaced, why)) << why;
+    ASSERT_TRUE(robot_link::parse_moves("RU2F'", joined, why)) << why;
+    EXPECT_EQ(robot_link::pattern_data(spaced), "3\r4\r1\r3\r2\r0\r-1\r");
+    EXPECT_EQ(robot_link::pattern_data(joined), robot_link::pattern_data(spaced));
+    EXPECT_FALSE(robot_link::parse_moves("RU X", joined, why));
+    EXPECT_EQ(why, "not a face letter (F D B U R L): 'X' at 4");
+}
+
 } // namespace
