@@ -18,7 +18,7 @@ btab::btab()
     , sz(entry_bytes * ne)
     , data(static_cast<uint8_t*>(calloc(size_t(sz), 1)))
 {
-    CHECK(data != __null);
+    CHECK(data != nullptr);
 }
 
 namespace {
