@@ -76,7 +76,7 @@ struct cube {
     void banalyse(int depth);
 
     // Searches (solver/search.cpp, solver/stage_search.cpp); they need the
-    // start-up tables (init_views, then banalyse(5)).
+    // start-up tables (prepare_record_tables, then banalyse(5)).
     // Entry point: the move list becomes the best solution found within ms of
     // processor time (0: stop at the first); the facelets stay.
     void solve(int ms);

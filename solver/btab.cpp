@@ -7,6 +7,7 @@
 
 #include "cube/cube.h"
 #include "solver/cube_idx.h"
+#include "solver/effects.h"
 #include "solver/pieces.h"
 #include "solver/solve_map.h"
 
@@ -118,13 +119,19 @@ void cube::banalyse(int depth)
     analyse(*this, p, depth);
 }
 
+void prepare_record_tables()
+{
+    init_views();
+    init_effects();
+}
+
 void prepare_tables()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    init_views();
+    prepare_record_tables();
     cube c;
     c.banalyse(5);
 }

@@ -99,5 +99,5 @@ extern record_effect<1> eff1[stage1_size];
 extern record_effect<2> eff2[stage2_size];
 
 // Works the effects out from the table data (once per process; later calls
-// do nothing). init_views calls it.
+// do nothing). prepare_record_tables (solver/btab.h) calls it.
 void init_effects();

@@ -142,6 +142,6 @@ struct mtab {
 // One view per stage, empty until the start-up code calls mt[s].init(s).
 extern mtab mt[4];
 
-// Sets up the four views: mt[s].init(s) for s = 0..3; then the record
-// effects (solver/effects.h).
+// Sets up the four views: mt[s].init(s) for s = 0..3 (start-up:
+// prepare_record_tables, solver/btab.h).
 void init_views();
