@@ -33,8 +33,6 @@ btab& explored()
     return at;
 }
 
-int bi; // stage-0 index of the node being processed
-
 } // namespace
 
 void banalyse_clear()
@@ -87,7 +85,7 @@ void analyse(cube& c, const pieces& p, int depth)
                 sleep(0); // let the rest of the system run during the long start-up
                 ba_counts.sleeps++;
             }
-            bi = stage_index<0>(q.c, q.e);
+            const int bi = stage_index<0>(q.c, q.e); // the node reached
             ba_counts.moves++;
             int d = n + 1;
             if (d == depth) {
