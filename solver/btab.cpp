@@ -8,7 +8,7 @@
 #include "cube/cube.h"
 #include "solver/cube_idx.h"
 #include "solver/effects.h"
-#include "solver/pieces.h"
+#include "solver/piece_codes.h"
 #include "solver/solve_map.h"
 
 banalyse_counts ba_counts;

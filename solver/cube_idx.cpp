@@ -1,6 +1,6 @@
 #include "solver/cube_idx.h"
 
-#include "solver/pieces.h"
+#include "solver/piece_codes.h"
 
 #include <array>
 #include <utility>

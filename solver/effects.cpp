@@ -1,7 +1,7 @@
 #include "solver/effects.h"
 
 #include "solver/mtab.h"
-#include "solver/pieces.h"
+#include "solver/piece_codes.h"
 
 record_effect<1> eff1[stage1_size];
 record_effect<2> eff2[stage2_size];

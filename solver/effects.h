@@ -7,7 +7,7 @@
 // A record of stage S leaves the earlier stages home, so the later stages'
 // pieces lie in corner slots 0..plan_cn[S]-1 and edge slots 0..plan_en[S]-1
 // before it and below plan_cn[S+1], plan_en[S+1] after it. Its moves carry
-// every code of those slots to one code (solver/pieces.h, any orientation's
+// every code of those slots to one code (solver/piece_codes.h, any orientation's
 // frame: the records are in the plan's frame, as the codes are): a corner map
 // by code, and an edge map by slot, since a flip only swaps the two codes of
 // a slot (code 2j+1 goes to e[j], code 2j to e[j] ^ 1). Beside the maps, the

@@ -13,7 +13,7 @@
 #include "solver/cube_idx.h"
 #include "solver/effects.h"
 #include "solver/mtab.h"
-#include "solver/pieces.h"
+#include "solver/piece_codes.h"
 #include "solver/search.h"
 
 namespace {
