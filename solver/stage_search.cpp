@@ -288,9 +288,49 @@ verdict merge_end(
     return v;
 }
 
-// One stage's record (head h; the record itself at rec) on the list end,
-// with complete_stages' tests. The common cases are decided from the list's
-// last two entries and the record's first two moves:
+// A record appended whole to the list end: nothing of it merges.
+template <bool Last>
+inline __attribute__((always_inline)) verdict appended_whole(
+    list_end& e, record_head h, const int8_t* face, const int8_t* quarters, int limit)
+{
+    const int len = e.len;
+    const int n = h.length();
+    if (len + n > limit)
+        return verdict::refused;
+    if (!Last) {
+        if (n >= 2)
+            e.keep_record_end(len + n, h, face, quarters);
+        else
+            e.keep(len + 1, e.f2, e.q2, face[h.move(0)], quarters[h.move(0)]);
+    }
+    return verdict::fits;
+}
+
+// A record whose first moves leave the list one entry shorter than
+// appended whole (a move merged without cancelling, when `merges`): the list
+// then ends in the record's last two moves when it has at least k, else as
+// short_end(n) keeps it. True with the verdict in v; false when nothing
+// merges that way.
+template <bool Last, class Short>
+inline __attribute__((always_inline)) bool one_merged(list_end& e, record_head h, const int8_t* face,
+    const int8_t* quarters, int limit, bool merges, int k, verdict& v, Short short_end)
+{
+    if (!merges)
+        return false;
+    const int len = e.len;
+    const int n = h.length();
+    v = len + n - 1 > limit ? verdict::refused : verdict::fits;
+    if (!Last && v == verdict::fits) {
+        if (n >= k)
+            e.keep_record_end(len + n - 1, h, face, quarters);
+        else
+            short_end(n);
+    }
+    return true;
+}
+
+// The common cases of a stage's record on a list end that has a last entry,
+// decided from the list's last two entries and the record's first two moves:
 // - its first move is on a face neither equal nor opposite to the list's
 //   last one: nothing merges (its second move could only look past the
 //   first to a face adjacent to it), the record is appended whole;
@@ -300,108 +340,85 @@ verdict merge_end(
 // - on the face opposite the last entry, with a different face (or none)
 //   before that entry: appended whole unless its second move returns to the
 //   last entry's face.
-// Anything else goes through the general merge.
+// True with complete_stages' verdict in v; false for anything else, which
+// the general merge decides.
 template <bool Last>
-inline __attribute__((always_inline)) verdict tail_stage(
-    list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit, const cube* w = nullptr)
+inline __attribute__((always_inline)) bool common_case(
+    list_end& e, record_head h, const int8_t* face, int limit, verdict& v)
 {
     const int len = e.len;
     const int n = h.length();
-    if (len + n > cube::max_moves)
-        return verdict::refused;
     const int8_t* quarters = frame.quarters;
     const int c0 = h.move(0);
     const int g0 = face[c0];
     const int f2 = e.f2, f1 = e.f1;
-    if (f2 >= 0) {
-        const int o2 = opposite(f2);
-        if (g0 != f2 && g0 != o2) {
-            if (len + n > limit)
-                return verdict::refused;
-            if (!Last) {
-                if (n >= 2)
-                    e.keep_record_end(len + n, h, face, quarters);
-                else
-                    e.keep(len + 1, f2, e.q2, g0, quarters[c0]);
-            }
-            return verdict::fits;
-        }
-        if (f1 != -2) {
-            const int c1 = h.move(1);
-            const int g1 = n >= 2 ? face[c1] : -1;
-            if (g0 == f2) {
-                const int s = (e.q2 + quarters[c0]) & 3;
-                if (s != 0 && !(g1 == o2 && f1 == g1)) {
-                    if (len + n - 1 > limit)
-                        return verdict::refused;
-                    if (!Last) {
-                        if (n >= 3)
-                            e.keep_record_end(len + n - 1, h, face, quarters);
-                        else if (n == 2)
-                            e.keep(len + 1, f2, s, g1, quarters[c1]);
-                        else
-                            e.keep(len, f1, e.q1, f2, s);
-                    }
-                    return verdict::fits;
-                }
-            } else if (f1 != g0 && g1 != f2) {
-                if (len + n > limit)
-                    return verdict::refused;
-                if (!Last) {
-                    if (n >= 2)
-                        e.keep_record_end(len + n, h, face, quarters);
-                    else
-                        e.keep(len + 1, f2, e.q2, g0, quarters[c0]);
-                }
-                return verdict::fits;
-            } else if (f1 != g0) {
-                // Its second move returns to the last entry's face and takes
-                // that entry's place behind the first, without cancelling
-                // it; the third move is adjacent to the first (a record has
-                // no face on both sides of its opposite), so from there on
-                // all is appended.
-                const int s = (e.q2 + quarters[c1]) & 3;
-                if (s != 0) {
-                    if (len + n - 1 > limit)
-                        return verdict::refused;
-                    if (!Last) {
-                        if (n >= 4)
-                            e.keep_record_end(len + n - 1, h, face, quarters);
-                        else if (n == 3)
-                            e.keep(len + 2, g0, quarters[c0], face[h.move(2)], quarters[h.move(2)]);
-                        else
-                            e.keep(len + 1, f2, s, g0, quarters[c0]);
-                    }
-                    return verdict::fits;
-                }
-            } else if (g1 != f2) {
-                // On the face before the last entry, across it: that entry
-                // takes the move without cancelling; the next two are
-                // appended (the second is adjacent to the last entry, the
-                // third cannot return behind it).
-                const int s = (e.q1 + quarters[c0]) & 3;
-                if (s != 0) {
-                    if (len + n - 1 > limit)
-                        return verdict::refused;
-                    if (!Last) {
-                        if (n >= 3)
-                            e.keep_record_end(len + n - 1, h, face, quarters);
-                        else if (n == 2)
-                            e.keep(len + 1, f2, e.q2, g1, quarters[c1]);
-                        else
-                            e.keep(len, f1, s, f2, e.q2);
-                    }
-                    return verdict::fits;
-                }
-            }
-        }
+    const int o2 = opposite(f2);
+    if (g0 != f2 && g0 != o2) {
+        v = appended_whole<Last>(e, h, face, quarters, limit);
+        return true;
     }
+    if (f1 == -2)
+        return false;
+    const int c1 = h.move(1);
+    const int g1 = n >= 2 ? face[c1] : -1;
+    if (g0 == f2) {
+        const int s = (e.q2 + quarters[c0]) & 3;
+        return one_merged<Last>(
+            e, h, face, quarters, limit, s != 0 && !(g1 == o2 && f1 == g1), 3, v, [&](int m) {
+                if (m == 2)
+                    e.keep(len + 1, f2, s, g1, quarters[c1]);
+                else
+                    e.keep(len, f1, e.q1, f2, s);
+            });
+    }
+    if (f1 != g0 && g1 != f2) {
+        v = appended_whole<Last>(e, h, face, quarters, limit);
+        return true;
+    }
+    if (f1 != g0) {
+        // Its second move returns to the last entry's face and takes that
+        // entry's place behind the first, without cancelling it; the third
+        // move is adjacent to the first (a record has no face on both sides
+        // of its opposite), so from there on all is appended.
+        const int s = (e.q2 + quarters[c1]) & 3;
+        return one_merged<Last>(e, h, face, quarters, limit, s != 0, 4, v, [&](int m) {
+            if (m == 3)
+                e.keep(len + 2, g0, quarters[c0], face[h.move(2)], quarters[h.move(2)]);
+            else
+                e.keep(len + 1, f2, s, g0, quarters[c0]);
+        });
+    }
+    if (g1 == f2)
+        return false;
+    // On the face before the last entry, across it: that entry takes the
+    // move without cancelling; the next two are appended (the second is
+    // adjacent to the last entry, the third cannot return behind it).
+    const int s = (e.q1 + quarters[c0]) & 3;
+    return one_merged<Last>(e, h, face, quarters, limit, s != 0, 3, v, [&](int m) {
+        if (m == 2)
+            e.keep(len + 1, f2, e.q2, g1, quarters[c1]);
+        else
+            e.keep(len, f1, s, f2, e.q2);
+    });
+}
+
+// One stage's record (head h; the record itself at rec) on the list end,
+// with complete_stages' tests: the common cases, else the general merge.
+template <bool Last>
+inline __attribute__((always_inline)) verdict tail_stage(
+    list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit, const cube* w = nullptr)
+{
+    if (e.len + h.length() > cube::max_moves)
+        return verdict::refused;
+    verdict v;
+    if (e.f2 >= 0 && common_case<Last>(e, h, face, limit, v))
+        return v;
     int rest;
-    const verdict v = merge_end(e, h, rec, face, limit, rest, w);
+    v = merge_end(e, h, rec, face, limit, rest, w);
     if (v != verdict::fits || Last)
         return v;
     if (rest > 0) // appended unmerged: the list ends in the record's last two
-        e.keep_record_end(e.len + rest, h, face, quarters);
+        e.keep_record_end(e.len + rest, h, face, frame.quarters);
     return verdict::fits;
 }
 
