@@ -13,12 +13,12 @@
 
 int clr_ord[24];
 int clr_map[6];
-char clr_chr[6] = {'r', 'b', 'o', 'g', 'w', 'y'};
+char clr_chr[6]
+    = {clr_letters[0], clr_letters[1], clr_letters[2], clr_letters[3], clr_letters[4], clr_letters[5]};
 rgb_t rgbcal[4];
 
 namespace {
 
-constexpr char clr_letters[] = "rbogwy";
 constexpr int white = 4, red = 0, orange = 2, yellow = 5, green = 3, blue = 1;
 // Colour of each rank group after sort_colors: white, then by hue.
 constexpr int group_clr[6] = {white, red, orange, yellow, green, blue};

@@ -16,6 +16,10 @@
 
 constexpr int n_readings = 54;
 
+// The letter of each colour number, in colour order; the first content of
+// clr_chr.
+constexpr char clr_letters[] = "rbogwy";
+
 struct rgb_t {
     int r, g, b;
 };

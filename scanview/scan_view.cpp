@@ -14,8 +14,6 @@ namespace scanview {
 
 namespace {
 
-constexpr char class_letters[] = "rbogwy";
-
 const char* colour_name(char letter)
 {
     switch (letter) {
@@ -476,7 +474,7 @@ void analyse(const int raw[n_values], scan_analysis& a)
         a.hue[i] = sc_h[i];
         a.sat[i] = sc_sl[i];
         a.light[i] = sc_l[i];
-        a.letter[i] = class_letters[sc_clr[i]];
+        a.letter[i] = clr_letters[sc_clr[i]];
     }
     const cube before = c;
     const bool pieces = c.valid_pieces();
