@@ -5,7 +5,6 @@
 // another and cut into six equal groups: the least saturated group is white,
 // the rest in hue order red, orange, yellow, green, blue.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include "colour/colour.h"
@@ -43,7 +42,7 @@ int clr_ratio(int x, int y)
     if (sum == 0)
         return 0;
     int64_t v = 2000 * (int64_t(x) - y) / sum;
-    return int(std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX));
+    return clamp_int(v);
 }
 
 bool compare_clrs(int code, int i, int j)
