@@ -1,12 +1,11 @@
 // Process utilities of the daemon: finding a process by its command word,
-// the one fatal-error path, the clock and the seeding of the random generator
-// (RND, cube/rnd.h), and the scheduling priority of the brick's virtual
-// machine while a solve runs.
+// the clock and the seeding of the random generator (RND, cube/rnd.h), and
+// the scheduling priority of the brick's virtual machine while a solve runs.
+// The one fatal-error path, error(), is cube/error.h's, shared by every
+// subsystem.
 #pragma once
 
 #include <cstddef>
-
-#include "cube/error.h" // error(), the one fatal path, shared by every subsystem
 
 // The command word of the VM's process.
 extern const char* const vm_name; // "./lms2012"
