@@ -5,7 +5,6 @@
 // another and cut into six equal groups: the least saturated group is white,
 // the rest in hue order red, orange, yellow, green, blue.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include "colour/colour.h"
@@ -13,12 +12,12 @@
 
 int clr_ord[24];
 int clr_map[6];
-char clr_chr[6] = {'r', 'b', 'o', 'g', 'w', 'y'};
+char clr_chr[6]
+    = {clr_letters[0], clr_letters[1], clr_letters[2], clr_letters[3], clr_letters[4], clr_letters[5]};
 rgb_t rgbcal[4];
 
 namespace {
 
-constexpr char clr_letters[] = "rbogwy";
 constexpr int white = 4, red = 0, orange = 2, yellow = 5, green = 3, blue = 1;
 // Colour of each rank group after sort_colors: white, then by hue.
 constexpr int group_clr[6] = {white, red, orange, yellow, green, blue};
@@ -43,7 +42,7 @@ int clr_ratio(int x, int y)
     if (sum == 0)
         return 0;
     int64_t v = 2000 * (int64_t(x) - y) / sum;
-    return int(std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX));
+    return clamp_int(v);
 }
 
 bool compare_clrs(int code, int i, int j)

@@ -12,9 +12,24 @@
 // absurd (invalid) classification, never undefined behaviour.
 #pragma once
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "cube/cube.h"
 
 constexpr int n_readings = 54;
+
+// v within the range of an int; only absurd (huge or negative) readings ever
+// need it.
+inline int clamp_int(int64_t v)
+{
+    return int(std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX));
+}
+
+// The letter of each colour number, in colour order; the first content of
+// clr_chr.
+constexpr char clr_letters[] = "rbogwy";
 
 struct rgb_t {
     int r, g, b;

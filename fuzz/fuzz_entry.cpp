@@ -96,7 +96,7 @@ fuzz_outcome fuzz_one(const uint8_t* data, size_t size)
             CHECK(v.first_valid < n_attempts && v.second_valid < n_attempts);
             char letters[7] = {};
             memcpy(letters, c.clr, 6);
-            for (const char* l = "rbogwy"; *l; l++)
+            for (const char* l = clr_letters; *l; l++)
                 CHECK(strchr(letters, *l) != nullptr);
             for (int face = 0; face < 6; face++)
                 for (int k = 0; k < 8; k++)

@@ -14,8 +14,6 @@ namespace scanview {
 
 namespace {
 
-constexpr char class_letters[] = "rbogwy";
-
 const char* colour_name(char letter)
 {
     switch (letter) {
@@ -414,9 +412,12 @@ bool read_log(const std::string& path, std::vector<scan_source>& scans, std::str
     return true;
 }
 
-void analyse(const int raw[n_values], scan_analysis& a)
+namespace {
+
+// The readings into the colour code's inputs, the channels' maxima, and
+// whether all 54 are one value.
+void load_readings(const int raw[n_values], scan_analysis& a)
 {
-    a = scan_analysis();
     std::copy(raw, raw + n_values, a.raw);
     a.blank = true;
     for (int i = 0; i < n_readings; i++) {
@@ -429,12 +430,17 @@ void analyse(const int raw[n_values], scan_analysis& a)
         if (r[i] != r[0] || g[i] != g[0] || b[i] != b[0])
             a.blank = false;
     }
+}
+
+// The 49 tries in c and the verdict the daemon draws from them; c is left as
+// the last try made it.
+void run_tries(scan_analysis& a, cube& c)
+{
     // The daemon's order: measures of the raw readings, the calibrations,
     // then the tries.
     set_colors(nullptr, false);
     white_balance(rgbcal, a.maxima);
     std::copy(rgbcal, rgbcal + 4, a.cal);
-    cube c;
     for (int t = 0; t < n_attempts; t++) {
         if (attempt_method(t) == 0)
             set_colors(&rgbcal[attempt_cal(t)], false);
@@ -465,8 +471,11 @@ void analyse(const int raw[n_values], scan_analysis& a)
         for (int i = 0; i < n_readings; i++)
             a.differs += a.tries[a.first_valid].letter[i] != a.tries[a.next_valid].letter[i];
     a.refused = a.first_valid >= 0 && (a.next_valid < 0 || a.differs > 0);
+}
 
-    // The shown try once more, for its measures and its cube.
+// The shown try once more, in c, for its measures and classes.
+void measure_shown(scan_analysis& a, cube& c)
+{
     set_colors(&rgbcal[attempt_cal(a.shown)], false);
     determine_colors(c, attempt_method(a.shown));
     for (int i = 0; i < n_readings; i++) {
@@ -476,12 +485,15 @@ void analyse(const int raw[n_values], scan_analysis& a)
         a.hue[i] = sc_h[i];
         a.sat[i] = sc_sl[i];
         a.light[i] = sc_l[i];
-        a.letter[i] = class_letters[sc_clr[i]];
+        a.letter[i] = clr_letters[sc_clr[i]];
     }
-    const cube before = c;
-    const bool pieces = c.valid_pieces();
-    a.shown_cube = c;
+}
 
+// The problems of the shown try: where the next valid try differs, a blank
+// scan, the corner repairs (before: its cube as classified, c: after the
+// piece check), the pieces and the arrangement.
+void explain(scan_analysis& a, const cube& before, const cube& c, bool pieces)
+{
     if (a.differs) {
         std::string t = "the next valid try " + std::to_string(a.next_valid) + " classes otherwise:";
         const try_result &x = a.tries[a.first_valid], &y = a.tries[a.next_valid];
@@ -506,6 +518,21 @@ void analyse(const int raw[n_values], scan_analysis& a)
         a.problems.push_back({"pieces", "the piece check and this list disagree"});
     if (pieces && !a.tries[a.shown].positions)
         pc.arrangement();
+}
+
+} // namespace
+
+void analyse(const int raw[n_values], scan_analysis& a)
+{
+    a = scan_analysis();
+    load_readings(raw, a);
+    cube c;
+    run_tries(a, c);
+    measure_shown(a, c);
+    const cube before = c;
+    const bool pieces = c.valid_pieces();
+    a.shown_cube = c;
+    explain(a, before, c, pieces);
 }
 
 void check_against_log(const scan_source& s, scan_analysis& a)

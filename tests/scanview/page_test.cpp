@@ -446,4 +446,29 @@ TEST_F(PageTest, OneBadFileSpoilsNoOtherPage)
     EXPECT_EQ(names, std::vector<std::string> {"good.html"});
 }
 
+// -o DIR makes DIR and its missing parents; a DIR that cannot be made is
+// named in the one message, and no page is written.
+TEST_F(PageTest, OutputDirectoryMadeWhenMissing)
+{
+    const fixture fx(random_cube(3), 3, sensor_opts());
+    const std::string good = dir / "good.txt";
+    ASSERT_TRUE(sensor_write(good.c_str(), fx.s));
+    run_result r = run_tool({"-o", "new/pages", good}, dir.path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.empty());
+    ASSERT_EQ(r.out.size(), 1u);
+    EXPECT_EQ(r.out[0].compare(0, 21, "new/pages/good.html: "), 0) << r.out[0];
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "new/pages/good.html"));
+
+    std::ofstream(dir / "plain") << "a file\n";
+    for (const char* out : {"plain", "plain/pages"}) {
+        r = run_tool({"-o", out, good}, dir.path);
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_TRUE(r.out.empty()) << out;
+        EXPECT_EQ(r.err,
+            std::vector<std::string> {"tqxscan: cannot create " + std::string(out) + ": Not a directory"});
+    }
+    EXPECT_EQ(page_test::slurp(dir / "plain"), "a file\n");
+}
+
 } // namespace
