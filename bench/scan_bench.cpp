@@ -21,6 +21,13 @@
 // response 5 rather than a wrong "Solved". Also the processor time of
 // take_scan on the first scans (median, p90, max).
 //
+// The rescans are made three ways, one table each: with fresh noise (a new
+// draw of the sensor model per scan); systematic, as a robot under the same
+// light rescans (per cube one fixed draw, every facelet read again exactly as
+// before, moved with the tilt); and systematic with a small fresh noise on
+// top of each rescan (a quarter of a noise-1 draw). The first scans are the
+// same in all three.
+//
 // --each prints one line per first scan: the attempts found valid, the
 // outcome, and for a wrong cube the colours exchanged and the next fully
 // valid attempt after the one taken, right or wrong.
@@ -98,10 +105,20 @@ bool same_facelets(const cube& x, const cube& y)
     return memcmp(x.facelet, y.facelet, sizeof x.facelet) == 0;
 }
 
+void write_data(const sensor_scan& s)
+{
+    if (!sensor_write(dat_fname, s)) {
+        fprintf(stderr, "scan_bench: cannot write %s\n", dat_fname);
+        exit(1);
+    }
+}
+
 // Writes the sensor's readings of truth as the data file; the colours its
 // centres show are returned in face_colour, or taken from there when its
-// first entry is not -1 (a rescan of the same cube).
-void write_scan(const cube& truth, uint32_t seed, int noise, int* face_colour = nullptr)
+// first entry is not -1 (a rescan of the same cube). The scan is left in s
+// when given.
+void write_scan(
+    const cube& truth, uint32_t seed, int noise, int* face_colour = nullptr, sensor_scan* out = nullptr)
 {
     sensor_opts o;
     o.noise = noise;
@@ -111,11 +128,17 @@ void write_scan(const cube& truth, uint32_t seed, int noise, int* face_colour = 
     sensor_read(truth, seed, o, s);
     if (face_colour)
         std::copy(s.face_colour, s.face_colour + 6, face_colour);
-    if (!sensor_write(dat_fname, s)) {
-        fprintf(stderr, "scan_bench: cannot write %s\n", dat_fname);
-        exit(1);
-    }
+    if (out)
+        *out = s;
+    write_data(s);
 }
+
+// How a rescan reads the cube again.
+enum rescan_kind {
+    rescan_fresh, // a new draw of the sensor's noise
+    rescan_same, // every facelet as before: the errors are systematic
+    rescan_near, // as before, plus a quarter of a noise-1 draw
+};
 
 double cpu_ms(clock_t t0, clock_t t1)
 {
@@ -247,10 +270,13 @@ void print_each(int noise, int i, const char* what, const scan_verdict& v, const
     printf("\n");
 }
 
-void quality(int count, uint32_t seed0, bool each)
+void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
 {
-    printf(
-        "classification quality, %d cubes per noise level (take_scan, no solve); up to three scans\n", count);
+    static const char* const kind_name[]
+        = {"rescans with fresh noise", "systematic: rescans read every facelet as before",
+            "systematic, rescans with a quarter of a noise-1 draw on top"};
+    printf("classification quality, %d cubes per noise level (take_scan, no solve); up to three scans; %s\n",
+        count, kind_name[kind]);
     printf("         first scan                      after up to three scans     take_scan cpu ms\n");
     printf("  noise  right doubtful invalid  wrong    right given-up  wrong (5)   median    p90    max\n");
     solver_state st;
@@ -262,12 +288,22 @@ void quality(int count, uint32_t seed0, bool each)
             const uint32_t seed = seed0 + uint32_t(i);
             cube truth = truth_of(seed);
             int face_colour[6] = {-1, -1, -1, -1, -1, -1};
+            sensor_scan fixed; // the first scan's readings, turned with the cube
             st.scan_tries = 0; // a new cube, as after a solve
             bool done = false;
             for (int k = 0; k < 3 && !done; k++) {
                 if (k > 0)
                     host_side::tilt(truth, face_colour);
-                write_scan(truth, host_side::rescan_seed(seed, k), noise, face_colour);
+                const uint32_t sseed = host_side::rescan_seed(seed, k);
+                if (k == 0 || kind == rescan_fresh)
+                    write_scan(truth, sseed, noise, face_colour, &fixed);
+                else {
+                    sensor_tilt(fixed);
+                    sensor_scan s = fixed;
+                    if (kind == rescan_near)
+                        sensor_jitter(s, sseed);
+                    write_data(s);
+                }
                 scan_outcome out;
                 scan_verdict v;
                 if (each && k == 0) {
@@ -365,7 +401,8 @@ int main(int argc, char** argv)
     if (count > 0)
         timing(count, uint32_t(seed));
     if (qcount > 0)
-        quality(qcount, uint32_t(seed) + 1000000u, each);
+        for (rescan_kind kind : {rescan_fresh, rescan_same, rescan_near})
+            quality(qcount, uint32_t(seed) + 1000000u, each && kind == rescan_fresh, kind);
     unlink(dat_fname);
     rmdir(dir);
     return 0;
