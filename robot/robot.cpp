@@ -209,13 +209,22 @@ bool show_report(const std::string& dir)
     return true;
 }
 
-int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
-{
-    std::vector<host_side::move> made, pattern;
-    bool scrambled = false, have_pattern = false;
+// What the scan command was asked for.
+struct scan_args {
+    std::vector<host_side::move> made; // the turns that make the cube scanned
+    std::vector<host_side::move> pattern;
+    bool have_pattern = false;
     int seed = 1, expect = response::moves, rescans = 2;
     const char* save = nullptr;
     sensor_opts o;
+};
+
+// Reads the scan command's options; 0, or the exit status of a usage error
+// after its message.
+int parse_scan_args(int argc, char** argv, scan_args& s)
+{
+    bool scrambled = false;
+    sensor_opts& o = s.o;
     for (int a = 0; a < argc; a++) {
         const std::string opt = argv[a];
         if (a + 1 >= argc)
@@ -224,16 +233,16 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
         int pair[2];
         bool ok = true;
         if (opt == "--scramble") {
-            ok = parse_moves_arg("--scramble", v, made);
+            ok = parse_moves_arg("--scramble", v, s.made);
             scrambled = true;
         } else if (opt == "--pattern") {
-            ok = parse_moves_arg("--pattern", v, pattern);
-            have_pattern = true;
+            ok = parse_moves_arg("--pattern", v, s.pattern);
+            s.have_pattern = true;
         } else if (opt == "--seed" && strcmp(v, "random") == 0) {
             // Printed below, so the run can be repeated.
-            seed = int(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()) & 0x7fffffff);
+            s.seed = int(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()) & 0x7fffffff);
         } else if (opt == "--seed")
-            ok = parse_int(v, 0, 2147483647, seed);
+            ok = parse_int(v, 0, 2147483647, s.seed);
         else if (opt == "--noise")
             ok = parse_int(v, 0, 3, o.noise);
         else if (opt == "--tint")
@@ -249,11 +258,11 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
             else
                 ok = parse_int(v, 0, 5, o.dark_face);
         } else if (opt == "--save")
-            save = v;
+            s.save = v;
         else if (opt == "--expect")
-            ok = parse_int(v, response::moves, response::cube_report, expect) && (expect & 1);
+            ok = parse_int(v, response::moves, response::cube_report, s.expect) && (s.expect & 1);
         else if (opt == "--rescans")
-            ok = parse_int(v, 0, 9, rescans);
+            ok = parse_int(v, 0, 9, s.rescans);
         else
             ok = false;
         if (!ok) {
@@ -262,51 +271,61 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
         }
     }
     if (!scrambled)
-        made = host_side::random_moves(uint32_t(seed));
-    cube c = host_side::cube_of(made);
-    printf("cube: %s\n", made.empty() ? "solved" : host_side::format_moves(made).c_str());
+        s.made = host_side::random_moves(uint32_t(s.seed));
+    return 0;
+}
 
-    // A response 7 that was not expected makes the robot tilt the cube and
-    // scan it again, with fresh noise, up to `rescans` times; the last
-    // response is the answer.
+// Scans c and sends 6. A response 7 that was not expected makes the robot
+// tilt the cube and scan it again, with fresh noise, up to s.rescans times;
+// the last response is the answer (rsp, ms: its time). False after a message
+// when a file could not be written or read, or no response came.
+bool scan_until_answered(
+    const std::string& dir, int timeout_ms, scan_args& s, cube& c, int& rsp, long long& ms)
+{
     const std::string dat = host_side::path(dir, dat_fname);
-    const int scans = expect == response::cube_report ? 1 : 1 + rescans;
-    int rsp = host_side::no_response;
-    long long ms = 0;
+    const int scans = s.expect == response::cube_report ? 1 : 1 + s.rescans;
+    sensor_opts& o = s.o;
     for (int k = 0; k < scans; k++) {
         if (k > 0) {
             host_side::tilt(c, o.face_colour);
             printf("rescan %d of %d: cube tilted (up to front, front to down)\n", k, scans - 1);
         }
-        const uint32_t sseed = host_side::rescan_seed(uint32_t(seed), k);
-        sensor_scan s;
-        sensor_read(c, sseed, o, s);
+        const uint32_t sseed = host_side::rescan_seed(uint32_t(s.seed), k);
+        sensor_scan r;
+        sensor_read(c, sseed, o, r);
         if (k == 0)
             for (int f = 0; f < 6; f++)
-                o.face_colour[f] = s.face_colour[f];
-        if (!sensor_write(dat.c_str(), s)) {
+                o.face_colour[f] = r.face_colour[f];
+        if (!sensor_write(dat.c_str(), r)) {
             fprintf(stderr, "tqxrobot: cannot write %s\n", dat.c_str());
-            return 1;
+            return false;
         }
-        if (save && !sensor_write(save, s)) {
-            fprintf(stderr, "tqxrobot: cannot write %s\n", save);
-            return 1;
+        if (s.save && !sensor_write(s.save, r)) {
+            fprintf(stderr, "tqxrobot: cannot write %s\n", s.save);
+            return false;
         }
         if (k == 0)
-            printf("sent: %d (scan, seed %d, noise %d)\n", command::scan, seed, o.noise);
+            printf("sent: %d (scan, seed %d, noise %d)\n", command::scan, s.seed, o.noise);
         else
             printf("sent: %d (scan %d of %d, sensor seed %u, noise %d)\n", command::scan, k + 1, scans, sseed,
                 o.noise);
         rsp = exchange(dir, command::scan, timeout_ms, ms);
         if (rsp == host_side::no_response)
-            return 1;
+            return false;
         if (rsp != response::cube_report)
             break;
         if (!show_report(dir))
-            return 1;
+            return false;
         printf("time: %lld ms\n", ms);
     }
-    bool as_expected = rsp == expect;
+    return true;
+}
+
+// The last response against the one expected and, after a move list, the
+// cube turned by it: solved, or in the pattern state. The exit status.
+int check_result(const std::string& dir, const scan_args& s, int rsp, long long ms, cube& c)
+{
+    bool as_expected = rsp == s.expect;
     if (rsp == response::moves || rsp == response::unsolved) {
         std::vector<host_side::move> moves;
         if (!read_moves(dir, moves))
@@ -315,8 +334,8 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
         printf("moves: %zu\n", moves.size());
         printf("solution: %s\n", host_side::format_moves(moves).c_str());
         bool done = c.solved();
-        if (have_pattern) {
-            const cube want = host_side::cube_of(pattern);
+        if (s.have_pattern) {
+            const cube want = host_side::cube_of(s.pattern);
             done = memcmp(c.facelet, want.facelet, sizeof c.facelet) == 0;
             printf("result: %s\n", done ? "in the pattern state" : "not in the pattern state");
         } else
@@ -326,13 +345,27 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
         printf("time: %lld ms\n", ms);
     }
     if (!as_expected) {
-        if (rsp != expect)
-            fprintf(stderr, "tqxrobot: expected response %d, got %d\n", expect, rsp);
+        if (rsp != s.expect)
+            fprintf(stderr, "tqxrobot: expected response %d, got %d\n", s.expect, rsp);
         else
             fprintf(stderr, "tqxrobot: the moves do not give the expected state\n");
         return 1;
     }
     return 0;
+}
+
+int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
+{
+    scan_args s;
+    if (const int status = parse_scan_args(argc, argv, s))
+        return status;
+    cube c = host_side::cube_of(s.made);
+    printf("cube: %s\n", s.made.empty() ? "solved" : host_side::format_moves(s.made).c_str());
+    int rsp = host_side::no_response;
+    long long ms = 0;
+    if (!scan_until_answered(dir, timeout_ms, s, c, rsp, ms))
+        return 1;
+    return check_result(dir, s, rsp, ms, c);
 }
 
 } // namespace
