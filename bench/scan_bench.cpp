@@ -311,7 +311,7 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
                     // overwrites the data file of a scan not taken).
                     quiet q;
                     cube c;
-                    v = read_rgb_colors(c, false);
+                    v = read_rgb_colors(c, false, dat_fname);
                 }
                 clock_t t0, t1;
                 {

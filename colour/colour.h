@@ -154,7 +154,8 @@ struct scan_verdict {
 // The verdict on tries run by run_tries; last_try from the third scan in a row.
 scan_verdict judge_tries(const scan_tries& st, bool last_try);
 
-// Reads the scan from the data file (dat_fname), runs tries 0..47 and judges
+// Reads the scan from the file at path (command 6: the data file), runs
+// tries 0..47 and judges
 // them. A taken try prints "Valid: %d" and leaves its cube, measures and
 // classification tables; a refused scan (silent: the caller reports it with
 // print_doubtful) leaves those of A1. With no valid try it prints the BRIGHT
@@ -163,7 +164,7 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try);
 // of the first try with valid pieces ("Valid pieces: %d", BRIGHT and that
 // calibration again). Fatal on a missing file ("read_rgb_colors: unable to
 // open file") or a short or malformed scan ("fscanf(3) failed").
-scan_verdict read_rgb_colors(cube& c, bool last_try);
+scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path);
 
 // The log of a refused scan: why its valid tries do not vouch for its first
 // one's cube, then the raw readings as set_colors(nullptr, true) prints them,

@@ -6,7 +6,6 @@
 #include "colour/colour.h"
 #include "cube/error.h"
 #include "cube/read_int.h"
-#include "host/protocol.h"
 
 bool bright_orange;
 
@@ -23,9 +22,9 @@ void print_bright(const blue_stats& bs)
 }
 
 // Reads the 54 triples into r, g, b; the channel maxima (each at least 1).
-rgb_t read_scan(blue_stats& bs)
+rgb_t read_scan(const char* path, blue_stats& bs)
 {
-    FILE* f = open_regular(dat_fname, false);
+    FILE* f = open_regular(path, false);
     if (!f)
         error("read_rgb_colors: unable to open file");
     rgb_t maxima = {1, 1, 1};
@@ -157,10 +156,10 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try)
     return v;
 }
 
-scan_verdict read_rgb_colors(cube& c, bool last_try)
+scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
 {
     blue_stats bs;
-    const rgb_t maxima = read_scan(bs);
+    const rgb_t maxima = read_scan(path, bs);
     bright_orange = false;
     set_colors(nullptr, false);
     white_balance(rgbcal, maxima);

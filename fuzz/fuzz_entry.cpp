@@ -88,7 +88,7 @@ fuzz_outcome fuzz_one(const uint8_t* data, size_t size)
             outcome = fuzz_pattern;
         } else {
             const bool last_try = (sel & 2) != 0;
-            const scan_verdict v = read_rgb_colors(c, last_try);
+            const scan_verdict v = read_rgb_colors(c, last_try, dat_fname);
             // Only an earlier try with a valid attempt is refused; a scan with
             // one is taken or refused; the attempts named come in the
             // reader's order, and the best cube has the most support.

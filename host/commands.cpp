@@ -128,7 +128,7 @@ scan_outcome take_scan(solver_state& st)
         st.scan_tries++;
     const bool last_try = st.scan_tries > 2;
     cube& w = st.work_cube;
-    const scan_verdict v = read_rgb_colors(w, last_try);
+    const scan_verdict v = read_rgb_colors(w, last_try, dat_fname);
 
     // Age the history, oldest first, so every source is read before it is
     // overwritten.

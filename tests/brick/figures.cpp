@@ -133,7 +133,7 @@ int main(int argc, char** argv)
             if (!sensor_write(dat_fname, s))
                 return 1;
             cube got;
-            taken += !read_rgb_colors(got, false).refused;
+            taken += !read_rgb_colors(got, false, dat_fname).refused;
         }
         fprintf(stderr, "scans: %d, not refused: %d\n", n, taken);
         return 0;

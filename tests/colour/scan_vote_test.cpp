@@ -99,7 +99,7 @@ using ScanVoteRead = scan_dir;
 std::string read_scan(cube& c, bool last_try, scan_verdict& v)
 {
     CaptureStdout();
-    v = read_rgb_colors(c, last_try);
+    v = read_rgb_colors(c, last_try, dat_fname);
     return GetCapturedStdout();
 }
 
