@@ -37,8 +37,6 @@ extern int clr_map[6];
 extern char clr_chr[6];
 // The four white-balance gains of the current scan (999 = 1.0).
 extern rgb_t rgbcal[4];
-// Cleared at every scan and set nowhere; shown first on the BRIGHT line.
-extern bool bright_orange;
 
 // Stores (R, G, B) at reading i in sc_r, sc_g, sc_b and derives sc_h, sc_s,
 // sc_l, sc_sl there. i must be 0..53.

@@ -7,8 +7,6 @@
 #include "cube/error.h"
 #include "cube/read_int.h"
 
-bool bright_orange;
-
 namespace {
 
 struct blue_stats {
@@ -16,9 +14,11 @@ struct blue_stats {
     int max; // their largest blue, at least 1
 };
 
+// The first number was meant for a bright-orange flag that nothing sets: it
+// stays 0, so the line reads as it always did.
 void print_bright(const blue_stats& bs)
 {
-    printf("BRIGHT: %d %d %d\n", int(bright_orange), bs.count, bs.max);
+    printf("BRIGHT: 0 %d %d\n", bs.count, bs.max);
 }
 
 // Reads the 54 triples into r, g, b; the channel maxima (each at least 1).
@@ -160,7 +160,6 @@ scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
 {
     blue_stats bs;
     const rgb_t maxima = read_scan(path, bs);
-    bright_orange = false;
     set_colors(nullptr, false);
     white_balance(rgbcal, maxima);
 

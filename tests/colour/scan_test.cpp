@@ -72,7 +72,6 @@ TEST_F(ScanRead, AnySpacingSignsAndTrailingText)
         ASSERT_EQ(g[i], -i);
         ASSERT_EQ(b[i], 1000 + i);
     }
-    EXPECT_FALSE(bright_orange);
 }
 
 // Ideal readings of a solved cube with the readings of edge facelets F-U and
