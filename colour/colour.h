@@ -83,9 +83,23 @@ void white_balance(rgb_t* cal, rgb_t maxima);
 // (0..11): white, then by hue red, orange, yellow, green, blue; and writes
 // each reading's colour to sc_clr.
 void sort_colors(int* list, int m, int n);
+// sort_colors in its two steps: the white group and the hue order, which
+// methods 0..5 share and methods 6..11 share; then the red-orange split by
+// the measure of m and the colours written to sc_clr.
+void rank_white_hue(int* list, int m, int n);
+void split_red_orange(int* list, int m, int n);
 // Classifies centres, corner and edge facelets with method m (0..11) and fills
 // the cube's facelets and letters; also rewrites clr_map and clr_chr.
 void determine_colors(cube& c, int m);
+// The first step for all three classes of readings, as method m takes it.
+struct class_ranks {
+    int centre[6], corner[24], edge[24];
+};
+void rank_classes(class_ranks& cr, int m);
+// determine_colors from ranks that rank_classes made with the measures in
+// place and a method choosing white as m does (both at most 5, or both 6..11):
+// the same classification, the shared step made once.
+void determine_colors(cube& c, int m, const class_ranks& cr);
 
 // The tries of a scan: attempt a (0..48) classifies with calibration
 // attempt_cal(a) and method attempt_method(a): 4 calibrations x 12 methods,
@@ -123,9 +137,11 @@ struct scan_tries {
 };
 
 // Runs tries 0..47 on the readings in r, g, b (their measures and rgbcal
-// already computed), c holding each classification in turn; leaves the
-// measures of calibration 3.
-void run_tries(scan_tries& st, cube& c);
+// already computed), c holding each classification in turn. With stop_early
+// it stops once no later try can change the cube taken (by the rule of
+// last_try): the tries not run count as having no valid pieces, so the
+// supports are then only those of the tries run.
+void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try);
 
 // What the tries make of a scan. Tries are numbered as above; -1 stands for
 // none. A valid try has valid pieces and positions; support(X) is the number

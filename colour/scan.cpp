@@ -92,17 +92,65 @@ void print_no_valid(cube& c, const scan_verdict& v, const blue_stats& bs, bool l
     }
 }
 
+// True when every edge piece is there once: 12 slots showing 12 different
+// pairs of adjacent faces. The piece check never repairs an edge, so a cube
+// without them has no valid pieces, whatever it would repair.
+bool edges_whole(const cube& c)
+{
+    int seen = 0; // bit 6 * low face + high face of each pair met
+    for (int f = 0; f < 6; f++)
+        for (int h = f + 1; h < 6; h++) {
+            if (!cm.adjacent(f, h))
+                continue;
+            const int x = c.edge(f, h), y = c.edge(h, f);
+            if (x > 5 || y > 5 || !cm.adjacent(x, y))
+                return false;
+            const int bit = x < y ? 6 * x + y : 6 * y + x;
+            if (seen >> bit & 1)
+                return false;
+            seen |= 1 << bit;
+        }
+    return true;
+}
+
+// True when no try after a can change the cube taken: before the third scan
+// in a row, the first two valid tries give one cube that no other can
+// overtake or tie; from the third on, the best cube so far.
+bool settled(const scan_tries& st, int a, bool last_try, int first, int second)
+{
+    int lead = -1;
+    if (!last_try) {
+        if (second < 0 || st.cube_of[second] != st.cube_of[first])
+            return false;
+        lead = st.cube_of[first];
+    } else
+        for (int k = 0; k < st.n_cubes; k++)
+            if (lead < 0 || st.cubes[k].support > st.cubes[lead].support)
+                lead = k;
+    int rival = 0;
+    for (int k = 0; k < st.n_cubes; k++)
+        if (k != lead && st.cubes[k].support > rival)
+            rival = st.cubes[k].support;
+    return st.cubes[lead].support > rival + (n_voting - 1 - a);
+}
+
 } // namespace
 
-void run_tries(scan_tries& st, cube& c)
+void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
 {
     st.n_cubes = 0;
-    for (int a = 0; a < n_voting; a++) {
-        if (attempt_method(a) == 0)
-            set_colors(&rgbcal[attempt_cal(a)], false);
-        determine_colors(c, attempt_method(a));
+    for (int a = 0; a < n_voting; a++)
         st.cube_of[a] = -1;
-        if (!c.valid_pieces())
+    int first = -1, second = -1; // the first two valid tries
+    class_ranks cr; // white and hue, shared by methods 0..5 and by 6..11
+    for (int a = 0; a < n_voting; a++) {
+        const int m = attempt_method(a);
+        if (m == 0)
+            set_colors(&rgbcal[attempt_cal(a)], false);
+        if (m == 0 || m == 6)
+            rank_classes(cr, m);
+        determine_colors(c, m, cr);
+        if (!edges_whole(c) || !c.valid_pieces())
             continue;
         // valid_positions depends on the facelets alone: one solve per cube.
         int k = 0;
@@ -118,6 +166,14 @@ void run_tries(scan_tries& st, cube& c)
         }
         st.cube_of[a] = k;
         e.support += e.positions;
+        if (!e.positions)
+            continue;
+        if (first < 0)
+            first = a;
+        else if (second < 0)
+            second = a;
+        if (stop_early && settled(st, a, last_try, first, second))
+            return;
     }
 }
 
@@ -169,7 +225,7 @@ scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
     // the one to trust, and before the third scan only when the first two
     // valid tries give it too.
     scan_tries st;
-    run_tries(st, c);
+    run_tries(st, c, true, last_try);
     const scan_verdict v = judge_tries(st, last_try);
     if (v.taken >= 0) {
         restore_try(c, v.taken);

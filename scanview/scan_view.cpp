@@ -116,7 +116,7 @@ void judge(scan_analysis& a)
 {
     scan_tries st;
     cube c;
-    run_tries(st, c);
+    run_tries(st, c, false, false);
     a.verdict = judge_tries(st, false);
     a.third = judge_tries(st, true);
     for (int t = 0; t < n_voting; t++)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "robot/host_side.h"
+#include "robot/sensor.h"
 #include "scan_fixtures.h"
 #include "scan_util.h"
 
@@ -91,6 +92,40 @@ TEST(ScanVote, VerdictByRule)
         const std::string p = vc.tries;
         const size_t fp = p.find_first_not_of('.');
         EXPECT_EQ(v.first_pieces, fp == std::string::npos ? -1 : int(fp));
+    }
+}
+
+// The tries share the white and hue ranking of a calibration among the
+// methods that choose white alike: every class, sc_clr and the cube come out
+// as a classification alone makes them.
+TEST(ScanVote, SharedRankingClassifiesAsAlone)
+{
+    for (uint32_t seed = 1; seed <= 30; seed++) {
+        sensor_opts o;
+        o.noise = int(seed % 4);
+        o.dark_face = seed % 5 == 0 ? int(seed % 6) : -1;
+        sensor_scan s;
+        sensor_read(random_cube(seed), seed, o, s);
+        for (int i = 0; i < 54; i++) {
+            r[i] = s.raw[3 * i];
+            g[i] = s.raw[3 * i + 1];
+            b[i] = s.raw[3 * i + 2];
+        }
+        prepare_scan();
+        for (int a = 0; a < n_voting; a++) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " try " + std::to_string(a));
+            const int m = attempt_method(a);
+            set_colors(&rgbcal[attempt_cal(a)], false);
+            class_ranks cr;
+            rank_classes(cr, m < 6 ? 0 : 6);
+            cube shared, alone;
+            determine_colors(shared, m, cr);
+            int clr[54];
+            memcpy(clr, sc_clr, sizeof clr);
+            determine_colors(alone, m);
+            ASSERT_TRUE(same_cube(shared, alone));
+            ASSERT_EQ(memcmp(clr, sc_clr, sizeof clr), 0);
+        }
     }
 }
 
