@@ -270,6 +270,27 @@ void print_each(int noise, int i, const char* what, const scan_verdict& v, const
     printf("\n");
 }
 
+// Before a third scan in a row is taken: when the reader would take another
+// try than the first valid one, whether that first one was right (the third
+// scan overrules it) or wrong and the one taken right (it corrects it).
+void third_scan_change(const cube& truth, int& changed, int& overruled, int& corrected)
+{
+    quiet q;
+    cube c;
+    const scan_verdict v = read_rgb_colors(c, true, dat_fname);
+    if (v.taken < 0 || v.taken == v.first_valid)
+        return;
+    changed++;
+    const bool taken_right = same_facelets(c, truth);
+    set_colors(&rgbcal[attempt_cal(v.first_valid)], false);
+    determine_colors(c, attempt_method(v.first_valid));
+    c.valid_pieces();
+    if (same_facelets(c, truth))
+        overruled++;
+    else if (taken_right)
+        corrected++;
+}
+
 void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
 {
     static const char* const kind_name[]
@@ -277,12 +298,15 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
             "systematic, rescans with a quarter of a noise-1 draw on top"};
     printf("classification quality, %d cubes per noise level (take_scan, no solve); up to three scans; %s\n",
         count, kind_name[kind]);
-    printf("         first scan                      after up to three scans     take_scan cpu ms\n");
-    printf("  noise  right doubtful invalid  wrong    right given-up  wrong (5)   median    p90    max\n");
+    printf("         first scan                      after up to three scans     take_scan cpu ms"
+           "        third scan takes another try\n");
+    printf("  noise  right doubtful invalid  wrong    right given-up  wrong (5)   median    p90    max"
+           "    than the first valid: all  overruling a right one  correcting a wrong one\n");
     solver_state st;
     for (int noise = 0; noise <= 3; noise++) {
         int right1 = 0, doubtful1 = 0, invalid1 = 0, wrong1 = 0;
         int right = 0, given_up = 0, wrong = 0, unsolvable = 0;
+        int changed = 0, overruled = 0, corrected = 0; // third scans taking another try than A1
         std::vector<double> ms;
         for (int i = 0; i < count; i++) {
             const uint32_t seed = seed0 + uint32_t(i);
@@ -313,6 +337,8 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
                     cube c;
                     v = read_rgb_colors(c, false, dat_fname);
                 }
+                if (k == 2)
+                    third_scan_change(truth, changed, overruled, corrected);
                 clock_t t0, t1;
                 {
                     quiet q;
@@ -347,9 +373,9 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
             }
             given_up += !done;
         }
-        printf("  %-5d %6d %8d %7d %6d   %6d %8d %6d (%d)   %6.2f %6.2f %6.2f\n", noise, right1, doubtful1,
-            invalid1, wrong1, right, given_up, wrong, unsolvable, percentile(ms, 50), percentile(ms, 90),
-            *std::max_element(ms.begin(), ms.end()));
+        printf("  %-5d %6d %8d %7d %6d   %6d %8d %6d (%d)   %6.2f %6.2f %6.2f    %26d %23d %23d\n", noise,
+            right1, doubtful1, invalid1, wrong1, right, given_up, wrong, unsolvable, percentile(ms, 50),
+            percentile(ms, 90), *std::max_element(ms.begin(), ms.end()), changed, overruled, corrected);
         fflush(stdout);
         fprintf(stderr, "scan_bench: noise %d classified\n", noise);
     }
