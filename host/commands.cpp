@@ -7,11 +7,10 @@
 #include "host/exchange.h"
 #include "host/process.h"
 #include "solver/btab.h"
-#include "solver/mtab.h"
 
 void prepare_solver(solver_state& st)
 {
-    init_views();
+    prepare_record_tables();
     nsrand();
     st = solver_state();
     printf("Generating table...\n");

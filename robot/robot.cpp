@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "robot/host_side.h"
+#include "robot/link.h"
 #include "robot/sensor.h"
 
 namespace {
@@ -88,11 +88,11 @@ long long ms_since(std::chrono::steady_clock::time_point t0)
 int exchange(const std::string& dir, int code, int timeout_ms, long long& ms)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    const int rsp = host_side::send_command(dir, code, timeout_ms);
+    const int rsp = robot_link::send_command(dir, code, timeout_ms);
     ms = ms_since(t0);
-    if (rsp == host_side::no_response)
+    if (rsp == robot_link::no_response)
         fprintf(stderr, "tqxrobot: no response from the solver in %s within %d ms (command file holds %d)\n",
-            dir.c_str(), timeout_ms, host_side::read_command(dir));
+            dir.c_str(), timeout_ms, robot_link::read_command(dir));
     else
         printf("response: %d (%s)\n", rsp, meaning(rsp));
     return rsp;
@@ -103,7 +103,7 @@ int run(const std::string& dir, int code, int expect, int timeout_ms)
 {
     long long ms = 0;
     const int rsp = exchange(dir, code, timeout_ms, ms);
-    if (rsp == host_side::no_response)
+    if (rsp == robot_link::no_response)
         return 1;
     printf("time: %lld ms\n", ms);
     if (rsp != expect) {
@@ -115,19 +115,19 @@ int run(const std::string& dir, int code, int expect, int timeout_ms)
 
 bool read_data(const std::string& dir, std::string& text)
 {
-    if (host_side::read_file(host_side::path(dir, dat_fname), text))
+    if (robot_link::read_file(robot_link::path(dir, dat_fname), text))
         return true;
-    fprintf(stderr, "tqxrobot: cannot read %s\n", host_side::path(dir, dat_fname).c_str());
+    fprintf(stderr, "tqxrobot: cannot read %s\n", robot_link::path(dir, dat_fname).c_str());
     return false;
 }
 
 // The move list in the data file; false after a message when it is none.
-bool read_moves(const std::string& dir, std::vector<host_side::move>& moves)
+bool read_moves(const std::string& dir, std::vector<robot_link::move>& moves)
 {
     std::string text, why;
     if (!read_data(dir, text))
         return false;
-    if (!host_side::read_move_list(text, moves, why)) {
+    if (!robot_link::read_move_list(text, moves, why)) {
         fprintf(stderr, "tqxrobot: bad move list in %s: %s\n", dat_fname, why.c_str());
         return false;
     }
@@ -160,10 +160,10 @@ bool parse_list(const char* s, int n, long lo, long hi, int* v)
     return true;
 }
 
-bool parse_moves_arg(const char* what, const char* s, std::vector<host_side::move>& moves)
+bool parse_moves_arg(const char* what, const char* s, std::vector<robot_link::move>& moves)
 {
     std::string why;
-    if (host_side::parse_moves(s, moves, why))
+    if (robot_link::parse_moves(s, moves, why))
         return true;
     fprintf(stderr, "tqxrobot: %s: %s\n", what, why.c_str());
     return false;
@@ -174,19 +174,19 @@ int cmd_scramble(const std::string& dir, int timeout_ms)
     printf("sent: %d (scramble)\n", command::scramble);
     long long ms = 0;
     const int rsp = exchange(dir, command::scramble, timeout_ms, ms);
-    if (rsp == host_side::no_response)
+    if (rsp == robot_link::no_response)
         return 1;
     if (rsp != response::moves) {
         fprintf(stderr, "tqxrobot: expected response %d, got %d\n", response::moves, rsp);
         return 1;
     }
-    std::vector<host_side::move> moves;
+    std::vector<robot_link::move> moves;
     if (!read_moves(dir, moves))
         return 1;
-    const cube c = host_side::cube_of(moves);
+    const cube c = robot_link::cube_of(moves);
     c.display();
     printf("moves: %zu\n", moves.size());
-    printf("scramble: %s\n", host_side::format_moves(moves).c_str());
+    printf("scramble: %s\n", robot_link::format_moves(moves).c_str());
     printf("time: %lld ms\n", ms);
     return 0;
 }
@@ -196,10 +196,10 @@ int cmd_scramble(const std::string& dir, int timeout_ms)
 bool show_report(const std::string& dir)
 {
     std::string text, why;
-    host_side::cube_report report;
+    robot_link::cube_report report;
     if (!read_data(dir, text))
         return false;
-    if (!host_side::read_cube_report(text, report, why)) {
+    if (!robot_link::read_cube_report(text, report, why)) {
         fprintf(stderr, "tqxrobot: bad cube report: %s\n", why.c_str());
         return false;
     }
@@ -215,8 +215,8 @@ bool show_report(const std::string& dir)
 
 // What the scan command was asked for.
 struct scan_args {
-    std::vector<host_side::move> made; // the turns that make the cube scanned
-    std::vector<host_side::move> pattern;
+    std::vector<robot_link::move> made; // the turns that make the cube scanned
+    std::vector<robot_link::move> pattern;
     bool have_pattern = false;
     int seed = 1, expect = response::moves, rescans = 2;
     const char* rescan = "fresh"; // how a rescan reads: fresh, same or near
@@ -279,7 +279,7 @@ int parse_scan_args(int argc, char** argv, scan_args& s)
         }
     }
     if (!scrambled)
-        s.made = host_side::random_moves(uint32_t(s.seed));
+        s.made = robot_link::random_moves(uint32_t(s.seed));
     return 0;
 }
 
@@ -288,7 +288,7 @@ int parse_scan_args(int argc, char** argv, scan_args& s)
 // cube in last, with a little fresh noise for near.
 void read_cube(const scan_args& s, const cube& c, int k, sensor_scan& last, sensor_scan& r)
 {
-    const uint32_t sseed = host_side::rescan_seed(uint32_t(s.seed), k);
+    const uint32_t sseed = robot_link::rescan_seed(uint32_t(s.seed), k);
     if (k == 0 || strcmp(s.rescan, "fresh") == 0) {
         sensor_read(c, sseed, s.o, r);
         last = r;
@@ -307,16 +307,16 @@ void read_cube(const scan_args& s, const cube& c, int k, sensor_scan& last, sens
 bool scan_until_answered(
     const std::string& dir, int timeout_ms, scan_args& s, cube& c, int& rsp, long long& ms)
 {
-    const std::string dat = host_side::path(dir, dat_fname);
+    const std::string dat = robot_link::path(dir, dat_fname);
     const int scans = s.expect == response::cube_report ? 1 : 1 + s.rescans;
     sensor_opts& o = s.o;
     sensor_scan last; // the readings of the last fresh scan, tilted with the cube since
     for (int k = 0; k < scans; k++) {
         if (k > 0) {
-            host_side::tilt(c, o.face_colour);
+            robot_link::tilt(c, o.face_colour);
             printf("rescan %d of %d: cube tilted (up to front, front to down)\n", k, scans - 1);
         }
-        const uint32_t sseed = host_side::rescan_seed(uint32_t(s.seed), k);
+        const uint32_t sseed = robot_link::rescan_seed(uint32_t(s.seed), k);
         sensor_scan r;
         read_cube(s, c, k, last, r);
         if (k == 0)
@@ -339,7 +339,7 @@ bool scan_until_answered(
             printf("sent: %d (scan %d of %d, readings as before%s)\n", command::scan, k + 1, scans,
                 strcmp(s.rescan, "near") == 0 ? " and a little fresh noise" : "");
         rsp = exchange(dir, command::scan, timeout_ms, ms);
-        if (rsp == host_side::no_response)
+        if (rsp == robot_link::no_response)
             return false;
         if (rsp != response::cube_report)
             break;
@@ -356,15 +356,15 @@ int check_result(const std::string& dir, const scan_args& s, int rsp, long long 
 {
     bool as_expected = rsp == s.expect;
     if (rsp == response::moves || rsp == response::unsolved) {
-        std::vector<host_side::move> moves;
+        std::vector<robot_link::move> moves;
         if (!read_moves(dir, moves))
             return 1;
-        host_side::apply_moves(c, moves);
+        robot_link::apply_moves(c, moves);
         printf("moves: %zu\n", moves.size());
-        printf("solution: %s\n", host_side::format_moves(moves).c_str());
+        printf("solution: %s\n", robot_link::format_moves(moves).c_str());
         bool done = c.solved();
         if (s.have_pattern) {
-            const cube want = host_side::cube_of(s.pattern);
+            const cube want = robot_link::cube_of(s.pattern);
             done = memcmp(c.facelet, want.facelet, sizeof c.facelet) == 0;
             printf("result: %s\n", done ? "in the pattern state" : "not in the pattern state");
         } else
@@ -388,9 +388,9 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
     scan_args s;
     if (const int status = parse_scan_args(argc, argv, s))
         return status;
-    cube c = host_side::cube_of(s.made);
-    printf("cube: %s\n", s.made.empty() ? "solved" : host_side::format_moves(s.made).c_str());
-    int rsp = host_side::no_response;
+    cube c = robot_link::cube_of(s.made);
+    printf("cube: %s\n", s.made.empty() ? "solved" : robot_link::format_moves(s.made).c_str());
+    int rsp = robot_link::no_response;
     long long ms = 0;
     if (!scan_until_answered(dir, timeout_ms, s, c, rsp, ms))
         return 1;
@@ -422,19 +422,19 @@ int main(int argc, char** argv)
         return run(dir, command::ping, response::done, timeout_ms);
     }
     if (what == "pattern" && argc - a == 3) {
-        std::vector<host_side::move> moves;
+        std::vector<robot_link::move> moves;
         if (!parse_moves_arg("pattern", argv[a + 2], moves))
             return 2;
         if (moves.size() > 99) {
             fprintf(stderr, "tqxrobot: a pattern has at most 99 moves, not %zu\n", moves.size());
             return 2;
         }
-        if (!host_side::write_file(host_side::path(dir, dat_fname), host_side::pattern_data(moves))) {
-            fprintf(stderr, "tqxrobot: cannot write %s\n", host_side::path(dir, dat_fname).c_str());
+        if (!robot_link::write_file(robot_link::path(dir, dat_fname), robot_link::pattern_data(moves))) {
+            fprintf(stderr, "tqxrobot: cannot write %s\n", robot_link::path(dir, dat_fname).c_str());
             return 1;
         }
         printf("sent: %d (pattern of %zu moves: %s)\n", command::pattern, moves.size(),
-            host_side::format_moves(moves).c_str());
+            robot_link::format_moves(moves).c_str());
         return run(dir, command::pattern, response::done, timeout_ms);
     }
     if (what == "scramble" && argc - a == 2)

@@ -97,7 +97,7 @@ void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan
 
 void sensor_tilt(sensor_scan& s)
 {
-    // The turn of host_side::tilt: face f now shows what face fmap(f) showed,
+    // The turn of robot_link::tilt: face f now shows what face fmap(f) showed,
     // each facelet at the place toward the face its old neighbour went to.
     const remap& rm = cm.get_remap(3, 0);
     sensor_scan t = s;

@@ -37,7 +37,7 @@ struct sensor_scan {
 void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan& s);
 
 // A rescan under the same light by a sensor whose errors are all systematic:
-// the readings of the cube after host_side::tilt, every facelet reading as it
+// the readings of the cube after robot_link::tilt, every facelet reading as it
 // did before (its reading and its face's colour move with it).
 void sensor_tilt(sensor_scan& s);
 // A small fresh error on top of a scan, a quarter of a noise-1 draw of the

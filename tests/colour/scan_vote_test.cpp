@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "robot/host_side.h"
+#include "robot/link.h"
 #include "robot/sensor.h"
 #include "scan_fixtures.h"
 #include "scan_util.h"
@@ -153,7 +153,7 @@ TEST_F(ScanVoteRead, RedAndOrangeRenamedConsistentlyIsTheSameCube)
         {330, 350, 300}, // white
         {300, 290, 60}, // yellow
     };
-    const cube truth = host_side::cube_of(host_side::random_moves(3));
+    const cube truth = robot_link::cube_of(robot_link::random_moves(3));
     load_readings(truth, palette);
     write_readings();
     prepare_scan();

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "robot/host_side.h"
+#include "robot/link.h"
 #include "robot/sensor.h"
 #include "scan_util.h"
 
@@ -188,7 +188,7 @@ TEST(Sensor, TiltedScanReadsEveryFaceletAsBefore)
         sensor_read(c, 21, o, s);
         back = s;
         std::copy(s.face_colour, s.face_colour + 6, o.face_colour);
-        host_side::tilt(c, o.face_colour);
+        robot_link::tilt(c, o.face_colour);
         sensor_tilt(s);
         EXPECT_EQ(memcmp(s.face_colour, o.face_colour, sizeof o.face_colour), 0);
         if (noise == 0) {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "robot/host_side.h"
+#include "robot/link.h"
 #include "tests/colour/scan_fixtures.h"
 #include "tests/colour/scan_util.h"
 #include "tests/host/helpers.h"
@@ -132,11 +132,11 @@ TEST_F(ScanRule, WrongPairIsRefusedThenOutvoted)
     ASSERT_EQ(scan(scan_25), response::moves);
     const std::string log = log_of_last("Solved\n");
     EXPECT_EQ(log.substr(0, 10), "Valid: 25\n") << log;
-    std::vector<host_side::move> moves;
+    std::vector<robot_link::move> moves;
     std::string why;
-    ASSERT_TRUE(host_side::read_move_list(file(dat_fname), moves, why)) << why;
+    ASSERT_TRUE(robot_link::read_move_list(file(dat_fname), moves, why)) << why;
     cube c = cube_of(scan_25_cube);
-    host_side::apply_moves(c, moves);
+    robot_link::apply_moves(c, moves);
     EXPECT_TRUE(c.solved());
     EXPECT_EQ(file("err.log"), "");
 }
@@ -153,17 +153,17 @@ TEST_F(ScanRule, RenamedRedAndOrangeIsTakenAtOnce)
         {330, 350, 300},
         {300, 290, 60},
     };
-    const cube truth = host_side::cube_of(host_side::random_moves(3));
+    const cube truth = robot_link::cube_of(robot_link::random_moves(3));
     load_readings(truth, palette);
     ASSERT_GT(start_with_vm(start_ms), 0);
     seen = file("out.log").size();
     ASSERT_EQ(scan(readings_text()), response::moves);
     EXPECT_EQ(log_of_last("Solved\n").substr(0, 9), "Valid: 0\n");
-    std::vector<host_side::move> moves;
+    std::vector<robot_link::move> moves;
     std::string why;
-    ASSERT_TRUE(host_side::read_move_list(file(dat_fname), moves, why)) << why;
+    ASSERT_TRUE(robot_link::read_move_list(file(dat_fname), moves, why)) << why;
     cube c = truth;
-    host_side::apply_moves(c, moves);
+    robot_link::apply_moves(c, moves);
     EXPECT_TRUE(c.solved());
 }
 
