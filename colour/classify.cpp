@@ -130,7 +130,7 @@ void white_balance(rgb_t* cal, rgb_t maxima)
     }
 }
 
-void sort_colors(int* list, int m, int n)
+void rank_white_hue(int* list, int m, int n)
 {
     if (m <= 5) {
         sort_clrs(list, 0, 6 * n, key_pale);
@@ -139,6 +139,10 @@ void sort_colors(int* list, int m, int n)
         sort_clrs(list, 0, 3 * n, key_pale);
     }
     sort_clrs(list, n, 5 * n, key_hue);
+}
+
+void split_red_orange(int* list, int m, int n)
+{
     // Red-orange measure by m mod 6; -1 keeps the hue order.
     static constexpr int red_orange_code[6]
         = {-1, key_red_green, key_blue_green, key_red_blue, key_vivid, key_dark};
@@ -149,16 +153,42 @@ void sort_colors(int* list, int m, int n)
         sc_clr[list[j]] = group_clr[j / n];
 }
 
-void determine_colors(cube& c, int m)
+void sort_colors(int* list, int m, int n)
+{
+    rank_white_hue(list, m, n);
+    split_red_orange(list, m, n);
+}
+
+void rank_classes(class_ranks& cr, int m)
 {
     CHECK(0 <= m && m < 12);
     for (int f = 0; f < 6; f++)
-        clr_ord[f] = 9 * f + 8;
-    sort_colors(clr_ord, m, 1);
+        cr.centre[f] = 9 * f + 8;
+    rank_white_hue(cr.centre, m, 1);
     fill_class(0);
-    sort_colors(clr_ord, m, 4);
+    rank_white_hue(clr_ord, m, 4);
+    std::copy(clr_ord, clr_ord + 24, cr.corner);
     fill_class(1);
-    sort_colors(clr_ord, m, 4);
+    rank_white_hue(clr_ord, m, 4);
+    std::copy(clr_ord, clr_ord + 24, cr.edge);
+}
+
+void determine_colors(cube& c, int m)
+{
+    class_ranks cr;
+    rank_classes(cr, m);
+    determine_colors(c, m, cr);
+}
+
+void determine_colors(cube& c, int m, const class_ranks& cr)
+{
+    CHECK(0 <= m && m < 12);
+    std::copy(cr.centre, cr.centre + 6, clr_ord);
+    split_red_orange(clr_ord, m, 1);
+    std::copy(cr.corner, cr.corner + 24, clr_ord);
+    split_red_orange(clr_ord, m, 4);
+    std::copy(cr.edge, cr.edge + 24, clr_ord);
+    split_red_orange(clr_ord, m, 4);
 
     for (int f = 0; f < 6; f++)
         clr_map[sc_clr[9 * f + 8]] = f;

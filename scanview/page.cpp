@@ -263,14 +263,15 @@ void tries(std::string& o, const scan_analysis& a)
         int diff = 0;
         if (a.first_valid >= 0 && tr.pieces) {
             for (int i = 0; i < n_readings; i++)
-                diff += tr.letter[i] != a.tries[a.first_valid].letter[i];
+                diff += tr.face[i] != a.tries[a.first_valid].face[i];
             agrees = diff ? "0" : "1";
         }
         o += "<g class=\"try\" id=\"try-" + str(t) + "\" data-cal=\"" + str(attempt_cal(t))
             + "\" data-method=\"" + str(attempt_method(t)) + "\" data-pieces=\"" + (tr.pieces ? "1" : "0")
             + "\" data-positions=\"" + (tr.positions ? "1" : "0") + "\" data-repairs=\"" + str(tr.repairs)
-            + "\" data-role=\"" + role + "\" data-agrees=\"" + agrees + "\" data-fill=\"" + try_fill(tr)
-            + "\" data-px=\"" + str(x + cell_w / 2) + "\" data-py=\"" + str(y + cell_h - 6) + "\">";
+            + "\" data-role=\"" + role + "\" data-agrees=\"" + agrees + "\" data-support=\"" + str(tr.support)
+            + "\" data-fill=\"" + try_fill(tr) + "\" data-px=\"" + str(x + cell_w / 2) + "\" data-py=\""
+            + str(y + cell_h - 6) + "\">";
         o += "<title>try " + str(t) + ": calibration " + str(attempt_cal(t)) + ", method "
             + str(attempt_method(t)) + (tr.pieces ? ", all pieces" : ", pieces missing")
             + (tr.positions ? ", solvable" : "")
@@ -278,7 +279,7 @@ void tries(std::string& o, const scan_analysis& a)
             + (agrees.empty() ? ""
                     : diff    ? ", " + str(diff) + " facelets unlike the first valid try"
                               : ", the first valid try's cube")
-            + "</title>";
+            + (tr.support ? ", its cube given by " + str(tr.support) + " valid tries" : "") + "</title>";
         o += "<rect x=\"" + str(x) + "\" y=\"" + str(y) + "\" width=\"" + str(cell_w - 3) + "\" height=\""
             + str(cell_h) + "\" fill=\"" + try_fill(tr) + "\""
             + (role == "first"       ? " class=\"acc\""
@@ -286,6 +287,9 @@ void tries(std::string& o, const scan_analysis& a)
                                      : "")
             + "/>";
         o += "<text class=\"tn\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 13) + "\">" + str(t) + "</text>";
+        if (tr.support)
+            o += "<text class=\"sm\" text-anchor=\"end\" x=\"" + str(x + cell_w - 6) + "\" y=\"" + str(y + 12)
+                + "\">" + str(tr.support) + "</text>";
         std::string mark = role == "first" ? (a.refused ? "1st" : "acc")
             : !agrees.empty()              ? (diff ? "\xe2\x89\xa0" + str(diff) : "=")
                                            : "";
@@ -306,6 +310,7 @@ void tries(std::string& o, const scan_analysis& a)
         "thick frame: first valid, dashed: next valid; = same cube, \xe2\x89\xa0n: n facelets differ; * "
         "repaired",
         "sm");
+    text(o, table_left, ly + 36, "top right: how many valid tries give the try's cube", "sm");
 }
 
 // Red-orange measure of method m (mod 6) on reading i, and whether red is
@@ -548,11 +553,13 @@ void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a,
                 + ", the first with all pieces; earlier ones answer 7"
                                    : "the daemon answers 7 (scan error)";
     else if (doubtful)
-        rule = std::string(a.next_valid < 0 ? "no second try holds"
-                                            : "the first two valid tries give different cubes")
-            + ": the daemon answers 7 until the third scan in a row, which takes try " + str(a.first_valid);
+        rule = std::string(a.next_valid < 0       ? "no second try holds"
+                       : !a.verdict.second_agrees ? "the first two valid tries give different cubes"
+                                                  : "most valid tries give another cube")
+            + ": the daemon answers 7 until the third scan in a row, which takes try " + str(a.third.taken)
+            + ", the one most valid tries agree with";
     else
-        rule = "the first two valid tries give the same cube: the daemon solves it";
+        rule = "the first two valid tries and most of the others give the same cube: the daemon solves it";
     text(o, 306, 66, rule);
     if (log_words.size() > 150)
         log_words = log_words.substr(0, 147) + "...";
