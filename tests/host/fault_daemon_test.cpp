@@ -26,55 +26,9 @@ using test_host::wait_exit;
 constexpr int start_ms = 60000;
 constexpr int cmd_ms = 30000;
 
-// A pipe in place of a log file: the daemon writes into it and a thread of
-// the test copies everything into the file, so a file-size limit on the
-// daemon never reaches its logs.
-class log_relay {
-public:
-    explicit log_relay(const std::string& file)
-    {
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        copier = std::thread([this, file] {
-            FILE* f = fopen(file.c_str(), "w");
-            char buf[4096];
-            for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-                if (f) {
-                    fwrite(buf, 1, size_t(n), f);
-                    fflush(f);
-                }
-            if (f)
-                fclose(f);
-        });
-    }
-    // The name under which the child opens the pipe.
-    std::string child_name() const { return "/dev/fd/" + std::to_string(fds[1]); }
-    // The child has its own end now: the copy ends when it (and anything it
-    // started) is gone.
-    void spawned()
-    {
-        if (fds[1] >= 0)
-            close(fds[1]);
-        fds[1] = -1;
-    }
-    ~log_relay()
-    {
-        spawned();
-        if (copier.joinable())
-            copier.join();
-        if (fds[0] >= 0)
-            close(fds[0]);
-    }
-
-private:
-    int fds[2] = {-1, -1};
-    std::thread copier;
-};
-
 class Faults : public test_host::daemon_case {
 protected:
     long limit = -1; // file-size limit of the daemon, -1 for none
-    std::unique_ptr<log_relay> out_relay, err_relay;
     // In the arguments of this test's "./lms2012" processes, and of no others.
     std::string mark = "1800.00" + std::to_string(getpid());
 
@@ -85,31 +39,12 @@ protected:
         daemon_case::TearDown();
     }
 
-    // Everything the last daemon wrote is in out.log and err.log once it is gone.
-    void finish_logs()
-    {
-        out_relay.reset();
-        err_relay.reset();
-    }
-
     // A "./lms2012" of this test's own.
     pid_t own_vm() { return procs.add(test_host::spawn_named("./lms2012", mark.c_str())); }
 
-    // Starts a copy in the foreground, with the file-size limit when one is set.
-    pid_t start_daemon()
-    {
-        test_host::stop(pid);
-        finish_logs();
-        if (limit < 0)
-            return pid = start();
-        out_relay = std::make_unique<log_relay>(dir / "out.log");
-        err_relay = std::make_unique<log_relay>(dir / "err.log");
-        pid = procs.add(test_host::spawn(
-            bin, {bin, "fg"}, dir.path, out_relay->child_name(), err_relay->child_name(), false, limit));
-        out_relay->spawned();
-        err_relay->spawned();
-        return pid;
-    }
+    // Starts a copy in the foreground, its logs relayed, with the file-size
+    // limit when one is set.
+    pid_t start_daemon() { return start_relayed(limit); }
 
     // The VM the daemon's start-up found, once that is logged; -1 for none.
     int logged_vm()
@@ -128,47 +63,37 @@ protected:
         return !ping || send(command::ping, start_ms) == response::done;
     }
 
-    // The nice value of `p` once it is `want`, or after a second of waiting:
-    // the priority is given back just after the response.
-    static int nice_becoming(pid_t p, int want)
+    int scrambles_logged()
     {
-        int now = nice_of(p);
-        for (int i = 0; i < 200 && now != want; i++) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            now = nice_of(p);
-        }
-        return now;
+        const std::string log = file("out.log");
+        int n = 0;
+        for (size_t at = log.find("Scramble:"); at != std::string::npos; at = log.find("Scramble:", at + 1))
+            n++;
+        return n;
     }
 
-    // Sends the scramble command and watches the nice values of `watched` until the response:
-    // the highest seen of each. Returns the response (no_response when none
-    // came), once the command's log is written.
-    int scramble_watching(const std::vector<pid_t>& watched, std::vector<int>& highest)
+    // Sends the scramble command with the daemon held at its log: the nice
+    // values of `watched` after the response, before the daemon can give the
+    // priority back. Returns the response (no_response when none came), once
+    // the command's log is in out.log.
+    int scramble_held(const std::vector<pid_t>& watched, std::vector<int>& nice)
     {
-        highest.assign(watched.size(), -100);
-        const auto scrambles = [this] {
-            const std::string log = file("out.log");
-            int n = 0;
-            for (size_t at = log.find("Scramble:"); at != std::string::npos;
-                 at = log.find("Scramble:", at + 1))
-                n++;
-            return n;
-        };
-        const int logged = scrambles();
-        if (!robot_link::write_command(dir.path, command::scramble))
+        nice.assign(watched.size(), -100);
+        const int logged = scrambles_logged();
+        if (!out_relay->hold())
             return robot_link::no_response;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cmd_ms);
-        int rsp = robot_link::no_response;
-        while (std::chrono::steady_clock::now() < end) {
-            for (size_t i = 0; i < watched.size(); i++)
-                highest[i] = std::max(highest[i], nice_of(watched[i]));
-            if (rsp != robot_link::no_response && scrambles() > logged)
-                break;
-            if (rsp == robot_link::no_response && (robot_link::read_command(dir.path) & 1))
-                rsp = robot_link::read_command(dir.path);
-        }
+        const int rsp = send(command::scramble, cmd_ms);
+        for (size_t i = 0; i < watched.size(); i++)
+            nice[i] = nice_of(watched[i]);
+        out_relay->release();
+        for (int i = 0; i < cmd_ms / 10 && scrambles_logged() == logged; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return rsp;
     }
+
+    // The nice value of `p` once the daemon has served a ping: a command
+    // gives the priority back before the daemon reads the next one.
+    int nice_after_ping(pid_t p) { return send(command::ping, cmd_ms) == response::done ? nice_of(p) : -100; }
 };
 
 enum class input { none, pattern, scan, blank_scan };
@@ -341,22 +266,15 @@ TEST_F(Faults, NewerCopyGivesBackThePriorityOfAKilledSolve)
 {
     const pid_t vm = own_vm();
     ASSERT_GT(vm, 0);
-    // Killed while the VM is at 19; a scramble may end before the kill comes,
-    // then again.
-    bool left_low = false;
-    for (int attempt = 0; attempt < 5 && !left_low; attempt++) {
-        ASSERT_TRUE(start_on(vm, true));
-        ASSERT_TRUE(robot_link::write_command(dir.path, command::scramble));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cmd_ms);
-        while (nice_of(vm) != 19 && !(robot_link::read_command(dir.path) & 1)
-            && std::chrono::steady_clock::now() < end) { }
-        kill(pid, SIGKILL);
-        test_host::stop(pid);
-        left_low = nice_of(vm) == 19;
-        // The killed copy's command is not the newer one's to serve.
-        put(cmd_fname, "1\r");
-    }
-    ASSERT_TRUE(left_low) << "the daemon was never caught with the VM at 19";
+    ASSERT_TRUE(start_on(vm, true));
+    // Killed while the VM is at 19: held at its log, the daemon has answered
+    // and not given the priority back.
+    ASSERT_TRUE(out_relay->hold());
+    ASSERT_EQ(send(command::scramble, cmd_ms), response::moves);
+    ASSERT_EQ(nice_of(vm), 19);
+    kill(pid, SIGKILL);
+    test_host::stop(pid);
+    ASSERT_EQ(nice_of(vm), 19);
     ASSERT_TRUE(start_on(vm, true));
     EXPECT_EQ(nice_of(vm), 0);
 }
@@ -370,10 +288,10 @@ TEST_F(Faults, PidThatChangedHandsIsNeverRenicedAndTheVmIsFoundAgain)
         dir.path));
     ASSERT_GT(vm, 0);
     ASSERT_TRUE(start_on(vm, true));
-    std::vector<int> highest;
-    ASSERT_EQ(scramble_watching({vm}, highest), response::moves);
-    EXPECT_EQ(highest[0], 19) << "the VM was not lowered while it was the VM";
-    EXPECT_EQ(nice_becoming(vm, 0), 0);
+    std::vector<int> nice;
+    ASSERT_EQ(scramble_held({vm}, nice), response::moves);
+    EXPECT_EQ(nice[0], 19) << "the VM was not lowered while it was the VM";
+    EXPECT_EQ(nice_after_ping(vm), 0);
 
     put("turn", "");
     for (int i = 0; i < 400 && command_word(vm) != "sleep"; i++)
@@ -381,8 +299,8 @@ TEST_F(Faults, PidThatChangedHandsIsNeverRenicedAndTheVmIsFoundAgain)
     ASSERT_EQ(command_word(vm), "sleep");
     size_t seen = file("out.log").size();
     for (int k = 0; k < 2; k++) {
-        ASSERT_EQ(scramble_watching({vm}, highest), response::moves);
-        EXPECT_EQ(highest[0], 0) << "a process that is not the VM was reniced";
+        ASSERT_EQ(scramble_held({vm}, nice), response::moves);
+        EXPECT_EQ(nice[0], 0) << "a process that is not the VM was reniced";
     }
     // One line for the loss, not one per change.
     std::string log = file("out.log").substr(seen);
@@ -395,12 +313,12 @@ TEST_F(Faults, PidThatChangedHandsIsNeverRenicedAndTheVmIsFoundAgain)
     const pid_t back = own_vm();
     ASSERT_GT(back, 0);
     seen = file("out.log").size();
-    ASSERT_EQ(scramble_watching({back, vm}, highest), response::moves);
+    ASSERT_EQ(scramble_held({back, vm}, nice), response::moves);
     log = file("out.log").substr(seen);
     EXPECT_EQ(log.rfind("PID " + std::to_string(back) + "\n", 0), 0u) << log;
-    EXPECT_EQ(highest[0], 19);
-    EXPECT_EQ(highest[1], 0);
-    EXPECT_EQ(nice_becoming(back, 0), 0);
+    EXPECT_EQ(nice[0], 19);
+    EXPECT_EQ(nice[1], 0);
+    EXPECT_EQ(nice_after_ping(back), 0);
 }
 
 } // namespace

@@ -136,8 +136,7 @@ protected:
 };
 
 // "6" followed by text reads as 6: served as a scan, it goes for the data
-// file, which is missing. (The daemon has lowered the priority of the VM it
-// found by then and ends without restoring it, hence this suite's lock.)
+// file, which is missing.
 TEST_F(ScanDaemon, SixFollowedByTextIsAScan)
 {
     pid = start();
@@ -489,22 +488,7 @@ TEST_P(RobotRescans, NoWrongSolve)
     EXPECT_EQ(file("err.log"), "");
 }
 
-// Under the sanitizers or the emulator every solve takes many times longer
-// and these tests run one at a time (the lock): there the 25 cubes that
-// include the refused scan stand for the 200.
-std::vector<int> rescan_groups()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    const bool slow = true;
-#else
-    const bool slow = *TQX_EMULATOR_PATH != 0;
-#endif
-    if (slow)
-        return {1};
-    return {0, 1, 2, 3, 4, 5, 6, 7};
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, RobotRescans, testing::ValuesIn(rescan_groups()),
+INSTANTIATE_TEST_SUITE_P(Seeds, RobotRescans, testing::Range(0, 8),
     [](const testing::TestParamInfo<int>& i) { return "from" + std::to_string(1 + 25 * i.param); });
 
 } // namespace

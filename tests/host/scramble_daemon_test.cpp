@@ -79,40 +79,32 @@ TEST_F(Scramble, AnswersARandomStateIgnoringThePattern)
     EXPECT_EQ(file("err.log"), "");
 }
 
-TEST_F(Scramble, VirtualMachineRunsAtNineteenDuringTheCommand)
+TEST_F(Scramble, VirtualMachineRunsAtNineteenUntilTheCommandIsDone)
 {
     // Only a privileged solver can give the priority back (on the brick it
     // runs as root); elsewhere the daemon ignores the refusal.
     if (geteuid() != 0)
         GTEST_SKIP() << "restoring a priority needs root";
-    const pid_t vm = procs.add(test_host::spawn_named("./lms2012", "60"));
+    const pid_t vm = procs.add(test_host::spawn_named("./lms2012", "900"));
     ASSERT_GT(vm, 0);
-    start();
+    pid = start_relayed();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(send(command::ping, start_ms), response::done);
     const std::string log = file("out.log");
     const size_t at = log.find("\nPID ");
     ASSERT_NE(at, std::string::npos) << log;
     ASSERT_EQ(atoi(log.c_str() + at + 5), vm) << log;
     ASSERT_EQ(nice_of(vm), 0);
 
-    // Watch the priority as closely as possible while the command runs: the
-    // lowered window is at least the 1 ms pause after the change.
-    ASSERT_TRUE(robot_link::write_command(dir.path, command::scramble));
-    int highest = nice_of(vm);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(start_ms);
-    int rsp = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        highest = std::max(highest, nice_of(vm));
-        rsp = robot_link::read_command(dir.path);
-        if (rsp & 1)
-            break;
-    }
-    ASSERT_EQ(rsp, response::moves);
-    EXPECT_EQ(highest, 19);
-    // Restored right after the response.
-    int now = 19;
-    for (int i = 0; i < 200 && (now = nice_of(vm)) != 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(now, 0);
+    // Held at its log, which it writes after the response, the daemon has
+    // not given the priority back yet.
+    ASSERT_TRUE(out_relay->hold());
+    ASSERT_EQ(send(command::scramble, start_ms), response::moves);
+    EXPECT_EQ(nice_of(vm), 19);
+    out_relay->release();
+    // Given back before the next command is served.
+    ASSERT_EQ(send(command::ping, start_ms), response::done);
+    EXPECT_EQ(nice_of(vm), 0);
 }
 
 } // namespace
