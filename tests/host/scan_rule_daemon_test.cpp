@@ -198,21 +198,7 @@ TEST_P(SameReadingRescans, NoWrongSolve)
     EXPECT_EQ(file("err.log"), "");
 }
 
-// Under the sanitizers or the emulator, where solves take many times longer,
-// the 25 cubes that include seed 38 stand for the 200.
-std::vector<int> groups()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    const bool slow = true;
-#else
-    const bool slow = *TQX_EMULATOR_PATH != 0;
-#endif
-    if (slow)
-        return {1};
-    return {0, 1, 2, 3, 4, 5, 6, 7};
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, SameReadingRescans, testing::ValuesIn(groups()),
+INSTANTIATE_TEST_SUITE_P(Seeds, SameReadingRescans, testing::Range(0, 8),
     [](const testing::TestParamInfo<int>& i) { return "from" + std::to_string(1 + 25 * i.param); });
 
 } // namespace
