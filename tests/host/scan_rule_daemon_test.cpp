@@ -59,7 +59,7 @@ protected:
 // place, all pieces there but no turns reach it. Before the third scan in a
 // row each is a scan error, never a move list (3) nor a cube error (5); on
 // the third the flipped edge is solved as the first try with valid pieces,
-// and ends in a cube error, as it always did.
+// and ends in a cube error.
 TEST_F(ScanRule, NoValidTryIsAScanErrorBeforeTheThird)
 {
     solver_ready();
