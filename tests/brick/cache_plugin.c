@@ -12,7 +12,7 @@
  * kernel side the emulator does not run. Prints at exit:
  *   insns: N  imiss: N  dload: N  dstore: N  drmiss: N  dwmiss: N  wback: N  tlbmiss: N  syscalls: N
  * With the argument profile=FILE it also writes, for each instruction
- * address, its executions and its fetch misses ("i ADDR N MISS"), and for
+ * address, its executions and its fetch misses ("i ADDR N MISS", decimal addresses), and for
  * each 4 KB data page its reads, read misses and TLB misses ("d PAGE R MISS
  * TLB"), for tests/brick/profile.sh to name.
  * The plugin API's few declarations (version 1, QEMU 7.2) are written out, as
@@ -217,11 +217,11 @@ static void write_profile(void)
     }
     for (uint32_t a = 0; a < prof_code / 4; a++)
         if (prof_exec[a] || prof_imiss[a])
-            fprintf(fp, "i %x %llu %llu\n", a * 4, (unsigned long long)prof_exec[a],
+            fprintf(fp, "i %u %llu %llu\n", a * 4, (unsigned long long)prof_exec[a],
                 (unsigned long long)prof_imiss[a]);
     for (uint32_t p = 0; p < n_pages; p++)
         if (prof_page[p][0])
-            fprintf(fp, "d %x %llu %llu %llu\n", p << page_bits, (unsigned long long)prof_page[p][0],
+            fprintf(fp, "d %u %llu %llu %llu\n", p << page_bits, (unsigned long long)prof_page[p][0],
                 (unsigned long long)prof_page[p][1], (unsigned long long)prof_page[p][2]);
     fclose(fp);
 }
