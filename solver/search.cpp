@@ -115,8 +115,10 @@ template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigne
 inline __attribute__((always_inline)) int block_index(const pieces& p, int k)
 {
     uint8_t cc[n_corners], ec[n_edges];
+#pragma GCC unroll 3
     for (int i = plan_cn[1]; i < plan_cn[0]; i++)
         cc[i] = uint8_t(corner_seen(p, 3 * k, i));
+#pragma GCC unroll 3
     for (int j = plan_en[1]; j < plan_en[0]; j++)
         ec[j] = uint8_t(edge_seen(p, 3 * k, j));
     return stage_index<0>(cc, ec);
