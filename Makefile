@@ -3,6 +3,8 @@
 # build), `make brick` (the brick's binary), `make bench` and `make clean`.
 # The builds install what a fresh Debian machine lacks first.
 JOBS ?= $(shell nproc)
+# Quiet builds: no "Entering directory" lines from the makes CMake runs.
+MAKEFLAGS += --no-print-directory
 BUILD ?= build
 ASAN ?= build-asan
 # Release (-O3) as a user builds it with plain CMake: keeps that build warning-clean.
@@ -14,7 +16,7 @@ BRICK_CMAKE = cmake -S . -B $(BRICK) -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnue
 have_cross = command -v arm-linux-gnueabi-g++ >/dev/null 2>&1
 have_qemu = command -v qemu-arm >/dev/null 2>&1
 
-.PHONY: all deps build asan release brick brick-test run test bench clean
+.PHONY: all deps build asan release brick brick-test run test format format-check bench clean
 
 all: build
 
@@ -54,11 +56,19 @@ brick-test: deps
 run: build
 	bash robot/demo.sh $(BUILD)
 
-test: build asan release
+test: format-check build asan release
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 	cd $(ASAN) && ctest -j $(JOBS) --output-on-failure
 	cd $(RELEASE) && ctest -j $(JOBS) --output-on-failure
-	$(MAKE) --no-print-directory brick-test
+	$(MAKE) brick-test
+
+# The sources against .clang-format: every difference with its file and line.
+format-check: deps
+	@bash cmake/format.sh
+
+# Rewrites the sources that differ.
+format: deps
+	bash cmake/format.sh --fix
 
 # Every benchmark once, briefly: a quick look at the figures, not a
 # measurement (README, "Measuring the solver", gives the full runs).

@@ -44,7 +44,7 @@
 #include "host/commands.h"
 #include "host/daemon.h"
 #include "host/exchange.h"
-#include "robot/host_side.h"
+#include "robot/link.h"
 #include "robot/sensor.h"
 #include "solver/btab.h"
 
@@ -84,7 +84,7 @@ std::vector<cube> states;
 // The scanned cube for scan number i: a random state of the stand-in robot.
 cube truth_of(uint32_t seed)
 {
-    return host_side::cube_of(host_side::random_moves(seed));
+    return robot_link::cube_of(robot_link::random_moves(seed));
 }
 
 void load_states(const char* path)
@@ -171,13 +171,13 @@ void timing(int count, uint32_t seed0)
         }
         // The robot's check: its own cube turned by the written list.
         std::string text, why;
-        std::vector<host_side::move> moves;
+        std::vector<robot_link::move> moves;
         cube robot = truth;
-        if (!host_side::read_file(dat_fname, text) || !host_side::read_move_list(text, moves, why)) {
+        if (!robot_link::read_file(dat_fname, text) || !robot_link::read_move_list(text, moves, why)) {
             fprintf(stderr, "scan_bench: bad move list: %s\n", why.c_str());
             exit(1);
         }
-        host_side::apply_moves(robot, moves);
+        robot_link::apply_moves(robot, moves);
         if (!robot.solved())
             unsolved++;
         lengths.push_back(int(moves.size()));
@@ -266,8 +266,8 @@ void quality(int count, uint32_t seed0, bool each)
             bool done = false;
             for (int k = 0; k < 3 && !done; k++) {
                 if (k > 0)
-                    host_side::tilt(truth, face_colour);
-                write_scan(truth, host_side::rescan_seed(seed, k), noise, face_colour);
+                    robot_link::tilt(truth, face_colour);
+                write_scan(truth, robot_link::rescan_seed(seed, k), noise, face_colour);
                 scan_outcome out;
                 scan_verdict v;
                 if (each && k == 0) {

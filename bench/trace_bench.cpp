@@ -32,6 +32,7 @@
 
 #include "bench/bench_util.h"
 #include "cube/cube.h"
+#include "cube/fnv1a.h"
 #include "solver/btab.h"
 #include "solver/trace.h"
 
@@ -172,7 +173,7 @@ int main(int argc, char** argv)
     for (const std::string& m : modes) {
         const time_t t0 = time(nullptr);
         std::vector<trace_result> rs = solve_all(set, n, budget_of(m), std::min(workers, n));
-        uint64_t all = 14695981039346656037ull; // FNV-1a 64 of the cubes' hashes in order
+        uint64_t all = fnv1a_basis; // the hash of the cubes' hashes, in order
         long leaves = 0, reads = 0;
         int differ = 0, failed = 0;
         for (int i = 0; i < n; i++) {
@@ -182,7 +183,7 @@ int main(int argc, char** argv)
                 r.completed, r.len);
             printf("%s %d %s\n", m.c_str(), i, rest);
             for (int b = 0; b < 8; b++)
-                all = (all ^ uint8_t(r.hash >> (8 * b))) * 1099511628211ull;
+                all = fnv1a_byte(all, uint8_t(r.hash >> (8 * b)));
             leaves += r.leaves;
             reads += r.clock_reads;
             failed += !r.ok;

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "robot/host_side.h"
+#include "robot/link.h"
 #include "robot/sensor.h"
 
 namespace {
@@ -84,11 +84,11 @@ long long ms_since(std::chrono::steady_clock::time_point t0)
 int exchange(const std::string& dir, int code, int timeout_ms, long long& ms)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    const int rsp = host_side::send_command(dir, code, timeout_ms);
+    const int rsp = robot_link::send_command(dir, code, timeout_ms);
     ms = ms_since(t0);
-    if (rsp == host_side::no_response)
+    if (rsp == robot_link::no_response)
         fprintf(stderr, "tqxrobot: no response from the solver in %s within %d ms (command file holds %d)\n",
-            dir.c_str(), timeout_ms, host_side::read_command(dir));
+            dir.c_str(), timeout_ms, robot_link::read_command(dir));
     else
         printf("response: %d (%s)\n", rsp, meaning(rsp));
     return rsp;
@@ -99,7 +99,7 @@ int run(const std::string& dir, int code, int expect, int timeout_ms)
 {
     long long ms = 0;
     const int rsp = exchange(dir, code, timeout_ms, ms);
-    if (rsp == host_side::no_response)
+    if (rsp == robot_link::no_response)
         return 1;
     printf("time: %lld ms\n", ms);
     if (rsp != expect) {
@@ -111,19 +111,19 @@ int run(const std::string& dir, int code, int expect, int timeout_ms)
 
 bool read_data(const std::string& dir, std::string& text)
 {
-    if (host_side::read_file(host_side::path(dir, dat_fname), text))
+    if (robot_link::read_file(robot_link::path(dir, dat_fname), text))
         return true;
-    fprintf(stderr, "tqxrobot: cannot read %s\n", host_side::path(dir, dat_fname).c_str());
+    fprintf(stderr, "tqxrobot: cannot read %s\n", robot_link::path(dir, dat_fname).c_str());
     return false;
 }
 
 // The move list in the data file; false after a message when it is none.
-bool read_moves(const std::string& dir, std::vector<host_side::move>& moves)
+bool read_moves(const std::string& dir, std::vector<robot_link::move>& moves)
 {
     std::string text, why;
     if (!read_data(dir, text))
         return false;
-    if (!host_side::read_move_list(text, moves, why)) {
+    if (!robot_link::read_move_list(text, moves, why)) {
         fprintf(stderr, "tqxrobot: bad move list in %s: %s\n", dat_fname, why.c_str());
         return false;
     }
@@ -156,10 +156,10 @@ bool parse_list(const char* s, int n, long lo, long hi, int* v)
     return true;
 }
 
-bool parse_moves_arg(const char* what, const char* s, std::vector<host_side::move>& moves)
+bool parse_moves_arg(const char* what, const char* s, std::vector<robot_link::move>& moves)
 {
     std::string why;
-    if (host_side::parse_moves(s, moves, why))
+    if (robot_link::parse_moves(s, moves, why))
         return true;
     fprintf(stderr, "tqxrobot: %s: %s\n", what, why.c_str());
     return false;
@@ -170,19 +170,19 @@ int cmd_scramble(const std::string& dir, int timeout_ms)
     printf("sent: %d (scramble)\n", command::scramble);
     long long ms = 0;
     const int rsp = exchange(dir, command::scramble, timeout_ms, ms);
-    if (rsp == host_side::no_response)
+    if (rsp == robot_link::no_response)
         return 1;
     if (rsp != response::moves) {
         fprintf(stderr, "tqxrobot: expected response %d, got %d\n", response::moves, rsp);
         return 1;
     }
-    std::vector<host_side::move> moves;
+    std::vector<robot_link::move> moves;
     if (!read_moves(dir, moves))
         return 1;
-    const cube c = host_side::cube_of(moves);
+    const cube c = robot_link::cube_of(moves);
     c.display();
     printf("moves: %zu\n", moves.size());
-    printf("scramble: %s\n", host_side::format_moves(moves).c_str());
+    printf("scramble: %s\n", robot_link::format_moves(moves).c_str());
     printf("time: %lld ms\n", ms);
     return 0;
 }
@@ -192,10 +192,10 @@ int cmd_scramble(const std::string& dir, int timeout_ms)
 bool show_report(const std::string& dir)
 {
     std::string text, why;
-    host_side::cube_report report;
+    robot_link::cube_report report;
     if (!read_data(dir, text))
         return false;
-    if (!host_side::read_cube_report(text, report, why)) {
+    if (!robot_link::read_cube_report(text, report, why)) {
         fprintf(stderr, "tqxrobot: bad cube report: %s\n", why.c_str());
         return false;
     }
@@ -209,13 +209,22 @@ bool show_report(const std::string& dir)
     return true;
 }
 
-int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
-{
-    std::vector<host_side::move> made, pattern;
-    bool scrambled = false, have_pattern = false;
+// What the scan command was asked for.
+struct scan_args {
+    std::vector<robot_link::move> made; // the turns that make the cube scanned
+    std::vector<robot_link::move> pattern;
+    bool have_pattern = false;
     int seed = 1, expect = response::moves, rescans = 2;
     const char* save = nullptr;
     sensor_opts o;
+};
+
+// Reads the scan command's options; 0, or the exit status of a usage error
+// after its message.
+int parse_scan_args(int argc, char** argv, scan_args& s)
+{
+    bool scrambled = false;
+    sensor_opts& o = s.o;
     for (int a = 0; a < argc; a++) {
         const std::string opt = argv[a];
         if (a + 1 >= argc)
@@ -224,16 +233,16 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
         int pair[2];
         bool ok = true;
         if (opt == "--scramble") {
-            ok = parse_moves_arg("--scramble", v, made);
+            ok = parse_moves_arg("--scramble", v, s.made);
             scrambled = true;
         } else if (opt == "--pattern") {
-            ok = parse_moves_arg("--pattern", v, pattern);
-            have_pattern = true;
+            ok = parse_moves_arg("--pattern", v, s.pattern);
+            s.have_pattern = true;
         } else if (opt == "--seed" && strcmp(v, "random") == 0) {
             // Printed below, so the run can be repeated.
-            seed = int(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()) & 0x7fffffff);
+            s.seed = int(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()) & 0x7fffffff);
         } else if (opt == "--seed")
-            ok = parse_int(v, 0, 2147483647, seed);
+            ok = parse_int(v, 0, 2147483647, s.seed);
         else if (opt == "--noise")
             ok = parse_int(v, 0, 3, o.noise);
         else if (opt == "--tint")
@@ -249,11 +258,11 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
             else
                 ok = parse_int(v, 0, 5, o.dark_face);
         } else if (opt == "--save")
-            save = v;
+            s.save = v;
         else if (opt == "--expect")
-            ok = parse_int(v, response::moves, response::cube_report, expect) && (expect & 1);
+            ok = parse_int(v, response::moves, response::cube_report, s.expect) && (s.expect & 1);
         else if (opt == "--rescans")
-            ok = parse_int(v, 0, 9, rescans);
+            ok = parse_int(v, 0, 9, s.rescans);
         else
             ok = false;
         if (!ok) {
@@ -262,61 +271,71 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
         }
     }
     if (!scrambled)
-        made = host_side::random_moves(uint32_t(seed));
-    cube c = host_side::cube_of(made);
-    printf("cube: %s\n", made.empty() ? "solved" : host_side::format_moves(made).c_str());
+        s.made = robot_link::random_moves(uint32_t(s.seed));
+    return 0;
+}
 
-    // A response 7 that was not expected makes the robot tilt the cube and
-    // scan it again, with fresh noise, up to `rescans` times; the last
-    // response is the answer.
-    const std::string dat = host_side::path(dir, dat_fname);
-    const int scans = expect == response::cube_report ? 1 : 1 + rescans;
-    int rsp = host_side::no_response;
-    long long ms = 0;
+// Scans c and sends 6. A response 7 that was not expected makes the robot
+// tilt the cube and scan it again, with fresh noise, up to s.rescans times;
+// the last response is the answer (rsp, ms: its time). False after a message
+// when a file could not be written or read, or no response came.
+bool scan_until_answered(
+    const std::string& dir, int timeout_ms, scan_args& s, cube& c, int& rsp, long long& ms)
+{
+    const std::string dat = robot_link::path(dir, dat_fname);
+    const int scans = s.expect == response::cube_report ? 1 : 1 + s.rescans;
+    sensor_opts& o = s.o;
     for (int k = 0; k < scans; k++) {
         if (k > 0) {
-            host_side::tilt(c, o.face_colour);
+            robot_link::tilt(c, o.face_colour);
             printf("rescan %d of %d: cube tilted (up to front, front to down)\n", k, scans - 1);
         }
-        const uint32_t sseed = host_side::rescan_seed(uint32_t(seed), k);
-        sensor_scan s;
-        sensor_read(c, sseed, o, s);
+        const uint32_t sseed = robot_link::rescan_seed(uint32_t(s.seed), k);
+        sensor_scan r;
+        sensor_read(c, sseed, o, r);
         if (k == 0)
             for (int f = 0; f < 6; f++)
-                o.face_colour[f] = s.face_colour[f];
-        if (!sensor_write(dat.c_str(), s)) {
+                o.face_colour[f] = r.face_colour[f];
+        if (!sensor_write(dat.c_str(), r)) {
             fprintf(stderr, "tqxrobot: cannot write %s\n", dat.c_str());
-            return 1;
+            return false;
         }
-        if (save && !sensor_write(save, s)) {
-            fprintf(stderr, "tqxrobot: cannot write %s\n", save);
-            return 1;
+        if (s.save && !sensor_write(s.save, r)) {
+            fprintf(stderr, "tqxrobot: cannot write %s\n", s.save);
+            return false;
         }
         if (k == 0)
-            printf("sent: %d (scan, seed %d, noise %d)\n", command::scan, seed, o.noise);
+            printf("sent: %d (scan, seed %d, noise %d)\n", command::scan, s.seed, o.noise);
         else
             printf("sent: %d (scan %d of %d, sensor seed %u, noise %d)\n", command::scan, k + 1, scans, sseed,
                 o.noise);
         rsp = exchange(dir, command::scan, timeout_ms, ms);
-        if (rsp == host_side::no_response)
-            return 1;
+        if (rsp == robot_link::no_response)
+            return false;
         if (rsp != response::cube_report)
             break;
         if (!show_report(dir))
-            return 1;
+            return false;
         printf("time: %lld ms\n", ms);
     }
-    bool as_expected = rsp == expect;
+    return true;
+}
+
+// The last response against the one expected and, after a move list, the
+// cube turned by it: solved, or in the pattern state. The exit status.
+int check_result(const std::string& dir, const scan_args& s, int rsp, long long ms, cube& c)
+{
+    bool as_expected = rsp == s.expect;
     if (rsp == response::moves || rsp == response::unsolved) {
-        std::vector<host_side::move> moves;
+        std::vector<robot_link::move> moves;
         if (!read_moves(dir, moves))
             return 1;
-        host_side::apply_moves(c, moves);
+        robot_link::apply_moves(c, moves);
         printf("moves: %zu\n", moves.size());
-        printf("solution: %s\n", host_side::format_moves(moves).c_str());
+        printf("solution: %s\n", robot_link::format_moves(moves).c_str());
         bool done = c.solved();
-        if (have_pattern) {
-            const cube want = host_side::cube_of(pattern);
+        if (s.have_pattern) {
+            const cube want = robot_link::cube_of(s.pattern);
             done = memcmp(c.facelet, want.facelet, sizeof c.facelet) == 0;
             printf("result: %s\n", done ? "in the pattern state" : "not in the pattern state");
         } else
@@ -326,13 +345,27 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
         printf("time: %lld ms\n", ms);
     }
     if (!as_expected) {
-        if (rsp != expect)
-            fprintf(stderr, "tqxrobot: expected response %d, got %d\n", expect, rsp);
+        if (rsp != s.expect)
+            fprintf(stderr, "tqxrobot: expected response %d, got %d\n", s.expect, rsp);
         else
             fprintf(stderr, "tqxrobot: the moves do not give the expected state\n");
         return 1;
     }
     return 0;
+}
+
+int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
+{
+    scan_args s;
+    if (const int status = parse_scan_args(argc, argv, s))
+        return status;
+    cube c = robot_link::cube_of(s.made);
+    printf("cube: %s\n", s.made.empty() ? "solved" : robot_link::format_moves(s.made).c_str());
+    int rsp = robot_link::no_response;
+    long long ms = 0;
+    if (!scan_until_answered(dir, timeout_ms, s, c, rsp, ms))
+        return 1;
+    return check_result(dir, s, rsp, ms, c);
 }
 
 } // namespace
@@ -360,19 +393,19 @@ int main(int argc, char** argv)
         return run(dir, command::ping, response::done, timeout_ms);
     }
     if (what == "pattern" && argc - a == 3) {
-        std::vector<host_side::move> moves;
+        std::vector<robot_link::move> moves;
         if (!parse_moves_arg("pattern", argv[a + 2], moves))
             return 2;
         if (moves.size() > 99) {
             fprintf(stderr, "tqxrobot: a pattern has at most 99 moves, not %zu\n", moves.size());
             return 2;
         }
-        if (!host_side::write_file(host_side::path(dir, dat_fname), host_side::pattern_data(moves))) {
-            fprintf(stderr, "tqxrobot: cannot write %s\n", host_side::path(dir, dat_fname).c_str());
+        if (!robot_link::write_file(robot_link::path(dir, dat_fname), robot_link::pattern_data(moves))) {
+            fprintf(stderr, "tqxrobot: cannot write %s\n", robot_link::path(dir, dat_fname).c_str());
             return 1;
         }
         printf("sent: %d (pattern of %zu moves: %s)\n", command::pattern, moves.size(),
-            host_side::format_moves(moves).c_str());
+            robot_link::format_moves(moves).c_str());
         return run(dir, command::pattern, response::done, timeout_ms);
     }
     if (what == "scramble" && argc - a == 2)

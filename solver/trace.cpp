@@ -9,17 +9,15 @@
 #include "solver/trace.h"
 
 #include "cube/cube.h"
+#include "cube/fnv1a.h"
 
 trace_record trace_rec;
 
 namespace {
 
-constexpr uint64_t fnv_basis = 14695981039346656037ull;
-constexpr uint64_t fnv_prime = 1099511628211ull;
-
 void put(int v)
 {
-    trace_rec.hash = (trace_rec.hash ^ uint8_t(v)) * fnv_prime;
+    trace_rec.hash = fnv1a_byte(trace_rec.hash, uint8_t(v));
 }
 
 void put_list(int n, const int32_t* f, const int32_t* r)
@@ -33,7 +31,7 @@ void put_list(int n, const int32_t* f, const int32_t* r)
 
 void trace_reset(int32_t tick)
 {
-    trace_rec = trace_record {fnv_basis, 0, 0, 0, 0, tick};
+    trace_rec = trace_record {fnv1a_basis, 0, 0, 0, 0, tick};
 }
 
 int32_t trace_clock()

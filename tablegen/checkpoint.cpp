@@ -40,14 +40,6 @@ bool write_file(const std::string& path, const void* data, size_t n)
     return ok && rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-uint64_t fnv1a(uint64_t h, const void* data, size_t n)
-{
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t k = 0; k < n; k++)
-        h = (h ^ p[k]) * 1099511628211ull;
-    return h;
-}
-
 namespace {
 
 constexpr char magic[8] = {'t', 'q', 'x', 'g', 'e', 'n', '3', 0};

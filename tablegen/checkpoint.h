@@ -16,10 +16,6 @@ bool read_file(const std::string& path, std::vector<unsigned char>& out);
 // Writes path.tmp, syncs it, and renames it to path.
 bool write_file(const std::string& path, const void* data, size_t n);
 
-// FNV-1a over n bytes, continuing from h.
-uint64_t fnv1a(uint64_t h, const void* data, size_t n);
-constexpr uint64_t fnv1a_start = 14695981039346656037ull;
-
 // A checkpoint file: a header saying what it was made from, then the best
 // record so far of every index. made_from fingerprints the inputs the records
 // depend on (the piece model, the index, the split into passes); a file

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cube/fnv1a.h"
 #include "tablegen/checkpoint.h"
 #include "tablegen/enumerate.h"
 #include "tablegen/records.h"
@@ -279,7 +280,7 @@ void split_passes(int threads, const std::vector<int>& pre)
 // index and the split into passes.
 uint64_t inputs_fingerprint()
 {
-    uint64_t h = fnv1a(fnv1a_start, mvc, sizeof mvc);
+    uint64_t h = fnv1a(fnv1a_basis, mvc, sizeof mvc);
     h = fnv1a(h, mve, sizeof mve);
     h = fnv1a(h, desc_of3.data(), desc_of3.size() * sizeof desc_of3[0]);
     return fnv1a(h, pass_of, sizeof pass_of);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/process.h"
-#include "robot/host_side.h"
+#include "robot/link.h"
 #include "tests/host/helpers.h"
 
 namespace {
@@ -88,7 +88,7 @@ TEST_P(MalformedPattern, EndsWithItsMessageAndNoResponse)
         put(dat_fname, c.data);
     pid = start();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(host_side::write_command(dir.path, command::pattern));
+    ASSERT_TRUE(robot_link::write_command(dir.path, command::pattern));
     int status = 0;
     ASSERT_TRUE(wait_exit(pid, start_ms, status)) << "still running";
     ASSERT_TRUE(WIFEXITED(status));
@@ -207,8 +207,8 @@ TEST_F(Daemon, DetachesAndLogsBesideTheExecutable)
     EXPECT_EQ(file(err_fname), "");
     // Nothing went to the starter's streams or its directory.
     std::string s;
-    EXPECT_TRUE(host_side::read_file(elsewhere + "/out.log", s) && s.empty()) << s;
-    EXPECT_TRUE(host_side::read_file(elsewhere + "/err.log", s) && s.empty()) << s;
+    EXPECT_TRUE(robot_link::read_file(elsewhere + "/out.log", s) && s.empty()) << s;
+    EXPECT_TRUE(robot_link::read_file(elsewhere + "/err.log", s) && s.empty()) << s;
     EXPECT_FALSE(std::filesystem::exists(elsewhere + "/" + cmd_fname));
     EXPECT_FALSE(std::filesystem::exists(elsewhere + "/" + out_fname));
 
@@ -284,7 +284,7 @@ TEST(Robot, TimesOutWithAMessage)
     ASSERT_TRUE(wait_exit(robot, exit_ms, status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     std::string err;
-    host_side::read_file(dir / "robot.err", err);
+    robot_link::read_file(dir / "robot.err", err);
     EXPECT_NE(
         err.find("no response from the solver in " + dir.path + " within 1000 ms (command file holds 2)"),
         std::string::npos)

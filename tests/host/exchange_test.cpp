@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/exchange.h"
-#include "robot/host_side.h"
+#include "robot/link.h"
 #include "tests/host/helpers.h"
 
 namespace {
@@ -30,12 +30,12 @@ protected:
 
     static void put(const char* file, const std::string& bytes)
     {
-        ASSERT_TRUE(host_side::write_file(file, bytes));
+        ASSERT_TRUE(robot_link::write_file(file, bytes));
     }
     static std::string get(const char* file)
     {
         std::string s;
-        EXPECT_TRUE(host_side::read_file(file, s)) << file;
+        EXPECT_TRUE(robot_link::read_file(file, s)) << file;
         return s;
     }
 };
@@ -123,7 +123,7 @@ TEST_F(Exchange, WriteMovesTurnsTheCubeButKeepsTheList)
     }
     const std::string bytes = get(dat_fname);
     EXPECT_EQ(bytes.find_first_not_of("-0123456789\r"), std::string::npos);
-    EXPECT_EQ(host_side::parse_values(bytes).size(), 1 + 3 * moves.size());
+    EXPECT_EQ(robot_link::parse_values(bytes).size(), 1 + 3 * moves.size());
 
     // The empty list leaves the cube as it is.
     cube e;
@@ -147,7 +147,7 @@ TEST_F(Exchange, CubeReportHas55Values)
         for (int k = 0; k < 8; k++)
             expect += std::to_string(c.facelet[f][k]) + "\r";
     EXPECT_EQ(get(dat_fname), expect);
-    EXPECT_EQ(host_side::parse_values(expect).size(), 55u);
+    EXPECT_EQ(robot_link::parse_values(expect).size(), 55u);
 }
 
 TEST_F(Exchange, PatternStoredAsClockwiseQuarterTurns)
@@ -199,6 +199,20 @@ TEST_F(Exchange, UnopenableFilesEndTheProcess)
     EXPECT_EXIT(tx_rsp(response::done), testing::ExitedWithCode(1), "^ERROR: tx_rsp: unable to open file\n$");
     // Reading a directory gives no value: idle.
     EXPECT_EQ(read_cmd(), 1);
+}
+
+// The stand-in robot's move arguments, read by the notation's reader: either
+// spelling, and a message naming the character where it stops.
+TEST(RobotLink, ParseMovesEitherSpellingOrTheBadCharacter)
+{
+    std::vector<robot_link::move> spaced, joined;
+    std::string why;
+    ASSERT_TRUE(robot_link::parse_moves("R U2 F'", spaced, why)) << why;
+    ASSERT_TRUE(robot_link::parse_moves("RU2F'", joined, why)) << why;
+    EXPECT_EQ(robot_link::pattern_data(spaced), "3\r4\r1\r3\r2\r0\r-1\r");
+    EXPECT_EQ(robot_link::pattern_data(joined), robot_link::pattern_data(spaced));
+    EXPECT_FALSE(robot_link::parse_moves("RU X", joined, why));
+    EXPECT_EQ(why, "not a face letter (F D B U R L): 'X' at 4");
 }
 
 } // namespace

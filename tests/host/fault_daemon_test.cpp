@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "robot/host_side.h"
+#include "robot/link.h"
 #include "robot/sensor.h"
 #include "tests/host/helpers.h"
 
@@ -155,17 +155,17 @@ protected:
             return n;
         };
         const int logged = scrambles();
-        if (!host_side::write_command(dir.path, command::scramble))
-            return host_side::no_response;
+        if (!robot_link::write_command(dir.path, command::scramble))
+            return robot_link::no_response;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cmd_ms);
-        int rsp = host_side::no_response;
+        int rsp = robot_link::no_response;
         while (std::chrono::steady_clock::now() < end) {
             for (size_t i = 0; i < watched.size(); i++)
                 highest[i] = std::max(highest[i], nice_of(watched[i]));
-            if (rsp != host_side::no_response && scrambles() > logged)
+            if (rsp != robot_link::no_response && scrambles() > logged)
                 break;
-            if (rsp == host_side::no_response && (host_side::read_command(dir.path) & 1))
-                rsp = host_side::read_command(dir.path);
+            if (rsp == robot_link::no_response && (robot_link::read_command(dir.path) & 1))
+                rsp = robot_link::read_command(dir.path);
         }
         return rsp;
     }
@@ -204,7 +204,7 @@ protected:
         }
         if (in == input::scan) {
             sensor_scan s;
-            sensor_read(host_side::cube_of(host_side::random_moves(7)), 7, sensor_opts(), s);
+            sensor_read(robot_link::cube_of(robot_link::random_moves(7)), 7, sensor_opts(), s);
             ASSERT_TRUE(sensor_write((dir / dat_fname).c_str(), s));
         }
     }
@@ -234,7 +234,7 @@ TEST_P(FaultCase, EndsWithItsErrorAndNoResponse)
     // A limit of a byte or two leaves no room for the answer to a ping: the
     // command goes in as soon as the start-up is logged.
     ASSERT_TRUE(start_on(vm, false)) << file("out.log");
-    ASSERT_TRUE(host_side::write_command(dir.path, c.cmd));
+    ASSERT_TRUE(robot_link::write_command(dir.path, c.cmd));
     int status = 0;
     ASSERT_TRUE(wait_exit(pid, cmd_ms, status)) << "still running";
     finish_logs();
@@ -318,9 +318,9 @@ TEST_F(Faults, FullLogIsReportedOnceAndServingGoesOn)
     put(dat_fname, "2\r4\r1\r3\r-1\r");
     ASSERT_EQ(send(command::pattern, cmd_ms), response::done);
     ASSERT_EQ(send(command::scramble, cmd_ms), response::moves);
-    std::vector<host_side::move> moves;
+    std::vector<robot_link::move> moves;
     std::string why;
-    EXPECT_TRUE(host_side::read_move_list(file(dat_fname), moves, why)) << why;
+    EXPECT_TRUE(robot_link::read_move_list(file(dat_fname), moves, why)) << why;
     EXPECT_FALSE(moves.empty());
     ASSERT_EQ(send(command::ping, cmd_ms), response::done);
     const char* const report = "log: unable to write standard output\n";
@@ -346,9 +346,9 @@ TEST_F(Faults, NewerCopyGivesBackThePriorityOfAKilledSolve)
     bool left_low = false;
     for (int attempt = 0; attempt < 5 && !left_low; attempt++) {
         ASSERT_TRUE(start_on(vm, true));
-        ASSERT_TRUE(host_side::write_command(dir.path, command::scramble));
+        ASSERT_TRUE(robot_link::write_command(dir.path, command::scramble));
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cmd_ms);
-        while (nice_of(vm) != 19 && !(host_side::read_command(dir.path) & 1)
+        while (nice_of(vm) != 19 && !(robot_link::read_command(dir.path) & 1)
             && std::chrono::steady_clock::now() < end) { }
         kill(pid, SIGKILL);
         test_host::stop(pid);

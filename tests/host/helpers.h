@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "robot/host_side.h"
+#include "robot/link.h"
 
 namespace test_host {
 
@@ -309,15 +309,15 @@ protected:
     std::string file(const char* name) const
     {
         std::string s;
-        host_side::read_file(dir / name, s);
+        robot_link::read_file(dir / name, s);
         return s;
     }
     bool exists(const char* name) const { return std::filesystem::exists(dir / name); }
     void put(const char* name, const std::string& bytes) const
     {
-        ASSERT_TRUE(host_side::write_file(dir / name, bytes));
+        ASSERT_TRUE(robot_link::write_file(dir / name, bytes));
     }
-    int send(int code, int timeout_ms) const { return host_side::send_command(dir.path, code, timeout_ms); }
+    int send(int code, int timeout_ms) const { return robot_link::send_command(dir.path, code, timeout_ms); }
 
     // Waits at most timeout_ms until the file holds `text` at or after byte
     // `from` (the log is flushed just after the response is written); the

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "robot/host_side.h"
+#include "robot/link.h"
 #include "robot/sensor.h"
 #include "tests/colour/scan_fixtures.h"
 #include "tests/colour/scan_util.h"
@@ -112,13 +112,13 @@ protected:
     // Turns c by the move list in the data file; false when there is none.
     bool apply_answer(cube& c)
     {
-        std::vector<host_side::move> moves;
+        std::vector<robot_link::move> moves;
         std::string why;
-        if (!host_side::read_move_list(file(dat_fname), moves, why)) {
+        if (!robot_link::read_move_list(file(dat_fname), moves, why)) {
             ADD_FAILURE() << why;
             return false;
         }
-        host_side::apply_moves(c, moves);
+        robot_link::apply_moves(c, moves);
         return true;
     }
 
@@ -126,9 +126,9 @@ protected:
     void expect_report(const char* when)
     {
         SCOPED_TRACE(when);
-        host_side::cube_report rep;
+        robot_link::cube_report rep;
         std::string why;
-        ASSERT_TRUE(host_side::read_cube_report(file(dat_fname), rep, why)) << why;
+        ASSERT_TRUE(robot_link::read_cube_report(file(dat_fname), rep, why)) << why;
         std::string letters(rep.letters, 6);
         std::sort(letters.begin(), letters.end());
         EXPECT_EQ(letters, "bgorwy");
@@ -172,11 +172,11 @@ TEST_P(RandomScans, EndSolved)
     constexpr int n = 5;
     for (uint32_t seed = 1 + n * GetParam(); seed <= uint32_t(n + n * GetParam()); seed++) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const std::vector<host_side::move> made = host_side::random_moves(seed);
-        cube c = host_side::cube_of(made);
+        const std::vector<robot_link::move> made = robot_link::random_moves(seed);
+        cube c = robot_link::cube_of(made);
         ASSERT_EQ(scan(c, seed), 3);
         ASSERT_TRUE(apply_answer(c));
-        EXPECT_TRUE(c.solved()) << host_side::format_moves(made);
+        EXPECT_TRUE(c.solved()) << robot_link::format_moves(made);
         const std::string log = log_of_last("Solved\n");
         EXPECT_EQ(count_of(log, "\nSolved\n"), 1) << log;
         EXPECT_EQ(log.find("Cube error?"), std::string::npos) << log;
@@ -211,12 +211,12 @@ TEST_F(ScanDaemon, RobotScansToThePatternAndBack)
     EXPECT_NE(out.find("\nresponse: 3 (move list)\nmoves: "), std::string::npos) << out;
     EXPECT_NE(out.find("\nresult: in the pattern state\ntime: "), std::string::npos) << out;
     // The same check here: the scanned cube turned by the list is the pattern.
-    cube c = host_side::cube_of(host_side::random_moves(11));
+    cube c = robot_link::cube_of(robot_link::random_moves(11));
     ASSERT_TRUE(apply_answer(c));
-    std::vector<host_side::move> p;
+    std::vector<robot_link::move> p;
     std::string why;
-    ASSERT_TRUE(host_side::parse_moves(pattern, p, why));
-    const cube want = host_side::cube_of(p);
+    ASSERT_TRUE(robot_link::parse_moves(pattern, p, why));
+    const cube want = robot_link::cube_of(p);
     EXPECT_EQ(memcmp(c.facelet, want.facelet, sizeof c.facelet), 0);
     EXPECT_FALSE(c.solved());
     std::string log = log_of_last("Solved\n");
@@ -344,9 +344,9 @@ TEST_F(ScanDaemon, DoubtfulScanIsRefusedUntilTheLastTry)
         SCOPED_TRACE("try " + std::to_string(k + 1));
         put(dat_fname, scan_ro);
         ASSERT_EQ(send(command::scan, scan_ms), response::cube_report);
-        host_side::cube_report rep;
+        robot_link::cube_report rep;
         std::string why;
-        ASSERT_TRUE(host_side::read_cube_report(file(dat_fname), rep, why)) << why;
+        ASSERT_TRUE(robot_link::read_cube_report(file(dat_fname), rep, why)) << why;
         cube shown;
         for (int f = 0; f < 6; f++)
             for (int q = 0; q < 8; q++)
@@ -394,7 +394,7 @@ TEST_F(ScanDaemon, RightScansAnswerAsBefore)
     for (const scan_case& sc : cases)
         for (int tries = 1; tries <= 3; tries += 2) {
             SCOPED_TRACE(std::string(sc.name) + ", try " + std::to_string(tries));
-            cube truth = host_side::cube_of(host_side::random_moves(sc.seed));
+            cube truth = robot_link::cube_of(robot_link::random_moves(sc.seed));
             std::string text;
             if (sc.noise == -2) {
                 truth = cube_of(scan_13_cube);
@@ -440,11 +440,11 @@ TEST_F(ScanDaemon, RightScansAnswerAsBefore)
             }
             put(dat_fname, text);
             ASSERT_EQ(send(command::scan, scan_ms), response::moves);
-            std::vector<host_side::move> moves;
+            std::vector<robot_link::move> moves;
             std::string why;
-            ASSERT_TRUE(host_side::read_move_list(file(dat_fname), moves, why)) << why;
+            ASSERT_TRUE(robot_link::read_move_list(file(dat_fname), moves, why)) << why;
             cube c = truth;
-            host_side::apply_moves(c, moves);
+            robot_link::apply_moves(c, moves);
             EXPECT_TRUE(c.solved());
             EXPECT_EQ(log_of_last("Solved\n"),
                 "Valid: " + std::to_string(a) + "\n" + display_of(ref)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cube/cube.h"
-#include "robot/host_side.h"
+#include "robot/link.h"
 #include "tests/host/helpers.h"
 
 namespace {
@@ -19,7 +19,7 @@ using test_host::nice_of;
 
 struct scramble_result {
     int response = 0;
-    std::vector<host_side::move> moves;
+    std::vector<robot_link::move> moves;
     bool well_formed = false;
     std::string logged; // the "Scramble:" line of the log
 };
@@ -40,7 +40,7 @@ protected:
         const size_t from = file("out.log").size();
         r.response = send(command::scramble, start_ms);
         r.logged = wait_for_line("out.log", "Scramble:", from, start_ms);
-        std::vector<int> v = host_side::parse_values(file(dat_fname));
+        std::vector<int> v = robot_link::parse_values(file(dat_fname));
         if (v.empty() || v[0] < 0 || v.size() != size_t(1 + 3 * v[0]))
             return r;
         r.well_formed = true;
@@ -57,25 +57,25 @@ protected:
 TEST_F(Scramble, AnswersARandomStateIgnoringThePattern)
 {
     start();
-    host_side::write_file(dir / dat_fname, "2\r4\r1\r3\r-1\r"); // pattern R U'
-    ASSERT_EQ(host_side::send_command(dir.path, command::pattern, start_ms), response::done);
+    robot_link::write_file(dir / dat_fname, "2\r4\r1\r3\r-1\r"); // pattern R U'
+    ASSERT_EQ(robot_link::send_command(dir.path, command::pattern, start_ms), response::done);
 
-    std::vector<std::vector<host_side::move>> lists;
+    std::vector<std::vector<robot_link::move>> lists;
     for (int k = 0; k < 2; k++) {
         scramble_result r = scramble();
         ASSERT_EQ(r.response, response::moves);
         ASSERT_TRUE(r.well_formed) << file(dat_fname);
         EXPECT_LE(r.moves.size(), 100u);
         EXPECT_GT(r.moves.size(), 0u);
-        EXPECT_EQ(r.logged, "Scramble: " + host_side::format_moves(r.moves));
+        EXPECT_EQ(r.logged, "Scramble: " + robot_link::format_moves(r.moves));
         // The list turns a solved cube into a mixed one.
         cube c;
-        for (const host_side::move& m : r.moves)
+        for (const robot_link::move& m : r.moves)
             c.rot(m.face, m.turn);
         EXPECT_FALSE(c.solved());
         lists.push_back(r.moves);
     }
-    EXPECT_NE(host_side::format_moves(lists[0]), host_side::format_moves(lists[1]));
+    EXPECT_NE(robot_link::format_moves(lists[0]), robot_link::format_moves(lists[1]));
     EXPECT_EQ(file("err.log"), "");
 }
 
@@ -96,13 +96,13 @@ TEST_F(Scramble, VirtualMachineRunsAtNineteenDuringTheCommand)
 
     // Watch the priority as closely as possible while the command runs: the
     // lowered window is at least the 1 ms pause after the change.
-    ASSERT_TRUE(host_side::write_command(dir.path, command::scramble));
+    ASSERT_TRUE(robot_link::write_command(dir.path, command::scramble));
     int highest = nice_of(vm);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(start_ms);
     int rsp = 0;
     while (std::chrono::steady_clock::now() < end) {
         highest = std::max(highest, nice_of(vm));
-        rsp = host_side::read_command(dir.path);
+        rsp = robot_link::read_command(dir.path);
         if (rsp & 1)
             break;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cube/fnv1a.h"
 #include "cube/notation.h"
 #include "solver/cube_idx.h"
 #include "solver/mtab.h"
@@ -212,14 +213,6 @@ TEST(Tables, SingleTurnsUndoneByOneTurn)
         }
 }
 
-uint64_t fnv1a(const unsigned char* p, size_t n)
-{
-    uint64_t h = 14695981039346656037ull;
-    for (size_t k = 0; k < n; k++)
-        h = (h ^ p[k]) * 1099511628211ull;
-    return h;
-}
-
 // The embedded bytes are the committed files, byte for byte.
 TEST(Tables, EmbeddedBytesAreTheCommittedFiles)
 {
@@ -239,7 +232,7 @@ TEST(Tables, EmbeddedBytesAreTheCommittedFiles)
         {mtd3, mtd3_size, 0xbe0d72634be58f70ull, TQX_TABLE_DIR "/mtd3.bin"},
     };
     for (const row& r : rows) {
-        EXPECT_EQ(fnv1a(r.data, r.size), r.hash) << r.file;
+        EXPECT_EQ(fnv1a(fnv1a_basis, r.data, size_t(r.size)), r.hash) << r.file;
         FILE* f = fopen(r.file, "rb");
         ASSERT_NE(f, nullptr) << r.file;
         std::vector<unsigned char> b(r.size + 1);

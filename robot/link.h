@@ -1,6 +1,7 @@
-// The robot's side of the exchange files, for the stand-in robot and the
-// daemon tests: write the data file first, then the even command, then wait
-// for the solver's odd response before reading the data file.
+// The robot's own side of the link to the solver: the exchange files as the
+// robot uses them, for the stand-in robot and the daemon tests. Write the data
+// file first, then the even command, then wait for the solver's odd response
+// before reading the data file.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include "cube/cube.h"
 #include "host/protocol.h"
 
-namespace host_side {
+namespace robot_link {
 
 struct move {
     int face; // 0..5 = F D B U R L
@@ -93,4 +94,4 @@ int wait_response(const std::string& dir, int timeout_ms);
 // cannot be written.
 int send_command(const std::string& dir, int code, int timeout_ms);
 
-} // namespace host_side
+} // namespace robot_link

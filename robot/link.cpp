@@ -1,9 +1,7 @@
-#include "robot/host_side.h"
+#include "robot/link.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "cube/face_map.h"
@@ -11,7 +9,7 @@
 #include "cube/read_int.h"
 #include "host/commands.h"
 
-namespace host_side {
+namespace robot_link {
 
 std::string path(const std::string& dir, const char* file)
 {
@@ -55,21 +53,13 @@ std::vector<int> parse_values(const std::string& text)
 bool parse_moves(const std::string& text, std::vector<move>& moves, std::string& why)
 {
     moves.clear();
-    for (size_t i = 0; i < text.size(); i++) {
-        const char c = text[i];
-        if (isspace(uint8_t(c)))
-            continue;
-        const char* p = strchr(face_letters, c);
-        if (!p || c == '\0') {
-            why = std::string("not a face letter (F D B U R L): '") + c + "' at " + std::to_string(i + 1);
-            return false;
-        }
-        move m {int(p - face_letters), 1};
-        if (i + 1 < text.size() && (text[i + 1] == '\'' || text[i + 1] == '2'))
-            m.turn = text[++i] == '2' ? 2 : -1;
-        moves.push_back(m);
-    }
-    return true;
+    const size_t bad = read_turns(text.data(), text.size(), [&moves](int face, int turn) {
+        moves.push_back({face, turn});
+    });
+    if (bad == text.size())
+        return true;
+    why = std::string("not a face letter (F D B U R L): '") + text[bad] + "' at " + std::to_string(bad + 1);
+    return false;
 }
 
 std::string format_moves(const std::vector<move>& moves)
@@ -253,4 +243,4 @@ int send_command(const std::string& dir, int code, int timeout_ms)
     return wait_response(dir, timeout_ms);
 }
 
-} // namespace host_side
+} // namespace robot_link
