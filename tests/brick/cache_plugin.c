@@ -12,9 +12,10 @@
  * kernel side the emulator does not run. Prints at exit:
  *   insns: N  imiss: N  dload: N  dstore: N  drmiss: N  dwmiss: N  wback: N  tlbmiss: N  syscalls: N
  * With the argument profile=FILE it also writes, for each instruction
- * address, its executions and its fetch misses ("i ADDR N MISS", decimal addresses), and for
- * each 4 KB data page its reads, read misses and TLB misses ("d PAGE R MISS
- * TLB"), for tests/brick/profile.sh to name.
+ * address, its executions and its fetch misses ("i ADDR N MISS"), and for
+ * each 32-byte data line below 8 MB (the program's tables) and each 4 KB page
+ * above (heap, stack) its reads, read misses and TLB misses ("d ADDR R MISS
+ * TLB"), addresses in decimal, for tests/brick/profile.sh to name.
  * The plugin API's few declarations (version 1, QEMU 7.2) are written out, as
  * in insn_plugin.c. Built and used by tests/brick/states.sh. */
 #include <stddef.h>
@@ -70,12 +71,23 @@ static uint64_t insns, imiss, dload, dstore, drmiss, dwmiss, wback, tlbmiss, sys
 static uint32_t rnd = 2463534242u;
 
 /* The profile: per instruction address below prof_code (executions, fetch
- * misses), per data page (reads, read misses, TLB misses). */
-enum { prof_code = 1 << 23, n_pages = 1 << (32 - page_bits) };
+ * misses); per data line below prof_code (the program's own tables) and per
+ * data page above it (heap, stack) the reads, read misses and TLB misses. */
+enum { prof_code = 1 << 23, n_pages = 1 << (32 - page_bits), n_units = (prof_code >> line_bits) + n_pages };
 static const char* prof_file;
 static uint64_t* prof_exec; /* [prof_code / 4] */
 static uint64_t* prof_imiss; /* [prof_code / 4] */
-static uint64_t (*prof_page)[3]; /* [n_pages] */
+static uint64_t (*prof_data)[3]; /* [n_units] */
+
+/* The profile's unit of a data address, and the address it starts at. */
+static uint32_t unit_of(uint32_t addr)
+{
+    return addr < prof_code ? addr >> line_bits : (prof_code >> line_bits) + (addr >> page_bits);
+}
+static uint32_t unit_start(uint32_t u)
+{
+    return u < (prof_code >> line_bits) ? u << line_bits : (u - (prof_code >> line_bits)) << page_bits;
+}
 
 static uint32_t next_rnd(void)
 {
@@ -161,8 +173,8 @@ static void access(unsigned int vcpu, qemu_plugin_meminfo_t info, uint64_t vaddr
             drmiss++;
             fill(&dc, line);
         }
-        if (prof_page) {
-            uint64_t* pg = prof_page[addr >> page_bits];
+        if (prof_data) {
+            uint64_t* pg = prof_data[unit_of(addr)];
             pg[0]++;
             pg[1] += w < 0;
             pg[2] += (uint64_t)walked;
@@ -219,10 +231,10 @@ static void write_profile(void)
         if (prof_exec[a] || prof_imiss[a])
             fprintf(fp, "i %u %llu %llu\n", a * 4, (unsigned long long)prof_exec[a],
                 (unsigned long long)prof_imiss[a]);
-    for (uint32_t p = 0; p < n_pages; p++)
-        if (prof_page[p][0])
-            fprintf(fp, "d %u %llu %llu %llu\n", p << page_bits, (unsigned long long)prof_page[p][0],
-                (unsigned long long)prof_page[p][1], (unsigned long long)prof_page[p][2]);
+    for (uint32_t u = 0; u < n_units; u++)
+        if (prof_data[u][0])
+            fprintf(fp, "d %u %llu %llu %llu\n", unit_start(u), (unsigned long long)prof_data[u][0],
+                (unsigned long long)prof_data[u][1], (unsigned long long)prof_data[u][2]);
     fclose(fp);
 }
 
@@ -251,8 +263,8 @@ __attribute__((visibility("default"))) int qemu_plugin_install(
             prof_file = argv[i] + 8;
             prof_exec = calloc(prof_code / 4, sizeof *prof_exec);
             prof_imiss = calloc(prof_code / 4, sizeof *prof_imiss);
-            prof_page = calloc(n_pages, sizeof *prof_page);
-            if (!prof_exec || !prof_imiss || !prof_page)
+            prof_data = calloc(n_units, sizeof *prof_data);
+            if (!prof_exec || !prof_imiss || !prof_data)
                 return -1;
         } else {
             return -1; /* an argument this model does not know */

@@ -4,8 +4,9 @@
 # model (tests/brick/cache_plugin.c, profile=), the counts named after the
 # functions and objects of the unstripped binary. Prints per function the
 # instructions and instruction-fetch misses, and per data object (a table, the
-# heap, the stack) the reads, read misses and TLB misses; a 4 KB page is
-# named after the object its first byte belongs to, or that starts in it.
+# heap, the stack) the reads, read misses and TLB misses; a 32-byte line of
+# the program's own data (a 4 KB page of the heap and stack) is named after
+# the object its first byte belongs to, or that starts in it.
 # The start-up is counted too (it is not subtracted).
 #
 #   tests/brick/profile.sh [-f STATES] [-t TOP] CROSS_BUILD_DIR I
@@ -49,7 +50,7 @@ awk -v end_bss="$end_bss" -v out="$tmp" '
         return "(other)"
     }
     $1 == "i" { f = name($2 + 0, 4); ins[f] += $3; im[f] += $4; ti += $3 }
-    $1 == "d" { o = name($2 + 0, 4096); rd[o] += $3; rm[o] += $4; tl[o] += $5; trm += $4; ttl += $5 }
+    $1 == "d" { o = name($2 + 0, $2 + 0 < 8388608 ? 32 : 4096); rd[o] += $3; rm[o] += $4; tl[o] += $5; trm += $4; ttl += $5 }
     END {
         for (f in ins) printf "%d\t%5.1f%%\t%d\t%s\n", ins[f], 100 * ins[f] / ti, im[f], f >(out "/f")
         for (o in rd) printf "%d\t%d\t%5.1f%%\t%d\t%5.1f%%\t%s\n", rm[o] + tl[o], rd[o], 100 * rm[o] / trm, tl[o], 100 * tl[o] / ttl, o >(out "/d")
