@@ -43,13 +43,14 @@ inline int32_t cpu_clock()
 //
 // On the brick the wall clock is a system call too, and every leaf whose
 // best list has 9..16 or 24..28 moves asks: there one call in clock_every
-// reads the processor clock and the others return the last reading. So a solve that ends by its
-// deadline ends at most clock_every - 1 leaves after the first one that could
-// have seen it passed: at about 13 µs per leaf on the brick, under 0.2 ms
-// late, against a system call of about 3 µs saved at 15 leaves of 16. A
-// budget of 0 (the deadline is the first reading, so any reading has reached
-// it) and a solve run to the length stop (no reading reaches its deadline)
-// stop at the same leaves either way.
+// reads the processor clock (the first leaf that asks reads it) and the
+// others return the last reading. So a solve that ends by its deadline ends
+// at most clock_every - 1 leaves after the first one that could have seen
+// it passed: at about 16 µs per leaf on the brick (its memory model's
+// estimate), under 0.25 ms late, against a system call of about 3 µs saved
+// at 15 leaves of 16. A budget of 0 (the deadline is the first reading, so
+// any reading has reached it) and a solve run to the length stop (no reading
+// reaches its deadline) stop at the same leaves either way.
 constexpr int clock_every = 16;
 int32_t deadline_clock();
 
