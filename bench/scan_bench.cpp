@@ -21,6 +21,13 @@
 // response 5 rather than a wrong "Solved". Also the processor time of
 // take_scan on the first scans (median, p90, max).
 //
+// The rescans are made three ways, one table each: with fresh noise (a new
+// draw of the sensor model per scan); systematic, as a robot under the same
+// light rescans (per cube one fixed draw, every facelet read again exactly as
+// before, moved with the tilt); and systematic with a small fresh noise on
+// top of each rescan (a quarter of a noise-1 draw). The first scans are the
+// same in all three.
+//
 // --each prints one line per first scan: the attempts found valid, the
 // outcome, and for a wrong cube the colours exchanged and the next fully
 // valid attempt after the one taken, right or wrong.
@@ -98,10 +105,20 @@ bool same_facelets(const cube& x, const cube& y)
     return memcmp(x.facelet, y.facelet, sizeof x.facelet) == 0;
 }
 
+void write_data(const sensor_scan& s)
+{
+    if (!sensor_write(dat_fname, s)) {
+        fprintf(stderr, "scan_bench: cannot write %s\n", dat_fname);
+        exit(1);
+    }
+}
+
 // Writes the sensor's readings of truth as the data file; the colours its
 // centres show are returned in face_colour, or taken from there when its
-// first entry is not -1 (a rescan of the same cube).
-void write_scan(const cube& truth, uint32_t seed, int noise, int* face_colour = nullptr)
+// first entry is not -1 (a rescan of the same cube). The scan is left in s
+// when given.
+void write_scan(
+    const cube& truth, uint32_t seed, int noise, int* face_colour = nullptr, sensor_scan* out = nullptr)
 {
     sensor_opts o;
     o.noise = noise;
@@ -111,11 +128,17 @@ void write_scan(const cube& truth, uint32_t seed, int noise, int* face_colour = 
     sensor_read(truth, seed, o, s);
     if (face_colour)
         std::copy(s.face_colour, s.face_colour + 6, face_colour);
-    if (!sensor_write(dat_fname, s)) {
-        fprintf(stderr, "scan_bench: cannot write %s\n", dat_fname);
-        exit(1);
-    }
+    if (out)
+        *out = s;
+    write_data(s);
 }
+
+// How a rescan reads the cube again.
+enum rescan_kind {
+    rescan_fresh, // a new draw of the sensor's noise
+    rescan_same, // every facelet as before: the errors are systematic
+    rescan_near, // as before, plus a quarter of a noise-1 draw
+};
 
 double cpu_ms(clock_t t0, clock_t t1)
 {
@@ -247,27 +270,64 @@ void print_each(int noise, int i, const char* what, const scan_verdict& v, const
     printf("\n");
 }
 
-void quality(int count, uint32_t seed0, bool each)
+// Before a third scan in a row is taken: when the reader would take another
+// try than the first valid one, whether that first one was right (the third
+// scan overrules it) or wrong and the one taken right (it corrects it).
+void third_scan_change(const cube& truth, int& changed, int& overruled, int& corrected)
 {
-    printf(
-        "classification quality, %d cubes per noise level (take_scan, no solve); up to three scans\n", count);
-    printf("         first scan                      after up to three scans     take_scan cpu ms\n");
-    printf("  noise  right doubtful invalid  wrong    right given-up  wrong (5)   median    p90    max\n");
+    quiet q;
+    cube c;
+    const scan_verdict v = read_rgb_colors(c, true, dat_fname);
+    if (v.taken < 0 || v.taken == v.first_valid)
+        return;
+    changed++;
+    const bool taken_right = same_facelets(c, truth);
+    set_colors(&rgbcal[attempt_cal(v.first_valid)], false);
+    determine_colors(c, attempt_method(v.first_valid));
+    c.valid_pieces();
+    if (same_facelets(c, truth))
+        overruled++;
+    else if (taken_right)
+        corrected++;
+}
+
+void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
+{
+    static const char* const kind_name[]
+        = {"rescans with fresh noise", "systematic: rescans read every facelet as before",
+            "systematic, rescans with a quarter of a noise-1 draw on top"};
+    printf("classification quality, %d cubes per noise level (take_scan, no solve); up to three scans; %s\n",
+        count, kind_name[kind]);
+    printf("         first scan                      after up to three scans     take_scan cpu ms"
+           "        third scan takes another try\n");
+    printf("  noise  right doubtful invalid  wrong    right given-up  wrong (5)   median    p90    max"
+           "    than the first valid: all  overruling a right one  correcting a wrong one\n");
     solver_state st;
     for (int noise = 0; noise <= 3; noise++) {
         int right1 = 0, doubtful1 = 0, invalid1 = 0, wrong1 = 0;
         int right = 0, given_up = 0, wrong = 0, unsolvable = 0;
+        int changed = 0, overruled = 0, corrected = 0; // third scans taking another try than A1
         std::vector<double> ms;
         for (int i = 0; i < count; i++) {
             const uint32_t seed = seed0 + uint32_t(i);
             cube truth = truth_of(seed);
             int face_colour[6] = {-1, -1, -1, -1, -1, -1};
+            sensor_scan fixed; // the first scan's readings, turned with the cube
             st.scan_tries = 0; // a new cube, as after a solve
             bool done = false;
             for (int k = 0; k < 3 && !done; k++) {
                 if (k > 0)
                     robot_link::tilt(truth, face_colour);
-                write_scan(truth, robot_link::rescan_seed(seed, k), noise, face_colour);
+                const uint32_t sseed = robot_link::rescan_seed(seed, k);
+                if (k == 0 || kind == rescan_fresh)
+                    write_scan(truth, sseed, noise, face_colour, &fixed);
+                else {
+                    sensor_tilt(fixed);
+                    sensor_scan s = fixed;
+                    if (kind == rescan_near)
+                        sensor_jitter(s, sseed);
+                    write_data(s);
+                }
                 scan_outcome out;
                 scan_verdict v;
                 if (each && k == 0) {
@@ -275,8 +335,10 @@ void quality(int count, uint32_t seed0, bool each)
                     // overwrites the data file of a scan not taken).
                     quiet q;
                     cube c;
-                    v = read_rgb_colors(c, false);
+                    v = read_rgb_colors(c, false, dat_fname);
                 }
+                if (k == 2)
+                    third_scan_change(truth, changed, overruled, corrected);
                 clock_t t0, t1;
                 {
                     quiet q;
@@ -311,9 +373,9 @@ void quality(int count, uint32_t seed0, bool each)
             }
             given_up += !done;
         }
-        printf("  %-5d %6d %8d %7d %6d   %6d %8d %6d (%d)   %6.2f %6.2f %6.2f\n", noise, right1, doubtful1,
-            invalid1, wrong1, right, given_up, wrong, unsolvable, percentile(ms, 50), percentile(ms, 90),
-            *std::max_element(ms.begin(), ms.end()));
+        printf("  %-5d %6d %8d %7d %6d   %6d %8d %6d (%d)   %6.2f %6.2f %6.2f    %26d %23d %23d\n", noise,
+            right1, doubtful1, invalid1, wrong1, right, given_up, wrong, unsolvable, percentile(ms, 50),
+            percentile(ms, 90), *std::max_element(ms.begin(), ms.end()), changed, overruled, corrected);
         fflush(stdout);
         fprintf(stderr, "scan_bench: noise %d classified\n", noise);
     }
@@ -365,7 +427,8 @@ int main(int argc, char** argv)
     if (count > 0)
         timing(count, uint32_t(seed));
     if (qcount > 0)
-        quality(qcount, uint32_t(seed) + 1000000u, each);
+        for (rescan_kind kind : {rescan_fresh, rescan_same, rescan_near})
+            quality(qcount, uint32_t(seed) + 1000000u, each && kind == rescan_fresh, kind);
     unlink(dat_fname);
     rmdir(dir);
     return 0;

@@ -172,7 +172,7 @@ int main(int argc, char** argv)
         if (!read_states("solve_bench", file, set))
             usage("bad states file");
     }
-    init_views();
+    prepare_record_tables();
     double w0 = now_ms();
     clock_t c0 = clock();
     cube start;

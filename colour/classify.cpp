@@ -5,7 +5,6 @@
 // another and cut into six equal groups: the least saturated group is white,
 // the rest in hue order red, orange, yellow, green, blue.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include "colour/colour.h"
@@ -13,12 +12,12 @@
 
 int clr_ord[24];
 int clr_map[6];
-char clr_chr[6] = {'r', 'b', 'o', 'g', 'w', 'y'};
+char clr_chr[6]
+    = {clr_letters[0], clr_letters[1], clr_letters[2], clr_letters[3], clr_letters[4], clr_letters[5]};
 rgb_t rgbcal[4];
 
 namespace {
 
-constexpr char clr_letters[] = "rbogwy";
 constexpr int white = 4, red = 0, orange = 2, yellow = 5, green = 3, blue = 1;
 // Colour of each rank group after sort_colors: white, then by hue.
 constexpr int group_clr[6] = {white, red, orange, yellow, green, blue};
@@ -43,7 +42,7 @@ int clr_ratio(int x, int y)
     if (sum == 0)
         return 0;
     int64_t v = 2000 * (int64_t(x) - y) / sum;
-    return int(std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX));
+    return clamp_int(v);
 }
 
 bool compare_clrs(int code, int i, int j)
@@ -131,7 +130,7 @@ void white_balance(rgb_t* cal, rgb_t maxima)
     }
 }
 
-void sort_colors(int* list, int m, int n)
+void rank_white_hue(int* list, int m, int n)
 {
     if (m <= 5) {
         sort_clrs(list, 0, 6 * n, key_pale);
@@ -140,6 +139,10 @@ void sort_colors(int* list, int m, int n)
         sort_clrs(list, 0, 3 * n, key_pale);
     }
     sort_clrs(list, n, 5 * n, key_hue);
+}
+
+void split_red_orange(int* list, int m, int n)
+{
     // Red-orange measure by m mod 6; -1 keeps the hue order.
     static constexpr int red_orange_code[6]
         = {-1, key_red_green, key_blue_green, key_red_blue, key_vivid, key_dark};
@@ -150,16 +153,42 @@ void sort_colors(int* list, int m, int n)
         sc_clr[list[j]] = group_clr[j / n];
 }
 
-void determine_colors(cube& c, int m)
+void sort_colors(int* list, int m, int n)
+{
+    rank_white_hue(list, m, n);
+    split_red_orange(list, m, n);
+}
+
+void rank_classes(class_ranks& cr, int m)
 {
     CHECK(0 <= m && m < 12);
     for (int f = 0; f < 6; f++)
-        clr_ord[f] = 9 * f + 8;
-    sort_colors(clr_ord, m, 1);
+        cr.centre[f] = 9 * f + 8;
+    rank_white_hue(cr.centre, m, 1);
     fill_class(0);
-    sort_colors(clr_ord, m, 4);
+    rank_white_hue(clr_ord, m, 4);
+    std::copy(clr_ord, clr_ord + 24, cr.corner);
     fill_class(1);
-    sort_colors(clr_ord, m, 4);
+    rank_white_hue(clr_ord, m, 4);
+    std::copy(clr_ord, clr_ord + 24, cr.edge);
+}
+
+void determine_colors(cube& c, int m)
+{
+    class_ranks cr;
+    rank_classes(cr, m);
+    determine_colors(c, m, cr);
+}
+
+void determine_colors(cube& c, int m, const class_ranks& cr)
+{
+    CHECK(0 <= m && m < 12);
+    std::copy(cr.centre, cr.centre + 6, clr_ord);
+    split_red_orange(clr_ord, m, 1);
+    std::copy(cr.corner, cr.corner + 24, clr_ord);
+    split_red_orange(clr_ord, m, 4);
+    std::copy(cr.edge, cr.edge + 24, clr_ord);
+    split_red_orange(clr_ord, m, 4);
 
     for (int f = 0; f < 6; f++)
         clr_map[sc_clr[9 * f + 8]] = f;

@@ -12,9 +12,24 @@
 // absurd (invalid) classification, never undefined behaviour.
 #pragma once
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "cube/cube.h"
 
 constexpr int n_readings = 54;
+
+// v within the range of an int; only absurd (huge or negative) readings ever
+// need it.
+inline int clamp_int(int64_t v)
+{
+    return int(std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX));
+}
+
+// The letter of each colour number, in colour order; the first content of
+// clr_chr.
+constexpr char clr_letters[] = "rbogwy";
 
 struct rgb_t {
     int r, g, b;
@@ -37,8 +52,6 @@ extern int clr_map[6];
 extern char clr_chr[6];
 // The four white-balance gains of the current scan (999 = 1.0).
 extern rgb_t rgbcal[4];
-// Cleared at every scan and set nowhere; shown first on the BRIGHT line.
-extern bool bright_orange;
 
 // Stores (R, G, B) at reading i in sc_r, sc_g, sc_b and derives sc_h, sc_s,
 // sc_l, sc_sl there. i must be 0..53.
@@ -85,9 +98,23 @@ void white_balance(rgb_t* cal, rgb_t maxima);
 // (0..11): white, then by hue red, orange, yellow, green, blue; and writes
 // each reading's colour to sc_clr.
 void sort_colors(int* list, int m, int n);
+// sort_colors in its two steps: the white group and the hue order, which
+// methods 0..5 share and methods 6..11 share; then the red-orange split by
+// the measure of m and the colours written to sc_clr.
+void rank_white_hue(int* list, int m, int n);
+void split_red_orange(int* list, int m, int n);
 // Classifies centres, corner and edge facelets with method m (0..11) and fills
 // the cube's facelets and letters; also rewrites clr_map and clr_chr.
 void determine_colors(cube& c, int m);
+// The first step for all three classes of readings, as method m takes it.
+struct class_ranks {
+    int centre[6], corner[24], edge[24];
+};
+void rank_classes(class_ranks& cr, int m);
+// determine_colors from ranks that rank_classes made with the measures in
+// place and a method choosing white as m does (both at most 5, or both 6..11):
+// the same classification, the shared step made once.
+void determine_colors(cube& c, int m, const class_ranks& cr);
 
 // The tries of a scan: attempt a (0..48) classifies with calibration
 // attempt_cal(a) and method attempt_method(a): 4 calibrations x 12 methods,
@@ -103,34 +130,72 @@ constexpr int attempt_method(int a)
     return a % n_methods;
 }
 
-// What read_rgb_colors made of a scan. Attempts are numbered as above; -1
-// stands for none.
+// The tries that vote on a scan's cube: 0..47 (try 48 repeats try 0 and
+// never counts twice).
+constexpr int n_voting = 48;
+
+// Tries 0..47 of one scan. A try's cube is its 48 facelets after the piece
+// check's repairs; letters are never compared, as a consistent renaming of
+// two colours (red read as orange on every red and orange facelet and on both
+// centres) leaves the facelets, and so the moves, unchanged.
+struct scan_tries {
+    // The distinct cubes with valid pieces, in the order first met.
+    struct cube_entry {
+        uint8_t facelet[6][8];
+        bool positions; // valid_positions(), asked once per cube
+        int first; // the first try that gave it
+        int support; // the valid tries that give it (0 when its positions are not)
+    };
+    cube_entry cubes[n_voting];
+    int n_cubes = 0;
+    int cube_of[n_voting]; // each try's entry in cubes, -1 without valid pieces
+};
+
+// Runs tries 0..47 on the readings in r, g, b (their measures and rgbcal
+// already computed), c holding each classification in turn. With stop_early
+// it stops once no later try can change the cube taken (by the rule of
+// last_try): the tries not run count as having no valid pieces, so the
+// supports are then only those of the tries run.
+void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try);
+
+// What the tries make of a scan. Tries are numbered as above; -1 stands for
+// none. A valid try has valid pieces and positions; support(X) is the number
+// of valid tries whose cube is X; the best cube, X*, has the most support
+// (ties: the one met first).
 struct scan_verdict {
-    // The first attempt whose cube had valid pieces and solvable positions.
-    int first_valid = -1;
-    // The next such attempt after first_valid, looked for only when the scan
-    // is not the last try; -1 when there is none or it was not looked for.
-    int second_valid = -1;
-    // The scan cannot be vouched for: not the last try, and the first two
-    // fully valid attempts gave different cubes or there was no second one.
-    // The cube then holds the first valid attempt's cube, which must not be
-    // solved: command 6 answers a scan error.
+    int first_valid = -1; // A1, the first valid try
+    int second_valid = -1; // A2, the next one
+    bool second_agrees = false; // A2 gives A1's cube
+    int best = -1; // the first try of X*
+    int rival = -1; // the first try of the best-supported cube other than X*
+    int n_valid = 0; // valid tries
+    int first_pieces = -1; // the first try with valid pieces
+    int support[n_attempts] = {}; // of each try's cube; 0 for a try not valid and for try 48
+    // The try whose cube is taken, -1 for none. Before the third scan in a
+    // row: A1, when A2 gives the same cube, that cube is X* and no other cube
+    // has as much support. From the third on: the first try of X*.
+    int taken = -1;
+    // Valid tries that do not vouch for one cube before the third scan: the
+    // cube then holds A1's for the cube report, and command 6 answers 7.
     bool refused = false;
 };
 
-// Reads the scan from the data file (dat_fname) and tries up to 49
-// calibration and method pairs until the cube has valid pieces and
-// positions, printing diagnostics when none does. On the last try the first fully valid attempt is taken; on
-// an earlier one the tries go on to the next fully valid attempt, and the scan
-// is taken ("Valid: %d" with the first attempt) only when both give the same
-// cube, facelets and letters; otherwise it is refused, silently: the caller
-// reports it (print_doubtful). After a scan with a fully valid attempt the
-// cube, the measures and the classification tables are those of the first
-// one. Fatal on a missing file ("read_rgb_colors: unable to open file") or a
-// short or malformed scan ("fscanf(3) failed").
-scan_verdict read_rgb_colors(cube& c, bool last_try);
+// The verdict on tries run by run_tries; last_try from the third scan in a row.
+scan_verdict judge_tries(const scan_tries& st, bool last_try);
 
-// The log of a refused scan: which attempts disagree (or that no second one
-// held), then the raw readings as set_colors(nullptr, true) prints them,
+// Reads the scan from the file at path (command 6: the data file), runs
+// tries 0..47 and judges
+// them. A taken try prints "Valid: %d" and leaves its cube, measures and
+// classification tables; a refused scan (silent: the caller reports it with
+// print_doubtful) leaves those of A1. With no valid try it prints the BRIGHT
+// line and the readings uncalibrated and in every calibration; the cube then
+// holds try 0's classification (the same as try 48), or on the last try that
+// of the first try with valid pieces ("Valid pieces: %d", BRIGHT and that
+// calibration again). Fatal on a missing file ("read_rgb_colors: unable to
+// open file") or a short or malformed scan ("fscanf(3) failed").
+scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path);
+
+// The log of a refused scan: why its valid tries do not vouch for its first
+// one's cube, then the raw readings as set_colors(nullptr, true) prints them,
 // which leaves the measures uncalibrated.
 void print_doubtful(const scan_verdict& v);

@@ -1,6 +1,5 @@
 // Colour measures of one reading and the application of a calibration.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 
@@ -10,16 +9,6 @@ int r[n_readings], g[n_readings], b[n_readings];
 int sc_r[n_readings], sc_g[n_readings], sc_b[n_readings];
 int sc_h[n_readings], sc_s[n_readings], sc_l[n_readings], sc_sl[n_readings];
 int sc_clr[n_readings];
-
-namespace {
-
-// Only absurd (huge or negative) readings ever need this.
-int clamp_int(int64_t v)
-{
-    return int(std::min<int64_t>(std::max<int64_t>(v, INT_MIN), INT_MAX));
-}
-
-} // namespace
 
 void set_rgb(int i, int red, int green, int blue)
 {

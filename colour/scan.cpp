@@ -1,14 +1,11 @@
-// Reading a colour scan and trying calibration and method pairs until the
-// classified cube is valid.
+// Reading a colour scan, trying calibration and method pairs on it and
+// judging which cube, if any, the tries vouch for.
 #include <cstdio>
 #include <cstring>
 
 #include "colour/colour.h"
 #include "cube/error.h"
 #include "cube/read_int.h"
-#include "host/protocol.h"
-
-bool bright_orange;
 
 namespace {
 
@@ -17,20 +14,21 @@ struct blue_stats {
     int max; // their largest blue, at least 1
 };
 
+// The first number was meant for a bright-orange flag that nothing sets: it
+// stays 0, so the line reads as it always did.
 void print_bright(const blue_stats& bs)
 {
-    printf("BRIGHT: %d %d %d\n", int(bright_orange), bs.count, bs.max);
+    printf("BRIGHT: 0 %d %d\n", bs.count, bs.max);
 }
 
-} // namespace
-
-scan_verdict read_rgb_colors(cube& c, bool last_try)
+// Reads the 54 triples into r, g, b; the channel maxima (each at least 1).
+rgb_t read_scan(const char* path, blue_stats& bs)
 {
-    FILE* f = open_regular(dat_fname, false);
+    FILE* f = open_regular(path, false);
     if (!f)
         error("read_rgb_colors: unable to open file");
     rgb_t maxima = {1, 1, 1};
-    blue_stats bs = {0, 1};
+    bs = {0, 1};
     for (int i = 0; i < n_readings; i++) {
         int x[3];
         for (int ch = 0; ch < 3; ch++)
@@ -54,85 +52,202 @@ scan_verdict read_rgb_colors(cube& c, bool last_try)
         }
     }
     fclose(f);
-    bright_orange = false;
+    return maxima;
+}
 
-    set_colors(nullptr, false);
-    white_balance(rgbcal, maxima);
+// Try a once more, alone: its calibration's measures, its classification
+// tables and its cube after the piece check's repairs, as the tries left them.
+void restore_try(cube& c, int a)
+{
+    set_colors(&rgbcal[attempt_cal(a)], false);
+    determine_colors(c, attempt_method(a));
+    c.valid_pieces();
+}
 
-    // A scan that is not the last try must be vouched for twice: the next
-    // fully valid attempt has to give the same cube as the first. One
-    // calibration and method can misread a colour pair consistently (red and
-    // orange, whose hues meet) and still make a valid cube; a second way of
-    // reading it rarely makes the same mistake.
-    scan_verdict v;
-    int first_pieces = -1; // first attempt whose pieces were valid, before any fully valid one
-    cube first; // the first fully valid attempt's cube, after any repair
-    int first_clr[n_readings], first_map[6];
-    char first_chr[6];
-    int applied = -1; // calibration the measures hold
-    for (int a = 0; a < n_attempts; a++) {
-        if (a % n_methods == 0) {
-            applied = attempt_cal(a);
-            set_colors(&rgbcal[applied], false);
-        }
-        determine_colors(c, attempt_method(a));
-        if (!c.valid_pieces())
-            continue;
-        if (!c.valid_positions()) {
-            if (first_pieces < 0 && v.first_valid < 0)
-                first_pieces = a;
-            continue;
-        }
-        if (v.first_valid >= 0) {
-            v.second_valid = a;
-            break;
-        }
-        v.first_valid = a;
-        if (last_try) {
-            printf("Valid: %d\n", a);
-            return v;
-        }
-        first.copy_state(c);
-        memcpy(first_clr, sc_clr, sizeof first_clr);
-        memcpy(first_map, clr_map, sizeof first_map);
-        memcpy(first_chr, clr_chr, sizeof first_chr);
-    }
-    if (v.first_valid >= 0) {
-        const bool agree = v.second_valid >= 0 && memcmp(first.facelet, c.facelet, sizeof c.facelet) == 0
-            && memcmp(first.clr, c.clr, sizeof c.clr) == 0;
-        // Leave everything as the first valid attempt left it.
-        c.copy_state(first);
-        if (applied != attempt_cal(v.first_valid))
-            set_colors(&rgbcal[attempt_cal(v.first_valid)], false);
-        memcpy(sc_clr, first_clr, sizeof first_clr);
-        memcpy(clr_map, first_map, sizeof first_map);
-        memcpy(clr_chr, first_chr, sizeof first_chr);
-        if (agree)
-            printf("Valid: %d\n", v.first_valid);
-        else
-            v.refused = true;
-        return v;
-    }
+// The cube other than the one of try `not_of` with the most support (ties:
+// the one met first); its first try, -1 when there is none.
+int best_cube(const scan_tries& st, int not_of)
+{
+    int best = -1;
+    for (int k = 0; k < st.n_cubes; k++)
+        if (k != not_of && st.cubes[k].support > 0
+            && (best < 0 || st.cubes[k].support > st.cubes[best].support))
+            best = k;
+    return best < 0 ? -1 : st.cubes[best].first;
+}
 
+// The log of a scan that no try makes valid, and the cube it leaves.
+void print_no_valid(cube& c, const scan_verdict& v, const blue_stats& bs, bool last_try)
+{
+    restore_try(c, 0); // try 48's classification
     print_bright(bs);
     set_colors(nullptr, true);
     for (int k = 0; k < 4; k++)
         set_colors(&rgbcal[k], true);
-
-    if (last_try && first_pieces >= 0) {
-        printf("Valid pieces: %d\n", first_pieces);
+    if (last_try && v.first_pieces >= 0) {
+        printf("Valid pieces: %d\n", v.first_pieces);
         print_bright(bs);
-        set_colors(&rgbcal[attempt_cal(first_pieces)], true);
-        determine_colors(c, attempt_method(first_pieces));
+        set_colors(&rgbcal[attempt_cal(v.first_pieces)], true);
+        determine_colors(c, attempt_method(v.first_pieces));
     }
+}
+
+// True when every edge piece is there once: 12 slots showing 12 different
+// pairs of adjacent faces. The piece check never repairs an edge, so a cube
+// without them has no valid pieces, whatever it would repair.
+bool edges_whole(const cube& c)
+{
+    int seen = 0; // bit 6 * low face + high face of each pair met
+    for (int f = 0; f < 6; f++)
+        for (int h = f + 1; h < 6; h++) {
+            if (!cm.adjacent(f, h))
+                continue;
+            const int x = c.edge(f, h), y = c.edge(h, f);
+            if (x > 5 || y > 5 || !cm.adjacent(x, y))
+                return false;
+            const int bit = x < y ? 6 * x + y : 6 * y + x;
+            if (seen >> bit & 1)
+                return false;
+            seen |= 1 << bit;
+        }
+    return true;
+}
+
+// True when no try after a can change the cube taken: before the third scan
+// in a row, the first two valid tries give one cube that no other can
+// overtake or tie; from the third on, the best cube so far.
+bool settled(const scan_tries& st, int a, bool last_try, int first, int second)
+{
+    int lead = -1;
+    if (!last_try) {
+        if (second < 0 || st.cube_of[second] != st.cube_of[first])
+            return false;
+        lead = st.cube_of[first];
+    } else
+        for (int k = 0; k < st.n_cubes; k++)
+            if (lead < 0 || st.cubes[k].support > st.cubes[lead].support)
+                lead = k;
+    int rival = 0;
+    for (int k = 0; k < st.n_cubes; k++)
+        if (k != lead && st.cubes[k].support > rival)
+            rival = st.cubes[k].support;
+    return st.cubes[lead].support > rival + (n_voting - 1 - a);
+}
+
+} // namespace
+
+void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
+{
+    st.n_cubes = 0;
+    for (int a = 0; a < n_voting; a++)
+        st.cube_of[a] = -1;
+    int first = -1, second = -1; // the first two valid tries
+    class_ranks cr; // white and hue, shared by methods 0..5 and by 6..11
+    for (int a = 0; a < n_voting; a++) {
+        const int m = attempt_method(a);
+        if (m == 0)
+            set_colors(&rgbcal[attempt_cal(a)], false);
+        if (m == 0 || m == 6)
+            rank_classes(cr, m);
+        determine_colors(c, m, cr);
+        if (!edges_whole(c) || !c.valid_pieces())
+            continue;
+        // valid_positions depends on the facelets alone: one solve per cube.
+        int k = 0;
+        while (k < st.n_cubes && memcmp(st.cubes[k].facelet, c.facelet, sizeof c.facelet) != 0)
+            k++;
+        scan_tries::cube_entry& e = st.cubes[k];
+        if (k == st.n_cubes) {
+            memcpy(e.facelet, c.facelet, sizeof e.facelet);
+            e.positions = c.valid_positions();
+            e.first = a;
+            e.support = 0;
+            st.n_cubes++;
+        }
+        st.cube_of[a] = k;
+        e.support += e.positions;
+        if (!e.positions)
+            continue;
+        if (first < 0)
+            first = a;
+        else if (second < 0)
+            second = a;
+        if (stop_early && settled(st, a, last_try, first, second))
+            return;
+    }
+}
+
+scan_verdict judge_tries(const scan_tries& st, bool last_try)
+{
+    scan_verdict v;
+    for (int a = 0; a < n_voting; a++) {
+        const int k = st.cube_of[a];
+        if (k < 0)
+            continue;
+        if (v.first_pieces < 0)
+            v.first_pieces = a;
+        if (!st.cubes[k].positions)
+            continue;
+        v.support[a] = st.cubes[k].support;
+        v.n_valid++;
+        if (v.first_valid < 0)
+            v.first_valid = a;
+        else if (v.second_valid < 0)
+            v.second_valid = a;
+    }
+    if (v.first_valid < 0)
+        return v;
+    v.best = best_cube(st, -1);
+    v.rival = best_cube(st, st.cube_of[v.best]);
+    const int rival_support = v.rival < 0 ? 0 : v.support[v.rival];
+    v.second_agrees = v.second_valid >= 0 && st.cube_of[v.second_valid] == st.cube_of[v.first_valid];
+    // The first try of the best cube is its first valid try, so A1 gives the
+    // best cube exactly when it is that try.
+    if (last_try)
+        v.taken = v.best;
+    else if (v.second_agrees && v.best == v.first_valid && v.support[v.best] > rival_support)
+        v.taken = v.first_valid;
+    else
+        v.refused = true;
+    return v;
+}
+
+scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
+{
+    blue_stats bs;
+    const rgb_t maxima = read_scan(path, bs);
+    set_colors(nullptr, false);
+    white_balance(rgbcal, maxima);
+
+    // One calibration and method can misread a colour pair consistently (red
+    // and orange, whose hues meet) and still make a valid cube, and tries
+    // that share a measure share its mistakes: the cube most tries give is
+    // the one to trust, and before the third scan only when the first two
+    // valid tries give it too.
+    scan_tries st;
+    run_tries(st, c, true, last_try);
+    const scan_verdict v = judge_tries(st, last_try);
+    if (v.taken >= 0) {
+        restore_try(c, v.taken);
+        printf("Valid: %d\n", v.taken);
+    } else if (v.refused)
+        restore_try(c, v.first_valid);
+    else
+        print_no_valid(c, v, bs, last_try);
     return v;
 }
 
 void print_doubtful(const scan_verdict& v)
 {
-    if (v.second_valid >= 0)
-        printf("Doubtful scan: attempts %d and %d give different cubes\n", v.first_valid, v.second_valid);
-    else
-        printf("Doubtful scan: no valid attempt after %d to agree with it\n", v.first_valid);
+    const int a1 = v.first_valid, a2 = v.second_valid;
+    if (a2 < 0)
+        printf("Doubtful scan: no valid attempt after %d to agree with it\n", a1);
+    else if (!v.second_agrees)
+        printf("Doubtful scan: attempts %d and %d give different cubes\n", a1, a2);
+    else {
+        const int other = v.best == a1 ? v.rival : v.best;
+        printf("Doubtful scan: attempt %d's cube has %d of %d valid attempts, attempt %d's cube %d\n", a1,
+            v.support[a1], v.n_valid, other, other < 0 ? 0 : v.support[other]);
+    }
     set_colors(nullptr, true);
 }

@@ -58,7 +58,7 @@ struct cube {
     void display() const; // the cube as a 9-line net
     void display_moves(const char* s) const; // s, then the move list in face-letter notation
 
-    // Scramble and validity checks (cube/scramble.cpp, cube/pieces.cpp).
+    // Scramble and validity checks (cube/scramble.cpp, cube/valid_pieces.cpp).
     // scramble: a random reachable state, with the turns that make it from
     // solved as the move list (rand(), seeded by the caller).
     // valid_pieces: 1 when every edge and corner piece is there once, the
@@ -76,7 +76,7 @@ struct cube {
     void banalyse(int depth);
 
     // Searches (solver/search.cpp, solver/stage_search.cpp); they need the
-    // start-up tables (init_views, then banalyse(5)).
+    // start-up tables (prepare_record_tables, then banalyse(5)).
     // Entry point: the move list becomes the best solution found within ms of
     // processor time (0: stop at the first); the facelets stay.
     void solve(int ms);

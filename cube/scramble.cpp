@@ -1,25 +1,18 @@
 // Scrambling and the solvability check. Both rest on the whole-cube solver
 // with a budget of 0, which returns a sequence for every cube whose pieces are
 // all present; the sequence solves the cube only when turns can reach it.
-#include <cstdlib>
-
 #include "cube/cube.h"
+#include "cube/rnd.h"
 
 namespace {
-
-// A random face 0..5 from the C library's generator (seeded by the caller).
-int rnd6()
-{
-    return rand() % 6;
-}
 
 // A random adjacent face pair (a, b): b redrawn until adjacent to a.
 void rnd_pair(int& a, int& b)
 {
-    a = rnd6();
-    b = rnd6();
+    a = RND(6);
+    b = RND(6);
     while (!cm.adjacent(a, b))
-        b = rnd6();
+        b = RND(6);
 }
 
 } // namespace

@@ -88,15 +88,21 @@ fuzz_outcome fuzz_one(const uint8_t* data, size_t size)
             outcome = fuzz_pattern;
         } else {
             const bool last_try = (sel & 2) != 0;
-            const scan_verdict v = read_rgb_colors(c, last_try);
-            // Only an earlier try with a fully valid attempt is refused, and
-            // the attempts it names come in the reader's order.
+            const scan_verdict v = read_rgb_colors(c, last_try, dat_fname);
+            // Only an earlier try with a valid attempt is refused; a scan with
+            // one is taken or refused; the attempts named come in the
+            // reader's order, and the best cube has the most support.
             CHECK(!v.refused || (!last_try && v.first_valid >= 0));
-            CHECK(v.second_valid < 0 || (!last_try && v.first_valid >= 0 && v.second_valid > v.first_valid));
-            CHECK(v.first_valid < n_attempts && v.second_valid < n_attempts);
+            CHECK((v.first_valid >= 0) == (v.refused || v.taken >= 0));
+            CHECK(v.taken < 0 || !v.refused);
+            CHECK(v.taken < 0 || v.taken == (last_try ? v.best : v.first_valid));
+            CHECK(v.second_valid < 0 || (v.first_valid >= 0 && v.second_valid > v.first_valid));
+            CHECK(v.first_valid < n_voting && v.second_valid < n_voting && v.best < n_voting);
+            CHECK(v.best < 0 || (v.best >= v.first_valid && v.support[v.best] > 0));
+            CHECK(v.rival < 0 || (v.best >= 0 && v.support[v.rival] <= v.support[v.best]));
             char letters[7] = {};
             memcpy(letters, c.clr, 6);
-            for (const char* l = "rbogwy"; *l; l++)
+            for (const char* l = clr_letters; *l; l++)
                 CHECK(strchr(letters, *l) != nullptr);
             for (int face = 0; face < 6; face++)
                 for (int k = 0; k < 8; k++)

@@ -7,11 +7,10 @@
 #include "host/exchange.h"
 #include "host/process.h"
 #include "solver/btab.h"
-#include "solver/mtab.h"
 
 void prepare_solver(solver_state& st)
 {
-    init_views();
+    prepare_record_tables();
     nsrand();
     st = solver_state();
     printf("Generating table...\n");
@@ -98,13 +97,37 @@ bool blank_scan()
     return true;
 }
 
+namespace {
+
+// The reader's verdict decides, never another piece check of the cube it
+// left: before the third scan in a row a scan with no valid try is a scan
+// error. A blank scan carries no colours at all: never take it, nor vote it
+// into a cube.
+scan_outcome outcome_of(solver_state& st, const scan_verdict& v, bool last_try)
+{
+    if (blank_scan())
+        return scan_invalid;
+    if (v.taken >= 0)
+        return scan_taken;
+    if (v.refused)
+        return scan_doubtful;
+    if (!last_try)
+        return scan_invalid;
+    if (v.first_pieces >= 0)
+        return scan_taken; // the first try with valid pieces, solvable or not
+    vote_scans(st);
+    return st.work_cube.valid_pieces() ? scan_taken : scan_invalid;
+}
+
+} // namespace
+
 scan_outcome take_scan(solver_state& st)
 {
     if (st.scan_tries <= 2)
         st.scan_tries++;
     const bool last_try = st.scan_tries > 2;
     cube& w = st.work_cube;
-    const scan_verdict v = read_rgb_colors(w, last_try);
+    const scan_verdict v = read_rgb_colors(w, last_try, dat_fname);
 
     // Age the history, oldest first, so every source is read before it is
     // overwritten.
@@ -114,15 +137,7 @@ scan_outcome take_scan(solver_state& st)
     st.hist_new.copy_state(w);
 
     w.display();
-    // A blank scan carries no colours at all: never vote it into a cube.
-    const bool blank = blank_scan();
-    if (!blank && last_try && !w.valid_pieces())
-        vote_scans(st);
-    scan_outcome out = scan_taken;
-    if (v.refused)
-        out = scan_doubtful;
-    else if (blank || !w.valid_pieces())
-        out = scan_invalid;
+    const scan_outcome out = outcome_of(st, v, last_try);
     if (out == scan_doubtful)
         print_doubtful(v);
     if (out != scan_taken) {

@@ -24,12 +24,13 @@ void cmd_scramble(solver_state& st);
 
 // Command 6 up to the solve: counts the try (last_try from the third in a
 // row), reads and classifies the scan, ages the history, draws the cube and
-// repairs a third failing scan by voting. For a scan that is not taken it
-// writes the cube report and prints "Scan error?" (response 7 follows).
+// repairs a third scan with no valid pieces by voting. For a scan that is not
+// taken it writes the cube report and prints "Scan error?" (response 7
+// follows).
 enum scan_outcome {
-    scan_taken, // a valid cube in work_cube, to be solved
+    scan_taken, // a cube in work_cube, to be solved
     scan_doubtful, // refused by the reader: its valid tries do not vouch for one cube
-    scan_invalid, // no valid pieces, or a blank scan
+    scan_invalid, // no valid try (before the third scan), no valid pieces, or a blank scan
 };
 scan_outcome take_scan(solver_state& st);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cube/error.h"
 #include "host/commands.h"
 #include "host/exchange.h"
 #include "host/process.h"

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "cube/check.h"
+#include "cube/error.h"
 #include "cube/read_int.h"
 #include "host/process.h"
 

@@ -167,12 +167,6 @@ void nsrand()
     srandom(x ^ t);
 }
 
-int RND(int n)
-{
-    CHECK(n > 0);
-    return rand() % n;
-}
-
 // The VM's PID for a priority change, -1 for none.
 static int current_vm()
 {

@@ -1,11 +1,11 @@
 // Process utilities of the daemon: finding a process by its command word,
-// the one fatal-error path, the clock and the random generator, and the
-// scheduling priority of the brick's virtual machine while a solve runs.
+// the clock and the seeding of the random generator (RND, cube/rnd.h), and
+// the scheduling priority of the brick's virtual machine while a solve runs.
+// The one fatal-error path, error(), is cube/error.h's, shared by every
+// subsystem.
 #pragma once
 
 #include <cstddef>
-
-#include "cube/error.h" // error(), the one fatal path, shared by every subsystem
 
 // The command word of the VM's process.
 extern const char* const vm_name; // "./lms2012"
@@ -44,11 +44,9 @@ bool has_command(int pid, const char* name);
 // Time of day in microseconds, modulo 2^32 (may be negative): only a seed.
 int usecs();
 
-// Reseeds the C library generator with its own last output mixed with the clock.
+// Reseeds the C library generator (RND's) with its own last output mixed with
+// the clock.
 void nsrand();
-
-// rand() modulo n: 0..n-1; n must be positive.
-int RND(int n);
 
 // The VM's priority while a solve runs: 19 (lowest) and back to 0, each
 // followed by a 1 ms pause; results ignored. Skipped while no VM was ever

@@ -2,6 +2,7 @@
 // exactly one argument), prepares, then serves the robot's commands for ever.
 #include <cstdlib>
 
+#include "cube/error.h"
 #include "host/commands.h"
 #include "host/daemon.h"
 #include "host/exchange.h"

@@ -7,7 +7,7 @@
 //   tqxrobot [-t SECONDS] DIR scramble
 //   tqxrobot [-t SECONDS] DIR scan [--scramble "<moves>"] [--seed N|random] [--noise N]
 //            [--tint R,G,B] [--swap A,B] [--dark F] [--pattern "<moves>"] [--expect N]
-//            [--rescans N] [--save FILE]
+//            [--rescans N] [--rescan fresh|same|near] [--save FILE]
 //
 // scramble sends 4 and turns a solved cube by the move list it gets back.
 // scan makes a cube (turned by the scramble given, or random from the seed),
@@ -15,9 +15,11 @@
 // turns its cube by the moves it gets back and checks the result: solved, or
 // in the state the pattern's moves make from a solved cube when --pattern
 // says which pattern the solver was given. After a scan error (response 7)
-// it tilts the cube and scans it again with fresh noise, as the robot does,
-// up to --rescans times (2: at most three scans), reporting every scan; the
-// last response is the answer.
+// it tilts the cube and scans it again, as the robot does, up to --rescans
+// times (2: at most three scans), reporting every scan: with fresh noise, or
+// with --rescan same every facelet read exactly as before (a sensor whose
+// errors are systematic, under the same light), or near: as before with a
+// quarter of a noise-1 draw on top. The last response is the answer.
 //
 // Exit status 0 when the expected response came (for scan: --expect, 3 by
 // default, and after 3 a cube that ends solved or in the pattern state), 1
@@ -52,6 +54,8 @@ int usage()
         "  --expect N            the response expected: 3 (default), 5 or 7 (then no rescan)\n"
         "  --rescans N           after a response 7, tilt the cube and scan again up to N times\n"
         "                        (0..9, default 2)\n"
+        "  --rescan fresh|same|near  a rescan's readings: fresh noise (default), every facelet\n"
+        "                        read as before, or as before with a little fresh noise\n"
         "  --save FILE           also write the readings sent to FILE (the last scan's, for tqxscan)\n");
     return 2;
 }
@@ -215,6 +219,7 @@ struct scan_args {
     std::vector<robot_link::move> pattern;
     bool have_pattern = false;
     int seed = 1, expect = response::moves, rescans = 2;
+    const char* rescan = "fresh"; // how a rescan reads: fresh, same or near
     const char* save = nullptr;
     sensor_opts o;
 };
@@ -263,7 +268,10 @@ int parse_scan_args(int argc, char** argv, scan_args& s)
             ok = parse_int(v, response::moves, response::cube_report, s.expect) && (s.expect & 1);
         else if (opt == "--rescans")
             ok = parse_int(v, 0, 9, s.rescans);
-        else
+        else if (opt == "--rescan") {
+            s.rescan = v;
+            ok = strcmp(v, "fresh") == 0 || strcmp(v, "same") == 0 || strcmp(v, "near") == 0;
+        } else
             ok = false;
         if (!ok) {
             fprintf(stderr, "tqxrobot: bad option %s %s\n", opt.c_str(), v);
@@ -275,8 +283,25 @@ int parse_scan_args(int argc, char** argv, scan_args& s)
     return 0;
 }
 
+// The readings of scan k of c (k = 0 the first): a fresh draw of the sensor,
+// or for a rescan that is not fresh the last scan's readings tilted with the
+// cube in last, with a little fresh noise for near.
+void read_cube(const scan_args& s, const cube& c, int k, sensor_scan& last, sensor_scan& r)
+{
+    const uint32_t sseed = robot_link::rescan_seed(uint32_t(s.seed), k);
+    if (k == 0 || strcmp(s.rescan, "fresh") == 0) {
+        sensor_read(c, sseed, s.o, r);
+        last = r;
+        return;
+    }
+    sensor_tilt(last);
+    r = last;
+    if (strcmp(s.rescan, "near") == 0)
+        sensor_jitter(r, sseed);
+}
+
 // Scans c and sends 6. A response 7 that was not expected makes the robot
-// tilt the cube and scan it again, with fresh noise, up to s.rescans times;
+// tilt the cube and scan it again up to s.rescans times (as --rescan says);
 // the last response is the answer (rsp, ms: its time). False after a message
 // when a file could not be written or read, or no response came.
 bool scan_until_answered(
@@ -285,6 +310,7 @@ bool scan_until_answered(
     const std::string dat = robot_link::path(dir, dat_fname);
     const int scans = s.expect == response::cube_report ? 1 : 1 + s.rescans;
     sensor_opts& o = s.o;
+    sensor_scan last; // the readings of the last fresh scan, tilted with the cube since
     for (int k = 0; k < scans; k++) {
         if (k > 0) {
             robot_link::tilt(c, o.face_colour);
@@ -292,7 +318,7 @@ bool scan_until_answered(
         }
         const uint32_t sseed = robot_link::rescan_seed(uint32_t(s.seed), k);
         sensor_scan r;
-        sensor_read(c, sseed, o, r);
+        read_cube(s, c, k, last, r);
         if (k == 0)
             for (int f = 0; f < 6; f++)
                 o.face_colour[f] = r.face_colour[f];
@@ -306,9 +332,12 @@ bool scan_until_answered(
         }
         if (k == 0)
             printf("sent: %d (scan, seed %d, noise %d)\n", command::scan, s.seed, o.noise);
-        else
+        else if (strcmp(s.rescan, "fresh") == 0)
             printf("sent: %d (scan %d of %d, sensor seed %u, noise %d)\n", command::scan, k + 1, scans, sseed,
                 o.noise);
+        else
+            printf("sent: %d (scan %d of %d, readings as before%s)\n", command::scan, k + 1, scans,
+                strcmp(s.rescan, "near") == 0 ? " and a little fresh noise" : "");
         rsp = exchange(dir, command::scan, timeout_ms, ms);
         if (rsp == robot_link::no_response)
             return false;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "cube/cube_map.h"
+
 namespace {
 
 // xorshift32: small, seedable, the same on every platform.
@@ -91,6 +93,50 @@ void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan
     if (o.swap_a >= 0 && o.swap_b >= 0)
         for (int ch = 0; ch < 3; ch++)
             std::swap(s.raw[3 * o.swap_a + ch], s.raw[3 * o.swap_b + ch]);
+}
+
+void sensor_tilt(sensor_scan& s)
+{
+    // The turn of robot_link::tilt: face f now shows what face fmap(f) showed,
+    // each facelet at the place toward the face its old neighbour went to.
+    const remap& rm = cm.get_remap(3, 0);
+    sensor_scan t = s;
+    for (int f = 0; f < 6; f++) {
+        const int sf = rm.fmap(f);
+        t.face_colour[f] = s.face_colour[sf];
+        int from[9], to[9];
+        int n = 0;
+        for (int h = 0; h < 6; h++) {
+            if (!cm.adjacent(f, h))
+                continue;
+            const int sh = rm.fmap(h);
+            to[n] = cm.edge(f, h);
+            from[n++] = cm.edge(sf, sh);
+            to[n] = cm.corner(f, h);
+            from[n++] = cm.corner(sf, sh);
+        }
+        to[n] = 8;
+        from[n++] = 8;
+        CHECK(n == 9);
+        for (int j = 0; j < n; j++)
+            for (int ch = 0; ch < 3; ch++)
+                t.raw[3 * (9 * f + to[j]) + ch] = s.raw[3 * (9 * sf + from[j]) + ch];
+    }
+    s = t;
+}
+
+void sensor_jitter(sensor_scan& s, uint32_t seed)
+{
+    prng rnd(seed ^ 0x5bd1e995u);
+    for (int i = 0; i < 54; i++) {
+        const int bright = 1000 + rnd.range(-10, 10);
+        for (int ch = 0; ch < 3; ch++) {
+            int v = s.raw[3 * i + ch] * bright / 1000;
+            v = v * (1000 + rnd.range(-10, 10)) / 1000;
+            v += rnd.range(-1, 1);
+            s.raw[3 * i + ch] = std::min(std::max(v, 0), 1023);
+        }
+    }
 }
 
 bool sensor_write(const char* path, const sensor_scan& s)

@@ -36,6 +36,14 @@ struct sensor_scan {
 // Reads cube c as the sensor would. Fills the whole scan.
 void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan& s);
 
+// A rescan under the same light by a sensor whose errors are all systematic:
+// the readings of the cube after robot_link::tilt, every facelet reading as it
+// did before (its reading and its face's colour move with it).
+void sensor_tilt(sensor_scan& s);
+// A small fresh error on top of a scan, a quarter of a noise-1 draw of the
+// same kinds (brightness and channel gains, channel offsets), seeded.
+void sensor_jitter(sensor_scan& s, uint32_t seed);
+
 // Writes the readings in the scan format, one triple per line; returns false
 // when the file cannot be written. Writes to a temporary name and renames it
 // into place so a reader never sees half a scan.

@@ -263,14 +263,15 @@ void tries(std::string& o, const scan_analysis& a)
         int diff = 0;
         if (a.first_valid >= 0 && tr.pieces) {
             for (int i = 0; i < n_readings; i++)
-                diff += tr.letter[i] != a.tries[a.first_valid].letter[i];
+                diff += tr.face[i] != a.tries[a.first_valid].face[i];
             agrees = diff ? "0" : "1";
         }
         o += "<g class=\"try\" id=\"try-" + str(t) + "\" data-cal=\"" + str(attempt_cal(t))
             + "\" data-method=\"" + str(attempt_method(t)) + "\" data-pieces=\"" + (tr.pieces ? "1" : "0")
             + "\" data-positions=\"" + (tr.positions ? "1" : "0") + "\" data-repairs=\"" + str(tr.repairs)
-            + "\" data-role=\"" + role + "\" data-agrees=\"" + agrees + "\" data-fill=\"" + try_fill(tr)
-            + "\" data-px=\"" + str(x + cell_w / 2) + "\" data-py=\"" + str(y + cell_h - 6) + "\">";
+            + "\" data-role=\"" + role + "\" data-agrees=\"" + agrees + "\" data-support=\"" + str(tr.support)
+            + "\" data-fill=\"" + try_fill(tr) + "\" data-px=\"" + str(x + cell_w / 2) + "\" data-py=\""
+            + str(y + cell_h - 6) + "\">";
         o += "<title>try " + str(t) + ": calibration " + str(attempt_cal(t)) + ", method "
             + str(attempt_method(t)) + (tr.pieces ? ", all pieces" : ", pieces missing")
             + (tr.positions ? ", solvable" : "")
@@ -278,7 +279,7 @@ void tries(std::string& o, const scan_analysis& a)
             + (agrees.empty() ? ""
                     : diff    ? ", " + str(diff) + " facelets unlike the first valid try"
                               : ", the first valid try's cube")
-            + "</title>";
+            + (tr.support ? ", its cube given by " + str(tr.support) + " valid tries" : "") + "</title>";
         o += "<rect x=\"" + str(x) + "\" y=\"" + str(y) + "\" width=\"" + str(cell_w - 3) + "\" height=\""
             + str(cell_h) + "\" fill=\"" + try_fill(tr) + "\""
             + (role == "first"       ? " class=\"acc\""
@@ -286,6 +287,9 @@ void tries(std::string& o, const scan_analysis& a)
                                      : "")
             + "/>";
         o += "<text class=\"tn\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 13) + "\">" + str(t) + "</text>";
+        if (tr.support)
+            o += "<text class=\"sm\" text-anchor=\"end\" x=\"" + str(x + cell_w - 6) + "\" y=\"" + str(y + 12)
+                + "\">" + str(tr.support) + "</text>";
         std::string mark = role == "first" ? (a.refused ? "1st" : "acc")
             : !agrees.empty()              ? (diff ? "\xe2\x89\xa0" + str(diff) : "=")
                                            : "";
@@ -306,6 +310,7 @@ void tries(std::string& o, const scan_analysis& a)
         "thick frame: first valid, dashed: next valid; = same cube, \xe2\x89\xa0n: n facelets differ; * "
         "repaired",
         "sm");
+    text(o, table_left, ly + 36, "top right: how many valid tries give the try's cube", "sm");
 }
 
 // Red-orange measure of method m (mod 6) on reading i, and whether red is
@@ -352,9 +357,23 @@ void line(std::string& o, int x0, int y0, int x1, int y1, const char* cls)
         + str(x1) + "\" y2=\"" + str(y1) + "\"/>\n";
 }
 
-// One class of readings (centres, corners or edges): hue across, the white
-// measure up, the cuts of the shown try's method; then the red-orange strip.
-void plot(std::string& o, const scan_analysis& a, int panel, const char* title, const int* idx, int n)
+// One class's plot: its 6 * n readings (idx), where it stands, its vertical
+// scale and the shown try's method.
+struct plot_box {
+    const int* idx;
+    int n;
+    int panel;
+    int m; // the shown try's method
+    bool by_light; // methods 6..11: white is told by lightness
+    int left, top, bottom, ymax;
+
+    int x(int hue) const { return left + std::min(std::max(hue, 0), 999) * plot_w / 999; }
+    int y(int v) const { return bottom - std::max(v, 0) * plot_h / ymax; }
+};
+
+// The plot's frame, title and axis labels, scaled to its largest value.
+plot_box plot_frame(
+    std::string& o, const scan_analysis& a, int panel, const char* title, const int* idx, int n)
 {
     const int m = attempt_method(a.shown);
     const bool by_light = m >= 6;
@@ -362,8 +381,6 @@ void plot(std::string& o, const scan_analysis& a, int panel, const char* title, 
     int ymax = by_light ? 1000 : 2000;
     for (int j = 0; j < 6 * n; j++)
         ymax = std::max(ymax, by_light ? a.light[idx[j]] : a.sat[idx[j]]);
-    auto px = [&](int hue) { return left + std::min(std::max(hue, 0), 999) * plot_w / 999; };
-    auto py = [&](int v) { return bottom - std::max(v, 0) * plot_h / ymax; };
     text(o, plot_left[panel], plot_top + 12, title, "h");
     o += "<rect class=\"frame\" x=\"" + str(left) + "\" y=\"" + str(top) + "\" width=\"" + str(plot_w)
         + "\" height=\"" + str(plot_h) + "\"/>\n";
@@ -372,8 +389,15 @@ void plot(std::string& o, const scan_analysis& a, int panel, const char* title, 
     text(o, plot_left[panel], top + 8, str(ymax), "sm");
     text(o, plot_left[panel], bottom, "0", "sm");
     text(o, left + 70, bottom + 14, by_light ? "up: lightness" : "up: relative saturation", "sm");
+    return {idx, n, panel, m, by_light, left, top, bottom, ymax};
+}
 
-    // Cuts: white from the rest, then between hue groups.
+// Cuts: white from the rest, then between hue groups.
+void plot_cuts(std::string& o, const scan_analysis& a, const plot_box& p)
+{
+    const int* idx = p.idx;
+    const int n = p.n, left = p.left;
+    const bool by_light = p.by_light;
     std::vector<int> ys;
     int w_max = -1, rest_min = 1 << 30;
     for (int j = 0; j < 6 * n; j++) {
@@ -391,9 +415,9 @@ void plot(std::string& o, const scan_analysis& a, int panel, const char* title, 
         y_cut = (ys[3 * n - 1] + ys[3 * n]) / 2;
     } else
         y_cut = (w_max + rest_min) / 2;
-    line(o, left, py(y_cut), left + plot_w, py(y_cut), "cut");
-    text(o, left + plot_w - 70, py(y_cut) - 3, by_light ? "brighter half" : "white below", "sm");
-    const bool ro_by_hue = m % 6 == 0;
+    line(o, left, p.y(y_cut), left + plot_w, p.y(y_cut), "cut");
+    text(o, left + plot_w - 70, p.y(y_cut) - 3, by_light ? "brighter half" : "white below", "sm");
+    const bool ro_by_hue = p.m % 6 == 0;
     const std::string groups = ro_by_hue ? "roygb" : "Rygb"; // R: red and orange together
     for (size_t gi = 0; gi + 1 < groups.size(); gi++) {
         auto in = [&](char gch, char cls) { return gch == 'R' ? cls == 'r' || cls == 'o' : gch == cls; };
@@ -406,24 +430,33 @@ void plot(std::string& o, const scan_analysis& a, int panel, const char* title, 
                 hi_min = std::min(hi_min, a.hue[i]);
         }
         const int cut = (lo_max + hi_min) / 2;
-        line(o, px(cut), top, px(cut), bottom, "cut");
+        line(o, p.x(cut), p.top, p.x(cut), p.bottom, "cut");
     }
-    for (int j = 0; j < 6 * n; j++) {
-        const int i = idx[j];
-        point(o, px(a.hue[i]), py(by_light ? a.light[i] : a.sat[i]), a.letter[i], i,
+}
+
+void plot_points(std::string& o, const scan_analysis& a, const plot_box& p)
+{
+    for (int j = 0; j < 6 * p.n; j++) {
+        const int i = p.idx[j];
+        point(o, p.x(a.hue[i]), p.y(p.by_light ? a.light[i] : a.sat[i]), a.letter[i], i,
             name_of(i) + ": hue " + str(a.hue[i]) + ", relative saturation " + str(a.sat[i]) + ", lightness "
                 + str(a.light[i]) + ", class " + a.letter[i],
             "plot");
     }
+}
 
-    // Red and orange on the method's own measure.
-    const int sy = bottom + 46;
+// Red and orange on the method's own measure, below the plot.
+void red_orange_strip(std::string& o, const scan_analysis& a, const plot_box& p)
+{
+    const int* idx = p.idx;
+    const int n = p.n, left = p.left;
+    const int sy = p.bottom + 46;
     bool red_high = false;
     const char* name = "";
     int lo = 1 << 30, hi = -(1 << 30);
     std::vector<int> vals(6 * n);
     for (int j = 0; j < 6 * n; j++) {
-        vals[j] = red_orange_measure(m, a, idx[j], red_high, name);
+        vals[j] = red_orange_measure(p.m, a, idx[j], red_high, name);
         if (a.letter[idx[j]] == 'r' || a.letter[idx[j]] == 'o') {
             lo = std::min(lo, vals[j]);
             hi = std::max(hi, vals[j]);
@@ -438,7 +471,7 @@ void plot(std::string& o, const scan_analysis& a, int panel, const char* title, 
         if (cls == 'o')
             orange_edge = red_high ? std::max(orange_edge, vals[j]) : std::min(orange_edge, vals[j]);
     }
-    text(o, plot_left[panel], sy - 16,
+    text(o, plot_left[p.panel], sy - 16,
         std::string("red | orange by ") + name + (red_high ? " (red higher)" : " (red lower)"), "sm");
     line(o, left, sy, left + plot_w, sy, "axis");
     if (hi <= lo)
@@ -453,6 +486,111 @@ void plot(std::string& o, const scan_analysis& a, int panel, const char* title, 
     }
     text(o, left, sy + 20, str(lo), "sm");
     text(o, left + plot_w - 40, sy + 20, str(hi), "sm");
+}
+
+// One class of readings (centres, corners or edges): hue across, the white
+// measure up, the cuts of the shown try's method; then the red-orange strip.
+void plot(std::string& o, const scan_analysis& a, int panel, const char* title, const int* idx, int n)
+{
+    const plot_box p = plot_frame(o, a, panel, title, idx, n);
+    plot_cuts(o, a, p);
+    plot_points(o, a, p);
+    red_orange_strip(o, a, p);
+}
+
+// The document's head: its title and the page's one style sheet.
+void page_head(std::string& o, const std::string& title)
+{
+    o += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
+        + esc("Scan: " + title)
+        + "</title>\n<style>\n"
+          "html,body{margin:0;padding:0;background:#fff}\n"
+          "svg{display:block;overflow:visible}\n"
+          "text{font-family:sans-serif;font-size:12px;fill:#222}\n"
+          ".h{font-size:13px;font-weight:bold}\n"
+          ".big{font-size:17px;font-weight:bold;fill:#fff}\n"
+          ".sm{font-size:10px}\n.tn{font-size:11px;font-weight:bold}\n"
+          ".fl{font-size:8px}\n.lb{font-size:11px;font-weight:bold}\n"
+          ".nx{font-size:9px;font-weight:bold;fill:#000;text-anchor:end}\n"
+          ".ok{fill:#2e7d32}\n"
+          ".fc{stroke:#333;stroke-width:0.6}\n"
+          ".mark{fill:none;stroke:#000;stroke-width:2.5;outline:1px solid #fff}\n"
+          ".nxb{fill:#fff;stroke:#000;stroke-width:1}\n"
+          ".rep{fill:none;stroke:#000;stroke-width:1.5;stroke-dasharray:3 2}\n"
+          ".acc{stroke:#000;stroke-width:3}\n.nxt{stroke:#000;stroke-width:2;stroke-dasharray:4 2}\n"
+          ".frame{fill:#fafafa;stroke:#999}\n.axis{stroke:#999}\n"
+          ".cut{stroke:#555;stroke-width:1;stroke-dasharray:5 3}\n"
+          ".pt{stroke:#333;stroke-width:0.8}\n"
+          "</style>\n</head>\n";
+}
+
+// The verdict in its colour, the scan's name, the summary, the daemon's rule
+// for the scan, the log's own words and the shown cube with the
+// calibrations.
+void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a, const std::string& title)
+{
+    const bool ok = a.first_valid >= 0;
+    const bool doubtful = a.refused;
+    const char* badge = !ok ? "#c62828" : doubtful ? "#e09000" : "#2e7d32";
+    const std::string verdict
+        = !ok ? "NO VALID TRY" : "TRY " + str(a.first_valid) + (doubtful ? ": DOUBTFUL" : " ACCEPTED");
+    o += std::string("<rect id=\"verdict\" x=\"20\" y=\"14\" width=\"270\" height=\"44\" rx=\"6\" fill=\"")
+        + badge + "\"/>\n";
+    text(o, 32, 42, verdict, "big");
+    text(o, 306, 28, "Scan: " + title, "h");
+    const std::string line = summary(a);
+    const size_t cut = line.find("; cube ");
+    o += "<text id=\"summary\" class=\"t\" data-summary=\"" + esc(line) + "\" x=\"306\" y=\"48\">"
+        + esc(line.substr(0, cut)) + "</text>\n";
+    std::string log_words;
+    if (!s.answer.empty())
+        log_words = "the daemon answered \"" + s.answer + "\"";
+    if (!s.verdict_line.empty())
+        log_words += (log_words.empty() ? "" : "; ") + std::string("the log says \"") + s.verdict_line + "\"";
+    std::string rule;
+    if (!ok)
+        rule = a.first_pieces >= 0 ? "the third scan in a row takes try " + str(a.first_pieces)
+                + ", the first with all pieces; earlier ones answer 7"
+                                   : "the daemon answers 7 (scan error)";
+    else if (doubtful)
+        rule = std::string(a.next_valid < 0       ? "no second try holds"
+                       : !a.verdict.second_agrees ? "the first two valid tries give different cubes"
+                                                  : "most valid tries give another cube")
+            + ": the daemon answers 7 until the third scan in a row, which takes try " + str(a.third.taken)
+            + ", the one most valid tries agree with";
+    else
+        rule = "the first two valid tries and most of the others give the same cube: the daemon solves it";
+    text(o, 306, 66, rule);
+    if (log_words.size() > 150)
+        log_words = log_words.substr(0, 147) + "...";
+    if (!log_words.empty())
+        text(o, 306, 84, log_words);
+    text(o, 306, log_words.empty() ? 84 : 102,
+        "cube " + cube_letters(a.shown_cube) + "; calibrations [" + str(a.cal[0].r) + "," + str(a.cal[0].g)
+            + "," + str(a.cal[0].b) + "] [" + str(a.cal[1].r) + "," + str(a.cal[1].g) + "," + str(a.cal[1].b)
+            + "] [" + str(a.cal[2].r) + "," + str(a.cal[2].g) + "," + str(a.cal[2].b) + "] ["
+            + str(a.cal[3].r) + "," + str(a.cal[3].g) + "," + str(a.cal[3].b) + "]",
+        "sm");
+}
+
+// The three plots (centres, corner and edge facelets) and their legend.
+void class_plots(std::string& o, const scan_analysis& a)
+{
+    int centres[6], corners[24], edges[24];
+    for (int f = 0; f < 6; f++) {
+        centres[f] = 9 * f + 8;
+        for (int j = 0; j < 4; j++) {
+            corners[4 * f + j] = 9 * f + 2 * j;
+            edges[4 * f + j] = 9 * f + 2 * j + 1;
+        }
+    }
+    plot(o, a, 0, "Centres", centres, 1);
+    plot(o, a, 1, "Corner facelets", corners, 4);
+    plot(o, a, 2, "Edge facelets", edges, 4);
+    text(o, 20, page_height - 12,
+        "Points in their class colours; dashed lines: where try " + str(a.shown) + "'s method ("
+            + str(attempt_method(a.shown)) + ") cuts the groups. Hover a facelet or point for its numbers.",
+        "sm");
 }
 
 } // namespace
@@ -495,93 +633,19 @@ std::string page(const scan_source& s, const scan_analysis& a)
     std::string title = s.file;
     if (s.scan_no)
         title += ", scan " + str(s.scan_no) + " (line " + str(s.line) + ")";
-    const bool ok = a.first_valid >= 0;
-    const bool doubtful = a.refused;
-    const char* badge = !ok ? "#c62828" : doubtful ? "#e09000" : "#2e7d32";
-    const std::string verdict
-        = !ok ? "NO VALID TRY" : "TRY " + str(a.first_valid) + (doubtful ? ": DOUBTFUL" : " ACCEPTED");
-
     std::string o;
-    o += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
-        + esc("Scan: " + title)
-        + "</title>\n<style>\n"
-          "html,body{margin:0;padding:0;background:#fff}\n"
-          "svg{display:block;overflow:visible}\n"
-          "text{font-family:sans-serif;font-size:12px;fill:#222}\n"
-          ".h{font-size:13px;font-weight:bold}\n"
-          ".big{font-size:17px;font-weight:bold;fill:#fff}\n"
-          ".sm{font-size:10px}\n.tn{font-size:11px;font-weight:bold}\n"
-          ".fl{font-size:8px}\n.lb{font-size:11px;font-weight:bold}\n"
-          ".nx{font-size:9px;font-weight:bold;fill:#000;text-anchor:end}\n"
-          ".ok{fill:#2e7d32}\n"
-          ".fc{stroke:#333;stroke-width:0.6}\n"
-          ".mark{fill:none;stroke:#000;stroke-width:2.5;outline:1px solid #fff}\n"
-          ".nxb{fill:#fff;stroke:#000;stroke-width:1}\n"
-          ".rep{fill:none;stroke:#000;stroke-width:1.5;stroke-dasharray:3 2}\n"
-          ".acc{stroke:#000;stroke-width:3}\n.nxt{stroke:#000;stroke-width:2;stroke-dasharray:4 2}\n"
-          ".frame{fill:#fafafa;stroke:#999}\n.axis{stroke:#999}\n"
-          ".cut{stroke:#555;stroke-width:1;stroke-dasharray:5 3}\n"
-          ".pt{stroke:#333;stroke-width:0.8}\n"
-          "</style>\n</head>\n";
+    page_head(o, title);
     o += "<body data-first-valid=\"" + str(a.first_valid) + "\" data-next-valid=\"" + str(a.next_valid)
         + "\" data-refused=\"" + (a.refused ? "1" : "0") + "\" data-shown=\"" + str(a.shown)
         + "\" data-differs=\"" + str(a.differs) + "\" data-page-width=\"" + str(page_width)
         + "\" data-page-height=\"" + str(page_height) + "\">\n";
     o += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + str(page_width) + "\" height=\""
         + str(page_height) + "\" viewBox=\"0 0 " + str(page_width) + " " + str(page_height) + "\">\n";
-    o += std::string("<rect id=\"verdict\" x=\"20\" y=\"14\" width=\"270\" height=\"44\" rx=\"6\" fill=\"")
-        + badge + "\"/>\n";
-    text(o, 32, 42, verdict, "big");
-    text(o, 306, 28, "Scan: " + title, "h");
-    const std::string line = summary(a);
-    const size_t cut = line.find("; cube ");
-    o += "<text id=\"summary\" class=\"t\" data-summary=\"" + esc(line) + "\" x=\"306\" y=\"48\">"
-        + esc(line.substr(0, cut)) + "</text>\n";
-    std::string log_words;
-    if (!s.answer.empty())
-        log_words = "the daemon answered \"" + s.answer + "\"";
-    if (!s.verdict_line.empty())
-        log_words += (log_words.empty() ? "" : "; ") + std::string("the log says \"") + s.verdict_line + "\"";
-    std::string rule;
-    if (!ok)
-        rule = a.first_pieces >= 0 ? "the third scan in a row takes try " + str(a.first_pieces)
-                + ", the first with all pieces; earlier ones answer 7"
-                                   : "the daemon answers 7 (scan error)";
-    else if (doubtful)
-        rule = std::string(a.next_valid < 0 ? "no second try holds"
-                                            : "the first two valid tries give different cubes")
-            + ": the daemon answers 7 until the third scan in a row, which takes try " + str(a.first_valid);
-    else
-        rule = "the first two valid tries give the same cube: the daemon solves it";
-    text(o, 306, 66, rule);
-    if (log_words.size() > 150)
-        log_words = log_words.substr(0, 147) + "...";
-    if (!log_words.empty())
-        text(o, 306, 84, log_words);
-    text(o, 306, log_words.empty() ? 84 : 102,
-        "cube " + cube_letters(a.shown_cube) + "; calibrations [" + str(a.cal[0].r) + "," + str(a.cal[0].g)
-            + "," + str(a.cal[0].b) + "] [" + str(a.cal[1].r) + "," + str(a.cal[1].g) + "," + str(a.cal[1].b)
-            + "] [" + str(a.cal[2].r) + "," + str(a.cal[2].g) + "," + str(a.cal[2].b) + "] ["
-            + str(a.cal[3].r) + "," + str(a.cal[3].g) + "," + str(a.cal[3].b) + "]",
-        "sm");
+    verdict_block(o, s, a, title);
     nets(o, s, a);
     problems(o, a);
     tries(o, a);
-    int centres[6], corners[24], edges[24];
-    for (int f = 0; f < 6; f++) {
-        centres[f] = 9 * f + 8;
-        for (int j = 0; j < 4; j++) {
-            corners[4 * f + j] = 9 * f + 2 * j;
-            edges[4 * f + j] = 9 * f + 2 * j + 1;
-        }
-    }
-    plot(o, a, 0, "Centres", centres, 1);
-    plot(o, a, 1, "Corner facelets", corners, 4);
-    plot(o, a, 2, "Edge facelets", edges, 4);
-    text(o, 20, page_height - 12,
-        "Points in their class colours; dashed lines: where try " + str(a.shown) + "'s method ("
-            + str(attempt_method(a.shown)) + ") cuts the groups. Hover a facelet or point for its numbers.",
-        "sm");
+    class_plots(o, a);
     o += "</svg>\n</body>\n</html>\n";
     return o;
 }

@@ -14,8 +14,6 @@ namespace scanview {
 
 namespace {
 
-constexpr char class_letters[] = "rbogwy";
-
 const char* colour_name(char letter)
 {
     switch (letter) {
@@ -98,13 +96,32 @@ bool parse_block(const std::vector<std::string>& lines, size_t at, int* raw)
     return true;
 }
 
-void reading_letters(const cube& c, char* out)
+void reading_letters(const cube& c, char* out, uint8_t* face)
 {
     for (int f = 0; f < 6; f++) {
-        for (int k = 0; k < 8; k++)
+        for (int k = 0; k < 8; k++) {
             out[9 * f + k] = c.clr[c.facelet[f][k]];
+            face[9 * f + k] = c.facelet[f][k];
+        }
         out[9 * f + 8] = c.clr[f];
+        face[9 * f + 8] = uint8_t(f);
     }
+}
+
+// The daemon's verdicts on the tries, each try's support, and the first two
+// valid tries it names.
+void judge(scan_analysis& a)
+{
+    scan_tries st;
+    cube c;
+    run_tries(st, c, false, false);
+    a.verdict = judge_tries(st, false);
+    a.third = judge_tries(st, true);
+    for (int t = 0; t < n_voting; t++)
+        a.tries[t].support = a.verdict.support[t];
+    a.first_valid = a.verdict.first_valid;
+    a.next_valid = a.verdict.second_valid;
+    a.refused = a.verdict.refused;
 }
 
 // The pieces of a classified cube against the pieces a cube has. Slots are
@@ -414,9 +431,12 @@ bool read_log(const std::string& path, std::vector<scan_source>& scans, std::str
     return true;
 }
 
-void analyse(const int raw[n_values], scan_analysis& a)
+namespace {
+
+// The readings into the colour code's inputs, the channels' maxima, and
+// whether all 54 are one value.
+void load_readings(const int raw[n_values], scan_analysis& a)
 {
-    a = scan_analysis();
     std::copy(raw, raw + n_values, a.raw);
     a.blank = true;
     for (int i = 0; i < n_readings; i++) {
@@ -429,12 +449,17 @@ void analyse(const int raw[n_values], scan_analysis& a)
         if (r[i] != r[0] || g[i] != g[0] || b[i] != b[0])
             a.blank = false;
     }
+}
+
+// The 49 tries in c and the verdict the daemon draws from them; c is left as
+// the last try made it.
+void run_tries(scan_analysis& a, cube& c)
+{
     // The daemon's order: measures of the raw readings, the calibrations,
     // then the tries.
     set_colors(nullptr, false);
     white_balance(rgbcal, a.maxima);
     std::copy(rgbcal, rgbcal + 4, a.cal);
-    cube c;
     for (int t = 0; t < n_attempts; t++) {
         if (attempt_method(t) == 0)
             set_colors(&rgbcal[attempt_cal(t)], false);
@@ -446,27 +471,24 @@ void analyse(const int raw[n_values], scan_analysis& a)
         for (int f = 0; f < 6; f++)
             for (int k = 0; k < 8; k++)
                 tr.repairs += before.facelet[f][k] != c.facelet[f][k];
-        reading_letters(c, tr.letter);
+        reading_letters(c, tr.letter, tr.face);
         if (tr.pieces) {
             a.n_pieces++;
             if (a.first_pieces < 0)
                 a.first_pieces = t;
         }
-        if (tr.positions) {
-            a.n_valid++;
-            if (a.first_valid < 0)
-                a.first_valid = t;
-            else if (a.next_valid < 0)
-                a.next_valid = t;
-        }
+        a.n_valid += tr.positions;
     }
+    judge(a);
     a.shown = a.first_valid >= 0 ? a.first_valid : a.first_pieces >= 0 ? a.first_pieces : n_attempts - 1;
     if (a.next_valid >= 0)
         for (int i = 0; i < n_readings; i++)
-            a.differs += a.tries[a.first_valid].letter[i] != a.tries[a.next_valid].letter[i];
-    a.refused = a.first_valid >= 0 && (a.next_valid < 0 || a.differs > 0);
+            a.differs += a.tries[a.first_valid].face[i] != a.tries[a.next_valid].face[i];
+}
 
-    // The shown try once more, for its measures and its cube.
+// The shown try once more, in c, for its measures and classes.
+void measure_shown(scan_analysis& a, cube& c)
+{
     set_colors(&rgbcal[attempt_cal(a.shown)], false);
     determine_colors(c, attempt_method(a.shown));
     for (int i = 0; i < n_readings; i++) {
@@ -476,17 +498,20 @@ void analyse(const int raw[n_values], scan_analysis& a)
         a.hue[i] = sc_h[i];
         a.sat[i] = sc_sl[i];
         a.light[i] = sc_l[i];
-        a.letter[i] = class_letters[sc_clr[i]];
+        a.letter[i] = clr_letters[sc_clr[i]];
     }
-    const cube before = c;
-    const bool pieces = c.valid_pieces();
-    a.shown_cube = c;
+}
 
+// The problems of the shown try: where the next valid try differs, a blank
+// scan, the corner repairs (before: its cube as classified, c: after the
+// piece check), the pieces and the arrangement.
+void explain(scan_analysis& a, const cube& before, const cube& c, bool pieces)
+{
     if (a.differs) {
         std::string t = "the next valid try " + std::to_string(a.next_valid) + " classes otherwise:";
         const try_result &x = a.tries[a.first_valid], &y = a.tries[a.next_valid];
         for (int i = 0; i < n_readings; i++)
-            if (x.letter[i] != y.letter[i])
+            if (x.face[i] != y.face[i])
                 t += std::string(t.back() == ':' ? " " : ", ") + facelet_name(i / 9, i % 9) + " "
                     + colour_name(y.letter[i]) + " (not " + colour_name(x.letter[i]) + ")";
         a.problems.push_back({"differs", t});
@@ -506,6 +531,21 @@ void analyse(const int raw[n_values], scan_analysis& a)
         a.problems.push_back({"pieces", "the piece check and this list disagree"});
     if (pieces && !a.tries[a.shown].positions)
         pc.arrangement();
+}
+
+} // namespace
+
+void analyse(const int raw[n_values], scan_analysis& a)
+{
+    a = scan_analysis();
+    load_readings(raw, a);
+    cube c;
+    run_tries(a, c);
+    measure_shown(a, c);
+    const cube before = c;
+    const bool pieces = c.valid_pieces();
+    a.shown_cube = c;
+    explain(a, before, c, pieces);
 }
 
 void check_against_log(const scan_source& s, scan_analysis& a)
@@ -543,16 +583,25 @@ std::string summary(const scan_analysis& a)
             + std::to_string(attempt_method(t)) + ")";
     };
     std::string s;
-    const std::string until = ", so the daemon answers 7 until the third scan in a row";
+    const scan_verdict& v = a.verdict;
+    const std::string until = ", so the daemon answers 7 until the third scan in a row, which takes try "
+        + std::to_string(a.third.taken);
     if (a.first_valid >= 0 && !a.refused)
         s = "accepted " + try_name(a.first_valid) + ", next valid try " + std::to_string(a.next_valid)
-            + " agrees";
+            + " agrees; its cube has " + std::to_string(v.support[a.first_valid]) + " of "
+            + std::to_string(v.n_valid) + " valid tries";
     else if (a.refused && a.next_valid < 0)
         s = "doubtful: " + try_name(a.first_valid) + " is the only valid try" + until;
-    else if (a.refused)
+    else if (a.refused && !v.second_agrees)
         s = "doubtful: " + try_name(a.first_valid) + " and the next valid try " + std::to_string(a.next_valid)
             + " differ in " + std::to_string(a.differs) + " facelet" + (a.differs > 1 ? "s" : "") + until;
-    else if (a.first_pieces >= 0) {
+    else if (a.refused) {
+        const int other = v.best == a.first_valid ? v.rival : v.best;
+        s = "doubtful: " + try_name(a.first_valid) + " and the next valid try agree, but its cube has "
+            + std::to_string(v.support[a.first_valid]) + " of " + std::to_string(v.n_valid)
+            + " valid tries, try " + std::to_string(other) + "'s cube " + std::to_string(v.support[other])
+            + until;
+    } else if (a.first_pieces >= 0) {
         s = "no try valid: " + std::to_string(a.n_pieces) + " tr" + (a.n_pieces > 1 ? "ies give" : "y gives")
             + " all pieces in an unsolvable arrangement, the first " + try_name(a.first_pieces);
     } else {

@@ -43,6 +43,10 @@ struct try_result {
     bool positions = false; // cube::valid_positions(), only asked after valid pieces
     int repairs = 0; // corner facelets the piece check changed
     char letter[n_readings] = {}; // the colour letter of every reading after the checks
+    // The face every reading's colour belongs to (a centre: its own face):
+    // the try's cube, which letters do not change.
+    uint8_t face[n_readings] = {};
+    int support = 0; // the valid tries 0..47 that give its cube; 0 when not valid, and for try 48
 };
 
 struct problem {
@@ -56,15 +60,19 @@ struct scan_analysis {
     rgb_t maxima = {1, 1, 1};
     rgb_t cal[4] = {};
     try_result tries[n_attempts];
+    // The daemon's verdicts, by its own code: before the third scan in a row
+    // and from the third on.
+    scan_verdict verdict, third;
     int first_valid = -1; // first try with valid pieces and positions
-    int next_valid = -1; // the second such try
+    int next_valid = -1; // the second such try among 0..47
     // Before the third scan in a row the daemon takes the first valid try
-    // only when the next one gives the same cube; otherwise it answers 7.
+    // only when the next one and most valid tries give its cube; otherwise
+    // it answers 7.
     bool refused = false;
     int first_pieces = -1; // first try with valid pieces
     int n_valid = 0, n_pieces = 0; // tries fully valid, tries with valid pieces
     int shown = n_attempts - 1; // the try the page shows: first_valid, else first_pieces, else the last
-    int differs = 0; // readings the first and the next valid try classify differently
+    int differs = 0; // facelets the first and the next valid try read differently
     bool blank = false; // all 54 readings equal
     // The shown try's calibrated channels and measures, by reading.
     int cr[n_readings] = {}, cg[n_readings] = {}, cb[n_readings] = {};

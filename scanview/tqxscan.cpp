@@ -5,13 +5,16 @@
 // FILE is a scan in the robot's format (162 numbers) or a daemon log
 // (tqx_out.rtf), from which every scan whose raw readings the log holds is
 // taken. Each scan gets one self-contained HTML page in DIR (default: the
-// current directory); for each the page's path and a one-line summary are
-// printed. Exit status 0 when every file gave its pages, 1 when one could not
-// be read or held no scan (its message names it), 2 for a usage error.
+// current directory; made, with its parents, when missing); for each the
+// page's path and a one-line summary are printed. Exit status 0 when every
+// file gave its pages, 1 when DIR cannot be made or a file could not be read
+// or held no scan (its message names it), 2 for a usage error.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,6 +39,28 @@ std::string stem(const std::string& path)
     if (dot != std::string::npos && dot > 0)
         s = s.substr(0, dot);
     return s.empty() ? "scan" : s;
+}
+
+// Makes dir and each missing parent, as report tools do; false with the
+// reason when one cannot be made or what is there is not a directory.
+bool make_dirs(const std::string& dir, std::string& why)
+{
+    for (size_t end = 0; end != std::string::npos;) {
+        end = dir.find('/', end + 1);
+        const std::string part = dir.substr(0, end);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            why = strerror(errno);
+            return false;
+        }
+    }
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0)
+        why = strerror(errno);
+    else if (!S_ISDIR(st.st_mode))
+        why = strerror(ENOTDIR);
+    else
+        return true;
+    return false;
 }
 
 // Written under a temporary name and renamed, so a page is whole or absent.
@@ -65,8 +90,12 @@ int main(int argc, char** argv)
         dir = argv[a + 1];
         a += 2;
     }
-    if (a >= argc || argv[a][0] == '-')
+    if (a >= argc || argv[a][0] == '-' || dir.empty())
         return usage();
+    if (std::string why; !make_dirs(dir, why)) {
+        fprintf(stderr, "tqxscan: cannot create %s: %s\n", dir.c_str(), why.c_str());
+        return 1;
+    }
 
     // The arrangement check solves the cube: the tables a solve needs.
     prepare_tables();

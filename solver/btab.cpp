@@ -7,7 +7,8 @@
 
 #include "cube/cube.h"
 #include "solver/cube_idx.h"
-#include "solver/pieces.h"
+#include "solver/effects.h"
+#include "solver/piece_codes.h"
 #include "solver/solve_map.h"
 
 banalyse_counts ba_counts;
@@ -18,7 +19,7 @@ btab::btab()
     , sz(entry_bytes * ne)
     , data(static_cast<uint8_t*>(calloc(size_t(sz), 1)))
 {
-    CHECK(data != __null);
+    CHECK(data != nullptr);
 }
 
 namespace {
@@ -31,8 +32,6 @@ btab& explored()
     static btab at;
     return at;
 }
-
-int bi; // stage-0 index of the node being processed
 
 } // namespace
 
@@ -86,7 +85,7 @@ void analyse(cube& c, const pieces& p, int depth)
                 sleep(0); // let the rest of the system run during the long start-up
                 ba_counts.sleeps++;
             }
-            bi = stage_index<0>(q.c, q.e);
+            const int bi = stage_index<0>(q.c, q.e); // the node reached
             ba_counts.moves++;
             int d = n + 1;
             if (d == depth) {
@@ -118,13 +117,19 @@ void cube::banalyse(int depth)
     analyse(*this, p, depth);
 }
 
+void prepare_record_tables()
+{
+    init_views();
+    init_effects();
+}
+
 void prepare_tables()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    init_views();
+    prepare_record_tables();
     cube c;
     c.banalyse(5);
 }

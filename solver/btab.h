@@ -75,7 +75,12 @@ extern banalyse_counts ba_counts;
 // more than once in one process (benchmarks only; start-up runs it once).
 void banalyse_clear();
 
+// The start-up order of the tables, in one place.
+// The tables a solve reads besides the breadth table: the table views, then
+// the record effects worked out from the table data (solver/effects.h).
+// Later calls do nothing more.
+void prepare_record_tables();
 // Everything a solve needs, for programs other than the daemon (which prints
-// around the analysis): the table views and the breadth table, analysed from
-// a solved cube. Once per process; later calls do nothing.
+// around the analysis): prepare_record_tables, then the breadth table,
+// analysed from a solved cube. Once per process; later calls do nothing.
 void prepare_tables();

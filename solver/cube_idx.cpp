@@ -1,28 +1,15 @@
 #include "solver/cube_idx.h"
 
-#include "solver/pieces.h"
+#include "solver/piece_codes.h"
 
 #include <array>
 #include <utility>
 
 namespace {
 
-// The constants must describe the same plan and geometry as sm and cm.
+// The compile-time slot offsets must describe the same geometry as cm.
 bool agrees()
 {
-    for (int s = 0; s < 6; s++) {
-        CHECK(sm.cn[s] == plan_cn[s]);
-        CHECK(sm.en[s] == plan_en[s]);
-    }
-    for (int i = 0; i < n_corners; i++) {
-        CHECK(sm.cp0[i] == plan_cp[i][0]);
-        CHECK(sm.cp1[i] == plan_cp[i][1]);
-        CHECK(sm.cp2[i] == plan_cp[i][2]);
-    }
-    for (int j = 0; j < n_edges; j++) {
-        CHECK(sm.ep0[j] == plan_ep[j][0]);
-        CHECK(sm.ep1[j] == plan_ep[j][1]);
-    }
     for (int k = 0; k < 36; k++) {
         const remap& r = cm.rm[k / 6][k % 6];
         if (r.fwd[0] < 0)
@@ -98,9 +85,9 @@ int cube_idx::index(int s) const
     // The codes of the pieces by number, as this orientation sees them.
     uint8_t cc[n_corners], ec[n_edges];
     const int32_t* f = r.fwd;
-    for (int i = plan_cn[s + 1]; i < plan_cn[s]; i++)
+    for (int i = sm.cn[s + 1]; i < sm.cn[s]; i++)
         cc[i] = uint8_t(corner_code[f[sm.cp0[i]]][f[sm.cp1[i]]]);
-    for (int j = plan_en[s + 1]; j < plan_en[s]; j++)
+    for (int j = sm.en[s + 1]; j < sm.en[s]; j++)
         ec[j] = uint8_t(edge_code[f[sm.ep0[j]]][f[sm.ep1[j]]]);
     switch (s) {
     case 0:

@@ -1,7 +1,7 @@
 #include "solver/effects.h"
 
 #include "solver/mtab.h"
-#include "solver/pieces.h"
+#include "solver/piece_codes.h"
 
 record_effect<1> eff1[stage1_size];
 record_effect<2> eff2[stage2_size];
@@ -49,17 +49,6 @@ void fill_steps()
     }
 }
 
-// The head of a record of n moves with these codes.
-record_head head_of_codes(const uint8_t* code, int n)
-{
-    uint32_t w = 0;
-    for (int k = 0; k < 3; k++)
-        w |= uint32_t(k < n ? code[k] : no_move) << 5 * k;
-    w |= uint32_t(code[n - 1]) << 15;
-    w |= uint32_t(n >= 2 ? code[n - 2] : no_move) << 20;
-    return record_head {w | uint32_t(n) << 25};
-}
-
 // Follows the home code of every slot (3i+2, 2j+1) through each record; a
 // corner's other two codes keep their twist relative to it, as every slot
 // runs its faces in the same rotational sense.
@@ -86,10 +75,6 @@ template <int S> void fill(record_effect<S>* out, const unsigned char* data, int
             face = int(w >> 10);
             step[ns++] = m + 1 < n ? &steps.two[c1][c2] : &steps.one[c1];
         }
-        if (n < 3)
-            code[2] = uint8_t(no_move);
-        if (n < 2)
-            code[1] = uint8_t(no_move);
         // Corners, then edges: each pass keeps its codes in registers.
         uint8_t x[nc], y[ne];
 #pragma GCC unroll 8
@@ -127,8 +112,7 @@ template <int S> void fill(record_effect<S>* out, const unsigned char* data, int
             for (int j = 0; j < ne; j++)
                 e.e[j] = y[j];
         }
-        e.head = record_head {uint32_t(code[0] | code[1] << 5 | code[2] << 10 | code[n - 1] << 15
-            | (n >= 2 ? code[n - 2] : no_move) << 20 | n << 25)};
+        e.head = head_of_codes(code, n);
     }
 }
 

@@ -7,7 +7,7 @@
 // A record of stage S leaves the earlier stages home, so the later stages'
 // pieces lie in corner slots 0..plan_cn[S]-1 and edge slots 0..plan_en[S]-1
 // before it and below plan_cn[S+1], plan_en[S+1] after it. Its moves carry
-// every code of those slots to one code (solver/pieces.h, any orientation's
+// every code of those slots to one code (solver/piece_codes.h, any orientation's
 // frame: the records are in the plan's frame, as the codes are): a corner map
 // by code, and an edge map by slot, since a flip only swaps the two codes of
 // a slot (code 2j+1 goes to e[j], code 2j to e[j] ^ 1). Beside the maps, the
@@ -32,6 +32,20 @@ struct record_head {
     int before_last() const { return int(w >> 20 & 31); }
     int length() const { return int(w >> 25 & 31); }
 };
+// The one packer of a head: move 0's code, moves 1 and 2 as a record pair
+// holds them (m1 | m2 << 5, mtab.h), the last move and the one before it in
+// the same way (last | before_last << 5), and the length.
+inline record_head pack_head(unsigned m0, unsigned m12, unsigned ends, unsigned n)
+{
+    return record_head {m0 | m12 << 5 | ends << 15 | n << 25};
+}
+// The head of a record of n moves with these codes (room for n).
+inline record_head head_of_codes(const uint8_t* code, int n)
+{
+    const unsigned m1 = n >= 2 ? code[1] : no_move, m2 = n >= 3 ? code[2] : no_move;
+    const unsigned before_last = n >= 2 ? code[n - 2] : no_move;
+    return pack_head(code[0], m1 | m2 << 5, code[n - 1] | before_last << 5, unsigned(n));
+}
 // The head of the record at p, nb bytes wide.
 record_head head_of(const unsigned char* p, int nb);
 // Its length and first three moves only (the last two read as 0): all the
@@ -39,7 +53,7 @@ record_head head_of(const unsigned char* p, int nb);
 inline record_head head_front(const unsigned char* p, int nb)
 {
     const unsigned w = rec_pairs.pair[move_face(p[0])][p[1]];
-    return record_head {uint32_t(p[0]) | (w & 1023) << 5 | uint32_t(record_length(p, nb)) << 25};
+    return pack_head(p[0], w & 1023, 0, unsigned(record_length(p, nb)));
 }
 
 // Stage 1's maps send the codes of the later stages' pieces from slots 0..6
@@ -85,5 +99,5 @@ extern record_effect<1> eff1[stage1_size];
 extern record_effect<2> eff2[stage2_size];
 
 // Works the effects out from the table data (once per process; later calls
-// do nothing). init_views calls it.
+// do nothing). prepare_record_tables (solver/btab.h) calls it.
 void init_effects();

@@ -1,7 +1,5 @@
 #include "solver/mtab.h"
 
-#include "solver/effects.h"
-
 const unsigned char* const mtd[4] = {nullptr, mtd1, mtd2, mtd3};
 
 void mtab::init(int s)
@@ -30,5 +28,4 @@ void init_views()
 {
     for (int s = 0; s < 4; s++)
         mt[s].init(s);
-    init_effects();
 }

@@ -19,15 +19,15 @@ constexpr int mtb[4] = {1, 5, 7, 9};
 extern const unsigned char mtd1[]; // 84671 records of 5 bytes: 423355
 extern const unsigned char mtd2[]; // 32399 records of 7 bytes: 226793
 extern const unsigned char mtd3[]; // 62207 records of 9 bytes: 559863
-constexpr int mtd1_size = (stage1_size - 1) * 5;
-constexpr int mtd2_size = (stage2_size - 1) * 7;
-constexpr int mtd3_size = (stage3_size - 1) * 9;
+constexpr int mtd1_size = (stage1_size - 1) * mtb[1];
+constexpr int mtd2_size = (stage2_size - 1) * mtb[2];
+constexpr int mtd3_size = (stage3_size - 1) * mtb[3];
 
 // Table data per stage: {none, mtd1, mtd2, mtd3}.
 extern const unsigned char* const mtd[4];
 
-// Largest number of moves in any record (stage 3: 2*9-1).
-constexpr int max_record_moves = 17;
+// Largest number of moves in any record (stage 3: 2*9-1 = 17).
+constexpr int max_record_moves = 2 * mtb[3] - 1;
 // Most moves the stages after the block add: the longest records of stages
 // 1, 2 and 3.
 constexpr int max_stage_moves = 9 + 12 + 16;
@@ -142,6 +142,6 @@ struct mtab {
 // One view per stage, empty until the start-up code calls mt[s].init(s).
 extern mtab mt[4];
 
-// Sets up the four views: mt[s].init(s) for s = 0..3; then the record
-// effects (solver/effects.h).
+// Sets up the four views: mt[s].init(s) for s = 0..3 (start-up:
+// prepare_record_tables, solver/btab.h).
 void init_views();

@@ -8,7 +8,7 @@
 // working cube (its list is the current stage-0 sequence) and the scratch
 // cube (a copy of the working cube's list for each stage search). The
 // working cube's facelets are read once, at the root of each iteration: the
-// search turns piece codes (solver/pieces.h), a copy per node, so nothing is
+// search turns piece codes (solver/piece_codes.h), a copy per node, so nothing is
 // turned back.
 #include "solver/search.h"
 
@@ -19,7 +19,7 @@
 #include "solver/btab.h"
 #include "solver/cube_idx.h"
 #include "solver/mtab.h"
-#include "solver/pieces.h"
+#include "solver/piece_codes.h"
 
 search_counts sc_counts;
 

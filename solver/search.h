@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "solver/pieces.h"
+#include "solver/piece_codes.h"
 #include "solver/trace.h"
 
 // Processor time of the process in microseconds, wrapping at 32 bits: what

@@ -13,7 +13,7 @@
 #include "solver/cube_idx.h"
 #include "solver/effects.h"
 #include "solver/mtab.h"
-#include "solver/pieces.h"
+#include "solver/piece_codes.h"
 #include "solver/search.h"
 
 namespace {
@@ -77,7 +77,7 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
         const mtab& t = mt[s];
         CHECK(0 <= i && i < t.sz);
         const uint8_t* data = t.data;
-        CHECK(data != __null);
+        CHECK(data != nullptr);
         const uint8_t* rec = data + (i - 1) * t.nb;
         CHECK(rec[0] != 255); // no record of the tables is marked 255
         const int n = record_length(rec, t.nb);
@@ -178,8 +178,6 @@ inline __attribute__((always_inline)) int tail_add(list_tail& t, int f, int q)
     return appended;
 }
 
-enum { refused, fits, unknown };
-
 // Cube-frame face of each move code per orientation (crm entry), and its
 // quarter turns.
 struct frame_moves {
@@ -201,7 +199,7 @@ constexpr frame_moves frame;
 // The record's first moves on the tail, as cube::add_move merges them; then
 // complete_stages' length test. The head gives the first three moves; the
 // record is decoded only when all of them merged.
-int merge_stage(list_tail& t, record_head h, const uint8_t* rec, const int8_t* face, int limit, int& rest)
+verdict merge_stage(list_tail& t, record_head h, const uint8_t* rec, const int8_t* face, int limit, int& rest)
 {
     const int n = h.length();
     CHECK(1 <= n && n <= max_record_moves);
@@ -213,7 +211,7 @@ int merge_stage(list_tail& t, record_head h, const uint8_t* rec, const int8_t* f
     for (; m < have && added < 2; m++) {
         const int a = tail_add(t, face[code[m]], frame.quarters[code[m]]);
         if (a == gave_up)
-            return unknown;
+            return verdict::unknown;
         added += a;
     }
     if (added < 2 && m < n) {
@@ -222,12 +220,12 @@ int merge_stage(list_tail& t, record_head h, const uint8_t* rec, const int8_t* f
         for (; m < n && added < 2; m++) {
             const int a = tail_add(t, face[code[m]], frame.quarters[code[m]]);
             if (a == gave_up)
-                return unknown;
+                return verdict::unknown;
             added += a;
         }
     }
     rest = n - m;
-    return t.len() + rest > limit ? refused : fits;
+    return t.len() + rest > limit ? verdict::refused : verdict::fits;
 }
 
 // The end of that list in registers: its length and its last two entries,
@@ -245,12 +243,19 @@ struct list_end {
         f2 = b;
         q2 = qb;
     }
+    // The list ends in the last two moves of the record with head h, at
+    // length n (face and quarters as tail_stage reads them).
+    __attribute__((always_inline)) void keep_record_end(
+        int n, record_head h, const int8_t* face, const int8_t* quarters)
+    {
+        keep(n, face[h.before_last()], quarters[h.before_last()], face[h.last()], quarters[h.last()]);
+    }
 };
 
 // The general merge on the list end: through a list_tail of the entries
 // known, and back. Before the first record the end is the working list w's,
 // so up to four of its entries are known; later only the end's two.
-int merge_end(
+verdict merge_end(
     list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit, int& rest, const cube* w)
 {
     list_tail t;
@@ -273,7 +278,7 @@ int merge_end(
             t.q[t.n - 1] = int8_t(e.q2);
         }
     }
-    const int v = merge_stage(t, h, rec, face, limit, rest);
+    const verdict v = merge_stage(t, h, rec, face, limit, rest);
     const int unknown_face = t.off > 0 ? -2 : -1;
     e.len = t.len();
     e.f2 = t.n >= 1 ? t.f[t.n - 1] : unknown_face;
@@ -283,9 +288,49 @@ int merge_end(
     return v;
 }
 
-// One stage's record (head h; the record itself at rec) on the list end,
-// with complete_stages' tests. The common cases are decided from the list's
-// last two entries and the record's first two moves:
+// A record appended whole to the list end: nothing of it merges.
+template <bool Last>
+inline __attribute__((always_inline)) verdict appended_whole(
+    list_end& e, record_head h, const int8_t* face, const int8_t* quarters, int limit)
+{
+    const int len = e.len;
+    const int n = h.length();
+    if (len + n > limit)
+        return verdict::refused;
+    if (!Last) {
+        if (n >= 2)
+            e.keep_record_end(len + n, h, face, quarters);
+        else
+            e.keep(len + 1, e.f2, e.q2, face[h.move(0)], quarters[h.move(0)]);
+    }
+    return verdict::fits;
+}
+
+// A record whose first moves leave the list one entry shorter than
+// appended whole (a move merged without cancelling, when `merges`): the list
+// then ends in the record's last two moves when it has at least k, else as
+// short_end(n) keeps it. True with the verdict in v; false when nothing
+// merges that way.
+template <bool Last, class Short>
+inline __attribute__((always_inline)) bool one_merged(list_end& e, record_head h, const int8_t* face,
+    const int8_t* quarters, int limit, bool merges, int k, verdict& v, Short short_end)
+{
+    if (!merges)
+        return false;
+    const int len = e.len;
+    const int n = h.length();
+    v = len + n - 1 > limit ? verdict::refused : verdict::fits;
+    if (!Last && v == verdict::fits) {
+        if (n >= k)
+            e.keep_record_end(len + n - 1, h, face, quarters);
+        else
+            short_end(n);
+    }
+    return true;
+}
+
+// The common cases of a stage's record on a list end that has a last entry,
+// decided from the list's last two entries and the record's first two moves:
 // - its first move is on a face neither equal nor opposite to the list's
 //   last one: nothing merges (its second move could only look past the
 //   first to a face adjacent to it), the record is appended whole;
@@ -295,115 +340,86 @@ int merge_end(
 // - on the face opposite the last entry, with a different face (or none)
 //   before that entry: appended whole unless its second move returns to the
 //   last entry's face.
-// Anything else goes through the general merge.
+// True with complete_stages' verdict in v; false for anything else, which
+// the general merge decides.
 template <bool Last>
-inline __attribute__((always_inline)) int tail_stage(
-    list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit, const cube* w = nullptr)
+inline __attribute__((always_inline)) bool common_case(
+    list_end& e, record_head h, const int8_t* face, int limit, verdict& v)
 {
     const int len = e.len;
     const int n = h.length();
-    if (len + n > cube::max_moves)
-        return refused;
     const int8_t* quarters = frame.quarters;
     const int c0 = h.move(0);
     const int g0 = face[c0];
     const int f2 = e.f2, f1 = e.f1;
-    if (f2 >= 0) {
-        const int o2 = opposite(f2);
-        if (g0 != f2 && g0 != o2) {
-            if (len + n > limit)
-                return refused;
-            if (!Last) {
-                if (n >= 2)
-                    e.keep(len + n, face[h.before_last()], quarters[h.before_last()], face[h.last()],
-                        quarters[h.last()]);
-                else
-                    e.keep(len + 1, f2, e.q2, g0, quarters[c0]);
-            }
-            return fits;
-        }
-        if (f1 != -2) {
-            const int c1 = h.move(1);
-            const int g1 = n >= 2 ? face[c1] : -1;
-            if (g0 == f2) {
-                const int s = (e.q2 + quarters[c0]) & 3;
-                if (s != 0 && !(g1 == o2 && f1 == g1)) {
-                    if (len + n - 1 > limit)
-                        return refused;
-                    if (!Last) {
-                        if (n >= 3)
-                            e.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()],
-                                face[h.last()], quarters[h.last()]);
-                        else if (n == 2)
-                            e.keep(len + 1, f2, s, g1, quarters[c1]);
-                        else
-                            e.keep(len, f1, e.q1, f2, s);
-                    }
-                    return fits;
-                }
-            } else if (f1 != g0 && g1 != f2) {
-                if (len + n > limit)
-                    return refused;
-                if (!Last) {
-                    if (n >= 2)
-                        e.keep(len + n, face[h.before_last()], quarters[h.before_last()], face[h.last()],
-                            quarters[h.last()]);
-                    else
-                        e.keep(len + 1, f2, e.q2, g0, quarters[c0]);
-                }
-                return fits;
-            } else if (f1 != g0) {
-                // Its second move returns to the last entry's face and takes
-                // that entry's place behind the first, without cancelling
-                // it; the third move is adjacent to the first (a record has
-                // no face on both sides of its opposite), so from there on
-                // all is appended.
-                const int s = (e.q2 + quarters[c1]) & 3;
-                if (s != 0) {
-                    if (len + n - 1 > limit)
-                        return refused;
-                    if (!Last) {
-                        if (n >= 4)
-                            e.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()],
-                                face[h.last()], quarters[h.last()]);
-                        else if (n == 3)
-                            e.keep(len + 2, g0, quarters[c0], face[h.move(2)], quarters[h.move(2)]);
-                        else
-                            e.keep(len + 1, f2, s, g0, quarters[c0]);
-                    }
-                    return fits;
-                }
-            } else if (g1 != f2) {
-                // On the face before the last entry, across it: that entry
-                // takes the move without cancelling; the next two are
-                // appended (the second is adjacent to the last entry, the
-                // third cannot return behind it).
-                const int s = (e.q1 + quarters[c0]) & 3;
-                if (s != 0) {
-                    if (len + n - 1 > limit)
-                        return refused;
-                    if (!Last) {
-                        if (n >= 3)
-                            e.keep(len + n - 1, face[h.before_last()], quarters[h.before_last()],
-                                face[h.last()], quarters[h.last()]);
-                        else if (n == 2)
-                            e.keep(len + 1, f2, e.q2, g1, quarters[c1]);
-                        else
-                            e.keep(len, f1, s, f2, e.q2);
-                    }
-                    return fits;
-                }
-            }
-        }
+    const int o2 = opposite(f2);
+    if (g0 != f2 && g0 != o2) {
+        v = appended_whole<Last>(e, h, face, quarters, limit);
+        return true;
     }
+    if (f1 == -2)
+        return false;
+    const int c1 = h.move(1);
+    const int g1 = n >= 2 ? face[c1] : -1;
+    if (g0 == f2) {
+        const int s = (e.q2 + quarters[c0]) & 3;
+        return one_merged<Last>(
+            e, h, face, quarters, limit, s != 0 && !(g1 == o2 && f1 == g1), 3, v, [&](int m) {
+                if (m == 2)
+                    e.keep(len + 1, f2, s, g1, quarters[c1]);
+                else
+                    e.keep(len, f1, e.q1, f2, s);
+            });
+    }
+    if (f1 != g0 && g1 != f2) {
+        v = appended_whole<Last>(e, h, face, quarters, limit);
+        return true;
+    }
+    if (f1 != g0) {
+        // Its second move returns to the last entry's face and takes that
+        // entry's place behind the first, without cancelling it; the third
+        // move is adjacent to the first (a record has no face on both sides
+        // of its opposite), so from there on all is appended.
+        const int s = (e.q2 + quarters[c1]) & 3;
+        return one_merged<Last>(e, h, face, quarters, limit, s != 0, 4, v, [&](int m) {
+            if (m == 3)
+                e.keep(len + 2, g0, quarters[c0], face[h.move(2)], quarters[h.move(2)]);
+            else
+                e.keep(len + 1, f2, s, g0, quarters[c0]);
+        });
+    }
+    if (g1 == f2)
+        return false;
+    // On the face before the last entry, across it: that entry takes the
+    // move without cancelling; the next two are appended (the second is
+    // adjacent to the last entry, the third cannot return behind it).
+    const int s = (e.q1 + quarters[c0]) & 3;
+    return one_merged<Last>(e, h, face, quarters, limit, s != 0, 3, v, [&](int m) {
+        if (m == 2)
+            e.keep(len + 1, f2, e.q2, g1, quarters[c1]);
+        else
+            e.keep(len, f1, s, f2, e.q2);
+    });
+}
+
+// One stage's record (head h; the record itself at rec) on the list end,
+// with complete_stages' tests: the common cases, else the general merge.
+template <bool Last>
+inline __attribute__((always_inline)) verdict tail_stage(
+    list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit, const cube* w = nullptr)
+{
+    if (e.len + h.length() > cube::max_moves)
+        return verdict::refused;
+    verdict v;
+    if (e.f2 >= 0 && common_case<Last>(e, h, face, limit, v))
+        return v;
     int rest;
-    const int v = merge_end(e, h, rec, face, limit, rest, w);
-    if (v != fits || Last)
+    v = merge_end(e, h, rec, face, limit, rest, w);
+    if (v != verdict::fits || Last)
         return v;
     if (rest > 0) // appended unmerged: the list ends in the record's last two
-        e.keep(e.len + rest, face[h.before_last()], quarters[h.before_last()], face[h.last()],
-            quarters[h.last()]);
-    return fits;
+        e.keep_record_end(e.len + rest, h, face, frame.quarters);
+    return verdict::fits;
 }
 
 } // namespace
@@ -428,9 +444,9 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
     const int i1 = stage_index<1>(cc, ec);
     const record_effect<1>& e1 = eff1[i1];
     if (i1 != 0) {
-        const int v = tail_stage<false>(t, e1.head, mtd1 + (i1 - 1) * mtb[1], face, limit, &w);
-        if (v != fits)
-            return v == refused ? verdict::refused : verdict::unknown;
+        const verdict v = tail_stage<false>(t, e1.head, mtd1 + (i1 - 1) * mtb[1], face, limit, &w);
+        if (v != verdict::fits)
+            return v;
     }
     // Stage 2: its pieces after stage 1's record.
     for (int i = plan_cn[3]; i < plan_cn[2]; i++)
@@ -440,9 +456,9 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
     const int i2 = stage_index<2>(cc, ec);
     const record_effect<2>& e2 = eff2[i2];
     if (i2 != 0) {
-        const int v = tail_stage<false>(t, e2.head, mtd2 + (i2 - 1) * mtb[2], face, limit);
-        if (v != fits)
-            return v == refused ? verdict::refused : verdict::unknown;
+        const verdict v = tail_stage<false>(t, e2.head, mtd2 + (i2 - 1) * mtb[2], face, limit);
+        if (v != verdict::fits)
+            return v;
     }
     // Stage 3: its pieces after both records.
     for (int i = plan_cn[4]; i < plan_cn[3]; i++)
@@ -452,8 +468,7 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
     const int i3 = stage_index<3>(cc, ec);
     if (i3 != 0) {
         const uint8_t* rec = mtd3 + (i3 - 1) * mtb[3];
-        const int v = tail_stage<true>(t, head_front(rec, mtb[3]), rec, face, limit);
-        return v == refused ? verdict::refused : v == fits ? verdict::fits : verdict::unknown;
+        return tail_stage<true>(t, head_front(rec, mtb[3]), rec, face, limit);
     }
     // Stages home from some point on: the list as it stands.
     return t.len <= limit ? verdict::fits : verdict::refused;

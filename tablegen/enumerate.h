@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tablegen/pieces.h"
+#include "tablegen/coords.h"
 
 namespace tablegen {
 

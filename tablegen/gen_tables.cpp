@@ -18,7 +18,7 @@
 // Stages 1 and 2 (at most 9 and 12 moves) use H = 5 and 6 and hold every
 // entry at once (small_stages.cpp); stage 3 (at most 16 moves) uses H = 8 and
 // makes 16 passes over the key space, with a checkpoint after each
-// (stage3.cpp). The pieces: pieces.h (piece model, sequence codes),
+// (stage3.cpp). The parts: coords.h (piece model, sequence codes),
 // enumerate.h (the walk over sequences), join.h (entries and the join),
 // records.h (packing and checking), checkpoint.h (files).
 //

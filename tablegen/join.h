@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tablegen/pieces.h"
+#include "tablegen/coords.h"
 
 namespace tablegen {
 

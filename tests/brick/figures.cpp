@@ -11,6 +11,10 @@
 //                                 I (from 0) of the file PATH (face-letter
 //                                 notation, as bench/states1000.txt), budget
 //                                 MS; checks it
+//   brick_figures scans N NOISE   start-up tables, then N scans of the sensor
+//                                 model (cubes turned randomly, seeds 1..N)
+//                                 written as the data file and read by
+//                                 read_rgb_colors as a first try
 //   brick_figures clock N         N reads of the solver's processor clock
 //   brick_figures vmcheck PID N   N checks that PID is still "./lms2012", as
 //                                 before each priority change
@@ -20,9 +24,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "colour/colour.h"
 #include "cube/cube.h"
 #include "cube/notation.h"
 #include "host/process.h"
+#include "host/protocol.h"
 #include "robot/sensor.h"
 #include "solver/btab.h"
 #include "solver/search.h"
@@ -112,6 +118,26 @@ int main(int argc, char** argv)
         printf("length %d\n", c.mv_n);
         return 0;
     }
+    if (argc == 4 && strcmp(argv[1], "scans") == 0) {
+        const int n = atoi(argv[2]);
+        sensor_opts o;
+        o.noise = atoi(argv[3]);
+        prepare();
+        if (!freopen("/dev/null", "w", stdout)) // the reader's log lines
+            return 1;
+        int taken = 0;
+        for (int i = 0; i < n; i++) {
+            cube c = scrambled(unsigned(i + 1));
+            sensor_scan s;
+            sensor_read(c, unsigned(i + 1), o, s);
+            if (!sensor_write(dat_fname, s))
+                return 1;
+            cube got;
+            taken += !read_rgb_colors(got, false, dat_fname).refused;
+        }
+        fprintf(stderr, "scans: %d, not refused: %d\n", n, taken);
+        return 0;
+    }
     if (argc == 3 && strcmp(argv[1], "clock") == 0) {
         uint32_t sum = 0; // printed, so the reads are not optimised away
         for (int i = atoi(argv[2]); i > 0; i--)
@@ -136,7 +162,8 @@ int main(int argc, char** argv)
         return 0;
     }
     fprintf(stderr,
-        "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | clock N |"
-        " vmcheck PID N | vmlookup N\n");
+        "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | scans N "
+        "NOISE |"
+        " clock N | vmcheck PID N | vmlookup N\n");
     return 2;
 }

@@ -70,6 +70,26 @@ constexpr const char* scan_ro
 constexpr const char* scan_ro_cube = "15423421 51431553 31411422 30050023 24335000 42120554"; // scanned
 constexpr const char* scan_ro_wrong = "15423421 51411553 33431422 30050023 24315000 42120554"; // attempt 0
 
+// The stand-in robot's sensor model at noise 2 with face L badly lit (cube and
+// sensor seed 670): under calibration 0 the red-green ratio (attempt 1) and
+// the same with white among the brighter half (attempt 7) read the same valid
+// cube, not the one scanned; 12 of the 14 fully valid attempts read the one
+// scanned, the first of them attempt 25.
+constexpr const char* scan_25
+    = "274 273 66  266 89 31  293 100 35  323 264 46  312 280 61  57 177 72  26 61 166  "
+      "338 386 296  41 96 228\n"
+      "286 249 57  42 92 208  277 98 34  40 86 191  222 42 26  266 100 22  50 171 69  "
+      "268 93 34  234 39 35\n"
+      "34 88 193  246 44 32  252 100 32  214 43 24  290 285 222  54 167 79  254 255 45  "
+      "257 104 31  303 116 33\n"
+      "273 95 25  292 284 56  34 65 176  40 90 211  36 136 68  315 297 269  48 169 71  "
+      "38 72 179  318 309 64\n"
+      "47 154 62  329 343 300  219 33 18  276 315 245  206 25 25  51 174 77  257 316 224  "
+      "215 31 24  330 303 276\n"
+      "13 47 174  109 22 21  179 160 243  25 89 63  105 9 19  147 148 40  156 189 223  "
+      "136 151 46  26 95 58\n";
+constexpr const char* scan_25_cube = "32233504 30201252 01214532 23005450 54141541 01451343";
+
 // Facelets from the form above: six groups of eight digits, faces in order.
 inline cube cube_of(const char* s)
 {

@@ -26,7 +26,7 @@ using ScanSolve = scan_dir;
 std::string read_scan(cube& c, bool last_try, scan_verdict* v = nullptr)
 {
     CaptureStdout();
-    const scan_verdict got = read_rgb_colors(c, last_try);
+    const scan_verdict got = read_rgb_colors(c, last_try, dat_fname);
     if (v)
         *v = got;
     return GetCapturedStdout();
@@ -113,9 +113,9 @@ TEST_F(ScanSolve, LastTryFallsBackToFirstValidPieces)
 }
 
 // Attempt 0 reads a valid cube, but not the one scanned; attempt 1 reads it
-// right. A first or second try is refused without a word from the reader,
-// and the cube holds attempt 0 for the cube report; the last try takes
-// attempt 0 as it always did.
+// right, and so do most valid attempts. A first or second try is refused
+// without a word from the reader, and the cube holds attempt 0 for the cube
+// report; the last try takes the cube most attempts give, attempt 1's.
 TEST_F(ScanSolve, FirstTwoValidAttemptsDisagree)
 {
     write_scan(scan_ro);
@@ -141,11 +141,11 @@ TEST_F(ScanSolve, FirstTwoValidAttemptsDisagree)
     for (int f = 0; f < 6; f++)
         EXPECT_EQ(out[1 + f], raw[f]);
 
-    EXPECT_EQ(read_scan(c, true, &v), "Valid: 0\n");
+    EXPECT_EQ(read_scan(c, true, &v), "Valid: 1\n");
     EXPECT_EQ(v.first_valid, 0);
-    EXPECT_EQ(v.second_valid, -1);
+    EXPECT_EQ(v.taken, 1);
     EXPECT_FALSE(v.refused);
-    EXPECT_TRUE(same_cube(c, a0));
+    EXPECT_TRUE(same_cube(c, a1));
 }
 
 // Attempt 13 is the only fully valid one (a badly lit face, a bluish tint,
@@ -233,7 +233,8 @@ TEST_F(ScanSolve, AgreeingScansAreTakenAsBefore)
             EXPECT_EQ(read_scan(c, last_try, &v), "Valid: " + std::to_string(a) + "\n");
             EXPECT_TRUE(same_cube(c, ref));
             EXPECT_EQ(v.first_valid, a);
-            EXPECT_EQ(v.second_valid, last_try ? -1 : b);
+            EXPECT_EQ(v.second_valid, b);
+            EXPECT_EQ(v.taken, a);
             EXPECT_FALSE(v.refused);
             // What the reader leaves behind, against attempt a made again.
             int h[54], clr[54], map[6];

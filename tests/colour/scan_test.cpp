@@ -33,7 +33,7 @@ std::string numbers(int count, int first = 0)
 TEST_F(ScanReadDeath, MissingFile)
 {
     cube c;
-    EXPECT_EXIT(read_rgb_colors(c, false), testing::ExitedWithCode(1),
+    EXPECT_EXIT(read_rgb_colors(c, false, dat_fname), testing::ExitedWithCode(1),
         "^ERROR: read_rgb_colors: unable to open file\n$");
 }
 
@@ -50,7 +50,8 @@ TEST_F(ScanReadDeath, MalformedScans)
     for (const std::string& text : bad) {
         write_scan(text);
         cube c;
-        EXPECT_EXIT(read_rgb_colors(c, false), testing::ExitedWithCode(1), "^ERROR: fscanf\\(3\\) failed\n$")
+        EXPECT_EXIT(read_rgb_colors(c, false, dat_fname), testing::ExitedWithCode(1),
+            "^ERROR: fscanf\\(3\\) failed\n$")
             << text.size();
     }
 }
@@ -64,14 +65,13 @@ TEST_F(ScanRead, AnySpacingSignsAndTrailingText)
     write_scan(s);
     cube c;
     CaptureStdout();
-    read_rgb_colors(c, false);
+    read_rgb_colors(c, false, dat_fname);
     GetCapturedStdout();
     for (int i = 0; i < 54; i++) {
         ASSERT_EQ(r[i], i);
         ASSERT_EQ(g[i], -i);
         ASSERT_EQ(b[i], 1000 + i);
     }
-    EXPECT_FALSE(bright_orange);
 }
 
 // Ideal readings of a solved cube with the readings of edge facelets F-U and
@@ -99,7 +99,7 @@ TEST_F(ScanRead, NoValidAttemptDiagnostics)
         const search_counts before = sc_counts;
         cube c;
         CaptureStdout();
-        read_rgb_colors(c, last_try);
+        read_rgb_colors(c, last_try, dat_fname);
         std::vector<std::string> out = lines_of(GetCapturedStdout());
         EXPECT_EQ(sc_counts.leaves, before.leaves);
         EXPECT_EQ(sc_counts.stage_searches, before.stage_searches);
@@ -136,7 +136,7 @@ TEST_F(ScanRead, NoValidAttemptDiagnostics)
         int h8 = sc_h[8], l8 = sc_l[8];
         set_colors(nullptr, false);
         CaptureStdout();
-        read_rgb_colors(c, last_try);
+        read_rgb_colors(c, last_try, dat_fname);
         GetCapturedStdout();
         EXPECT_EQ(sc_h[8], h8);
         EXPECT_EQ(sc_l[8], l8);
@@ -158,7 +158,7 @@ TEST_F(ScanRead, AbsurdReadingsRunToTheEnd)
         write_scan(s);
         cube c;
         CaptureStdout();
-        read_rgb_colors(c, round % 4 == 3);
+        read_rgb_colors(c, round % 4 == 3, dat_fname);
         std::string out = GetCapturedStdout();
         // Readings this far out of range calibrate to values with no
         // differences between them: every sort ties, the stable sorts keep

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "robot/link.h"
 #include "robot/sensor.h"
 #include "scan_util.h"
 
@@ -173,6 +174,55 @@ TEST(Sensor, BadScansOnPurpose)
     EXPECT_FALSE(right);
 }
 
+// A rescan with systematic errors: the tilted cube read with every facelet's
+// reading of the first scan. Without noise that is exactly what the sensor
+// reads from the tilted cube; with noise, four tilts give the scan back.
+TEST(Sensor, TiltedScanReadsEveryFaceletAsBefore)
+{
+    for (int noise : {0, 2}) {
+        SCOPED_TRACE(noise);
+        cube c = random_cube(21);
+        sensor_opts o;
+        o.noise = noise;
+        sensor_scan s, back;
+        sensor_read(c, 21, o, s);
+        back = s;
+        std::copy(s.face_colour, s.face_colour + 6, o.face_colour);
+        robot_link::tilt(c, o.face_colour);
+        sensor_tilt(s);
+        EXPECT_EQ(memcmp(s.face_colour, o.face_colour, sizeof o.face_colour), 0);
+        if (noise == 0) {
+            sensor_scan t;
+            sensor_read(c, 99, o, t);
+            EXPECT_EQ(memcmp(s.raw, t.raw, sizeof s.raw), 0);
+        }
+        EXPECT_NE(memcmp(s.raw, back.raw, sizeof s.raw), 0);
+        for (int k = 0; k < 3; k++)
+            sensor_tilt(s);
+        EXPECT_EQ(memcmp(&s, &back, sizeof s), 0);
+    }
+}
+
+// The small fresh error: seeded, a few units at most, never outside 0..1023.
+TEST(Sensor, JitterIsSmallAndSeeded)
+{
+    cube c = random_cube(5);
+    sensor_scan s, a, b2, x;
+    sensor_read(c, 5, sensor_opts {}, s);
+    a = b2 = x = s;
+    sensor_jitter(a, 1);
+    sensor_jitter(b2, 1);
+    sensor_jitter(x, 2);
+    EXPECT_EQ(memcmp(&a, &b2, sizeof a), 0);
+    EXPECT_NE(memcmp(a.raw, x.raw, sizeof a.raw), 0);
+    EXPECT_NE(memcmp(a.raw, s.raw, sizeof a.raw), 0);
+    for (int i = 0; i < 162; i++) {
+        // 1 % of brightness, 1 % of gain, 1 unit of offset (and the truncations).
+        EXPECT_LE(std::abs(a.raw[i] - s.raw[i]), s.raw[i] / 45 + 3) << i;
+        EXPECT_GE(a.raw[i], 0);
+    }
+}
+
 using SensorFile = scan_dir;
 
 TEST_F(SensorFile, WrittenScanReadsBack)
@@ -183,7 +233,7 @@ TEST_F(SensorFile, WrittenScanReadsBack)
     ASSERT_TRUE(sensor_write(dat_fname, s));
     cube c;
     testing::internal::CaptureStdout();
-    read_rgb_colors(c, false);
+    read_rgb_colors(c, false, dat_fname);
     testing::internal::GetCapturedStdout();
     for (int i = 0; i < 54; i++) {
         ASSERT_EQ(r[i], s.raw[3 * i]);

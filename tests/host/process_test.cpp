@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "cube/rnd.h"
 #include "host/process.h"
 #include "tests/host/helpers.h"
 

@@ -331,7 +331,7 @@ std::string joined(const std::vector<std::string>& lines)
 // and orange exchanged on four facelets) and attempt 1 the right one. The
 // first and second tries are refused: the cube report of attempt 0, its net,
 // the line naming the two attempts, the raw readings, "Scan error?". The
-// third takes attempt 0 and solves it, as it always did.
+// third takes the cube most attempts give, attempt 1's, and solves it.
 TEST_F(ScanDaemon, DoubtfulScanIsRefusedUntilTheLastTry)
 {
     solver_ready();
@@ -361,11 +361,11 @@ TEST_F(ScanDaemon, DoubtfulScanIsRefusedUntilTheLastTry)
     ASSERT_EQ(send(command::scan, scan_ms), response::moves);
     cube c = wrong, scanned = cube_of(scan_ro_cube);
     ASSERT_TRUE(apply_answer(c));
-    EXPECT_TRUE(c.solved());
+    EXPECT_FALSE(c.solved());
     ASSERT_TRUE(apply_answer(scanned));
-    EXPECT_FALSE(scanned.solved());
+    EXPECT_TRUE(scanned.solved());
     const std::string log = log_of_last("Solved\n");
-    EXPECT_EQ(log.substr(0, 9), "Valid: 0\n") << log;
+    EXPECT_EQ(log.substr(0, 9), "Valid: 1\n") << log;
     EXPECT_EQ(file("err.log"), "");
 }
 

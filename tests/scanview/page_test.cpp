@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "page_util.h"
+#include "tests/colour/scan_fixtures.h"
 
 namespace {
 
@@ -444,6 +445,96 @@ TEST_F(PageTest, OneBadFileSpoilsNoOtherPage)
     for (const auto& e : std::filesystem::directory_iterator(dir / "pages"))
         names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string> {"good.html"});
+}
+
+// -o DIR makes DIR and its missing parents; a DIR that cannot be made is
+// named in the one message, and no page is written.
+TEST_F(PageTest, OutputDirectoryMadeWhenMissing)
+{
+    const fixture fx(random_cube(3), 3, sensor_opts());
+    const std::string good = dir / "good.txt";
+    ASSERT_TRUE(sensor_write(good.c_str(), fx.s));
+    run_result r = run_tool({"-o", "new/pages", good}, dir.path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.empty());
+    ASSERT_EQ(r.out.size(), 1u);
+    EXPECT_EQ(r.out[0].compare(0, 21, "new/pages/good.html: "), 0) << r.out[0];
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "new/pages/good.html"));
+
+    std::ofstream(dir / "plain") << "a file\n";
+    for (const char* out : {"plain", "plain/pages"}) {
+        r = run_tool({"-o", out, good}, dir.path);
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_TRUE(r.out.empty()) << out;
+        EXPECT_EQ(r.err,
+            std::vector<std::string> {"tqxscan: cannot create " + std::string(out) + ": Not a directory"});
+    }
+    EXPECT_EQ(page_test::slurp(dir / "plain"), "a file\n");
+}
+
+} // namespace
+
+namespace {
+
+using namespace page_test;
+
+// The readings of a scan in the robot's format, into r, g, b, and the
+// measures and calibrations the reader derives before its tries.
+void load_scan_text(const char* text)
+{
+    int pos = 0;
+    rgb_t mx = {1, 1, 1};
+    for (int i = 0; i < n_readings; i++) {
+        int used = 0;
+        ASSERT_EQ(sscanf(text + pos, " %d %d %d%n", &r[i], &g[i], &b[i], &used), 3);
+        pos += used;
+        mx = {std::max(mx.r, r[i]), std::max(mx.g, g[i]), std::max(mx.b, b[i])};
+    }
+    set_colors(nullptr, false);
+    white_balance(rgbcal, mx);
+}
+
+// A scan whose first two valid tries agree on a cube most valid tries do not
+// give: the page and the line name the rule's verdict (doubtful, the third
+// scan taking the best-supported cube's first try) and every try's support,
+// counted here try by try.
+TEST_F(PageTest, SupportOfEveryTryAndTheVerdictByIt)
+{
+    const std::string file = dir / "outvoted.txt";
+    FILE* f = fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(scan_25, f);
+    fclose(f);
+    const run_result r = run_tool({"-o", "pages", file}, make_out());
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.out.size(), 1u);
+    EXPECT_NE(
+        r.out[0].find(": doubtful: try 1 (calibration 0, method 1) and the next valid try agree, but its "
+                      "cube has 2 of 14 valid tries, try 25's cube 12, so the daemon answers 7 until the "
+                      "third scan in a row, which takes try 25; cube "),
+        std::string::npos)
+        << r.out[0];
+    const std::string html = slurp(dir / "pages/outvoted.html");
+    EXPECT_EQ(attr(tags_with(html, "<body")[0], "data-refused"), "1");
+
+    load_scan_text(scan_25);
+    cube tried[n_voting];
+    bool valid[n_voting];
+    for (int t = 0; t < n_voting; t++) {
+        set_colors(&rgbcal[attempt_cal(t)], false);
+        determine_colors(tried[t], attempt_method(t));
+        valid[t] = tried[t].valid_pieces() && tried[t].valid_positions();
+    }
+    int most = 0;
+    for (int t = 0; t < n_attempts; t++) {
+        SCOPED_TRACE("try " + std::to_string(t));
+        int support = 0;
+        for (int u = 0; u < n_voting && t < n_voting && valid[t]; u++)
+            support += valid[u] && memcmp(tried[u].facelet, tried[t].facelet, sizeof tried[t].facelet) == 0;
+        EXPECT_EQ(int_attr(tag_of(html, "try-" + std::to_string(t)), "data-support"), support);
+        most = std::max(most, support);
+    }
+    EXPECT_EQ(most, 12);
 }
 
 } // namespace

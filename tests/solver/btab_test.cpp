@@ -1,5 +1,6 @@
 // The breadth table and the start-up analysis: the published counts, the
-// meaning of every set bit, and the table's own bit handling.
+// enumeration's own work, the meaning of every set bit, and the table's own
+// bit handling.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,10 +31,19 @@ protected:
 };
 bool Analysis::left_solved;
 
+// The enumeration's own work: the moves it tries, one stage-0 index each. A
+// different analysis that fills the same table may try fewer: this figure
+// changes with it, the table's counts below do not.
+TEST_F(Analysis, WorkOfThisEnumeration)
+{
+    EXPECT_EQ(ba_counts.moves, 236862);
+}
+
 TEST_F(Analysis, PublishedCounts)
 {
     EXPECT_TRUE(left_solved);
-    EXPECT_EQ(ba_counts.moves, 236862);
+    // One zero-second sleep per move tried at each of the 18 one-move nodes:
+    // the start-up's only yields.
     EXPECT_EQ(ba_counts.sleeps, 270);
     int entries[5] = {}, bits[5] = {}, any = 0;
     for (int i = 0; i < bt.ne; i++) {

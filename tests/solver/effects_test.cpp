@@ -1,14 +1,14 @@
 // Record effects against the records: for every record of stages 1 and 2,
 // every code the search can look up in its maps is where the record's moves
 // take it, one move at a time through the piece tables (which
-// tests/solver/pieces_test.cpp holds against the facelets), and the head
+// tests/solver/piece_codes_test.cpp holds against the facelets), and the head
 // holds the record's length and moves.
 #include <gtest/gtest.h>
 
 #include "solver/cube_idx.h"
 #include "solver/effects.h"
 #include "solver/mtab.h"
-#include "solver/pieces.h"
+#include "solver/piece_codes.h"
 
 namespace {
 

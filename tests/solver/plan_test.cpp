@@ -63,8 +63,8 @@ TEST(PlanDeath, AccessorRanges)
 {
     EXPECT_DEATH(sm.get_sz(4), "0 <= s && s < 4");
     EXPECT_DEATH(sm.get_cn(5), "0 <= s && s <= 4");
-    EXPECT_DEATH(sm.get_cp0(8), "0 <= i && i < \\(6 \\* 4 / 3\\)");
-    EXPECT_DEATH(sm.get_ep1(-1), "0 <= i && i < \\(6 \\* 4 / 2\\)");
+    EXPECT_DEATH(sm.get_cp0(8), "check failed: 0 <= i && i < ");
+    EXPECT_DEATH(sm.get_ep1(-1), "check failed: 0 <= i && i < ");
 }
 
 } // namespace

@@ -478,9 +478,7 @@ TEST_F(Search, Invariants)
             mt[1].data = nullptr; // a view never set up for its data
             u.solve(identity(), INT_MAX, 1);
         },
-        // The stage search's check that the stage has data, whatever the
-        // compiler makes of the null pointer's spelling.
-        "stage_search\\.cpp:[0-9]+: check failed: data != ");
+        "stage_search\\.cpp:[0-9]+: check failed: data != nullptr");
 }
 
 } // namespace

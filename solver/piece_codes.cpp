@@ -1,4 +1,4 @@
-#include "solver/pieces.h"
+#include "solver/piece_codes.h"
 
 #include "solver/cube_idx.h"
 

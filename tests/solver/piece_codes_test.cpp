@@ -6,7 +6,7 @@
 #include <random>
 
 #include "solver/cube_idx.h"
-#include "solver/pieces.h"
+#include "solver/piece_codes.h"
 #include "tests/solver/ready.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tablegen/pieces.h"
+#include "tablegen/coords.h"
 
 #include <cstdio>
 #include <cstdlib>

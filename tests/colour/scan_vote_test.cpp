@@ -1,0 +1,224 @@
+// Which cube the tries of a scan vouch for: cubes compared by facelets, every
+// try counted, the first two valid tries and the best-supported cube before
+// the third scan in a row, the best-supported cube from the third on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "robot/link.h"
+#include "robot/sensor.h"
+#include "scan_fixtures.h"
+#include "scan_util.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+// Tries 0..47 described by one letter each: '.' no valid pieces, an upper
+// case letter a valid cube, a lower case one a cube with valid pieces whose
+// positions cannot be solved; equal letters, equal cubes.
+scan_tries tries_of(const std::string& pattern)
+{
+    scan_tries st;
+    std::string seen;
+    for (int a = 0; a < n_voting; a++) {
+        const char ch = a < int(pattern.size()) ? pattern[size_t(a)] : '.';
+        st.cube_of[a] = -1;
+        if (ch == '.')
+            continue;
+        size_t k = seen.find(ch);
+        if (k == std::string::npos) {
+            k = seen.size();
+            seen += ch;
+            scan_tries::cube_entry& e = st.cubes[k];
+            memset(e.facelet, 0, sizeof e.facelet);
+            e.facelet[0][0] = uint8_t(k);
+            e.positions = ch >= 'A' && ch <= 'Z';
+            e.first = a;
+            e.support = 0;
+        }
+        st.cube_of[a] = int(k);
+        st.cubes[k].support += st.cubes[k].positions;
+    }
+    st.n_cubes = int(seen.size());
+    return st;
+}
+
+std::string first_line_of_doubt(const scan_verdict& v)
+{
+    CaptureStdout();
+    print_doubtful(v);
+    return lines_of(GetCapturedStdout()).at(0);
+}
+
+TEST(ScanVote, VerdictByRule)
+{
+    struct vote_case {
+        const char* tries;
+        int taken; // before the third scan; -1: not taken
+        const char* doubt; // the doubtful line then, "" when taken or no valid try
+        int taken_last; // from the third scan on
+    };
+    const vote_case cases[] = {
+        {"AA", 0, "", 0},
+        {"aAAbA", 1, "", 1},
+        {"AAB", 0, "", 0},
+        {"AB", -1, "Doubtful scan: attempts 0 and 1 give different cubes", 0},
+        {"ABBB", -1, "Doubtful scan: attempts 0 and 1 give different cubes", 1},
+        {"..A", -1, "Doubtful scan: no valid attempt after 2 to agree with it", 2},
+        {"AABB", -1, "Doubtful scan: attempt 0's cube has 2 of 4 valid attempts, attempt 2's cube 2", 0},
+        {".A.....A....BBB", -1,
+            "Doubtful scan: attempt 1's cube has 2 of 5 valid attempts, attempt 12's cube 3", 12},
+        {"AACBCBC", -1, "Doubtful scan: attempt 0's cube has 2 of 7 valid attempts, attempt 2's cube 3", 2},
+        {"AAAbbbbbbB", 0, "", 0},
+        {"aa..b", -1, "", -1},
+        {"", -1, "", -1},
+    };
+    for (const vote_case& vc : cases) {
+        SCOPED_TRACE(vc.tries);
+        const scan_tries st = tries_of(vc.tries);
+        const scan_verdict v = judge_tries(st, false);
+        EXPECT_EQ(v.taken, vc.taken);
+        EXPECT_EQ(v.refused, *vc.doubt != 0);
+        if (v.refused) {
+            EXPECT_EQ(first_line_of_doubt(v), vc.doubt);
+        }
+        const scan_verdict last = judge_tries(st, true);
+        EXPECT_EQ(last.taken, vc.taken_last);
+        EXPECT_FALSE(last.refused);
+        // The first try with valid pieces, for the third scan's fallback.
+        const std::string p = vc.tries;
+        const size_t fp = p.find_first_not_of('.');
+        EXPECT_EQ(v.first_pieces, fp == std::string::npos ? -1 : int(fp));
+    }
+}
+
+// The tries share the white and hue ranking of a calibration among the
+// methods that choose white alike: every class, sc_clr and the cube come out
+// as a classification alone makes them.
+TEST(ScanVote, SharedRankingClassifiesAsAlone)
+{
+    for (uint32_t seed = 1; seed <= 30; seed++) {
+        sensor_opts o;
+        o.noise = int(seed % 4);
+        o.dark_face = seed % 5 == 0 ? int(seed % 6) : -1;
+        sensor_scan s;
+        sensor_read(random_cube(seed), seed, o, s);
+        for (int i = 0; i < 54; i++) {
+            r[i] = s.raw[3 * i];
+            g[i] = s.raw[3 * i + 1];
+            b[i] = s.raw[3 * i + 2];
+        }
+        prepare_scan();
+        for (int a = 0; a < n_voting; a++) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " try " + std::to_string(a));
+            const int m = attempt_method(a);
+            set_colors(&rgbcal[attempt_cal(a)], false);
+            class_ranks cr;
+            rank_classes(cr, m < 6 ? 0 : 6);
+            cube shared, alone;
+            determine_colors(shared, m, cr);
+            int clr[54];
+            memcpy(clr, sc_clr, sizeof clr);
+            determine_colors(alone, m);
+            ASSERT_TRUE(same_cube(shared, alone));
+            ASSERT_EQ(memcmp(clr, sc_clr, sizeof clr), 0);
+        }
+    }
+}
+
+using ScanVoteRead = scan_dir;
+
+std::string read_scan(cube& c, bool last_try, scan_verdict& v)
+{
+    CaptureStdout();
+    v = read_rgb_colors(c, last_try, dat_fname);
+    return GetCapturedStdout();
+}
+
+// A dark red whose blue reads above its green: the hue-only methods (0 and 6)
+// put it above orange and call red orange and orange red, on every facelet
+// and on both centres. The facelets, which name faces, stay those of the cube
+// scanned, and the other methods agree with them: the letters differ, the
+// cube does not, and the first try is taken as it is.
+TEST_F(ScanVoteRead, RedAndOrangeRenamedConsistentlyIsTheSameCube)
+{
+    const rgb_t palette[6] = {
+        {140, 14, 18}, // red
+        {40, 90, 210}, // blue
+        {285, 105, 36}, // orange
+        {50, 180, 80}, // green
+        {330, 350, 300}, // white
+        {300, 290, 60}, // yellow
+    };
+    const cube truth = robot_link::cube_of(robot_link::random_moves(3));
+    load_readings(truth, palette);
+    write_readings();
+    prepare_scan();
+    cube t0, t1;
+    ASSERT_EQ(fully_valid_from(0, t0), 0);
+    ASSERT_EQ(fully_valid_from(1, t1), 1);
+    ASSERT_TRUE(same_facelets(t0, truth));
+    ASSERT_TRUE(same_facelets(t1, truth));
+    ASSERT_EQ(std::string(t0.clr, 6), "obrgwy");
+    ASSERT_EQ(std::string(t1.clr, 6), "rbogwy");
+
+    cube c;
+    scan_verdict v;
+    EXPECT_EQ(read_scan(c, false, v), "Valid: 0\n");
+    EXPECT_FALSE(v.refused);
+    EXPECT_TRUE(v.second_agrees);
+    EXPECT_TRUE(same_cube(c, t0)); // try 0's letters too
+}
+
+// A badly lit face under a worn sensor: tries 1 and 7 (calibration 0 with
+// the red-green ratio, white chosen two ways) read the same wrong cube, while
+// 12 of the 14 valid tries read the one scanned. The first and second scans
+// are refused with the support line; the third takes the cube most tries
+// give, at its first try, 25.
+TEST_F(ScanVoteRead, WrongPairSharingAMeasureIsOutvoted)
+{
+    write_scan(scan_25);
+    load_text(scan_25);
+    const std::vector<std::string> raw = raw_block();
+    prepare_scan();
+    cube a1, a2, a25;
+    ASSERT_EQ(fully_valid_from(0, a1), 1);
+    ASSERT_EQ(fully_valid_from(2, a2), 7);
+    ASSERT_EQ(fully_valid_from(8, a25), 25);
+    ASSERT_TRUE(same_facelets(a1, a2));
+    ASSERT_FALSE(same_facelets(a1, cube_of(scan_25_cube)));
+    ASSERT_TRUE(same_facelets(a25, cube_of(scan_25_cube)));
+
+    for (int k = 0; k < 2; k++) {
+        cube c;
+        scan_verdict v;
+        EXPECT_EQ(read_scan(c, false, v), "");
+        EXPECT_TRUE(v.refused);
+        EXPECT_TRUE(same_cube(c, a1));
+        CaptureStdout();
+        print_doubtful(v);
+        const std::vector<std::string> out = lines_of(GetCapturedStdout());
+        ASSERT_EQ(out.size(), 7u);
+        EXPECT_EQ(out[0], "Doubtful scan: attempt 1's cube has 2 of 14 valid attempts, attempt 25's cube 12");
+        for (int f = 0; f < 6; f++)
+            EXPECT_EQ(out[1 + f], raw[f]);
+    }
+    cube c;
+    scan_verdict v;
+    EXPECT_EQ(read_scan(c, true, v), "Valid: 25\n");
+    EXPECT_EQ(v.taken, 25);
+    EXPECT_TRUE(same_cube(c, a25));
+    // What the reader leaves is try 25 made again.
+    int h[54], clr[54];
+    memcpy(h, sc_h, sizeof h);
+    memcpy(clr, sc_clr, sizeof clr);
+    cube again;
+    attempt_pieces(again, 25);
+    EXPECT_EQ(memcmp(h, sc_h, sizeof h), 0);
+    EXPECT_EQ(memcmp(clr, sc_clr, sizeof clr), 0);
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+// Which scans command 6 takes, through the real daemon: before the third scan
+// in a row only a cube the scan's tries vouch for, never one no try made
+// valid; from the third on the cube most tries give. And the stand-in robot
+// rescanning with the same readings, as a robot under the same light does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "robot/link.h"
+#include "tests/colour/scan_fixtures.h"
+#include "tests/colour/scan_util.h"
+#include "tests/host/helpers.h"
+#include "tests/solver/ready.h"
+
+namespace {
+
+constexpr int start_ms = 60000;
+constexpr int scan_ms = 30000;
+
+// The readings in r, g, b in the robot's format.
+std::string readings_text()
+{
+    std::string s;
+    for (int i = 0; i < 54; i++)
+        s += std::to_string(r[i]) + "\r\n" + std::to_string(g[i]) + "\r\n" + std::to_string(b[i]) + "\r\n";
+    return s;
+}
+
+void swap_readings(int i, int j)
+{
+    std::swap(r[i], r[j]);
+    std::swap(g[i], g[j]);
+    std::swap(b[i], b[j]);
+}
+
+class ScanRule : public test_host::daemon_case {
+protected:
+    size_t seen = 0; // log bytes belonging to earlier commands
+
+    int scan(const std::string& text)
+    {
+        put(dat_fname, text);
+        return send(command::scan, scan_ms);
+    }
+    std::string log_of_last(const char* closing)
+    {
+        const std::string log = wait_for("out.log", closing, seen, 5000);
+        std::string part = log.size() > seen ? log.substr(seen) : "";
+        seen = log.size();
+        return part;
+    }
+};
+
+// Scans whose every try fails, but whose cube left behind (try 0's, as try
+// 48 repeats it) would pass another piece check: four red-orange corners in
+// mirror order, of which one check repairs only two; and an edge flipped in
+// place, all pieces there but no turns reach it. Before the third scan in a
+// row each is a scan error, never a move list (3) nor a cube error (5); on
+// the third the flipped edge is solved as the first try with valid pieces,
+// and ends in a cube error, as it always did.
+TEST_F(ScanRule, NoValidTryIsAScanErrorBeforeTheThird)
+{
+    solver_ready();
+    struct bad_scan {
+        const char* name;
+        std::string text;
+        int third; // the answer to a third scan in a row, 0: not sent
+    };
+    std::vector<bad_scan> bad;
+    load_readings(cube()); // F red, B orange
+    swap_readings(0, 18); // F0 and B0
+    swap_readings(6, 20); // F6 and B2
+    bad.push_back({"four corners mirrored", readings_text(), 0});
+    load_readings(cube());
+    swap_readings(1, 3 * 9 + 5); // edge F-U: F1 and U5
+    bad.push_back({"an edge flipped", readings_text(), response::unsolved});
+    for (const bad_scan& bs : bad) {
+        SCOPED_TRACE(bs.name);
+        load_text(bs.text.c_str());
+        prepare_scan();
+        cube c, none;
+        ASSERT_EQ(fully_valid_from(0, none), -1);
+        attempt_pieces(c, 0);
+        ASSERT_EQ(c.valid_pieces(), 1); // the second check the daemon used to make
+    }
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    seen = file("out.log").size();
+    load_readings(cube());
+    const std::string good = readings_text();
+    for (const bad_scan& bs : bad) {
+        SCOPED_TRACE(bs.name);
+        for (int k = 0; k < 2; k++) {
+            SCOPED_TRACE("scan " + std::to_string(k + 1));
+            ASSERT_EQ(scan(bs.text), response::cube_report);
+            const std::string log = log_of_last("Scan error?\n");
+            EXPECT_EQ(log.find("Moves: "), std::string::npos) << log;
+            EXPECT_EQ(log.substr(0, 8), "BRIGHT: ") << log;
+        }
+        if (bs.third) {
+            ASSERT_EQ(scan(bs.text), bs.third);
+            EXPECT_NE(log_of_last("Cube error?\n").find("\nValid pieces: 0\n"), std::string::npos);
+        }
+        // A good scan ends the row.
+        ASSERT_EQ(scan(good), response::moves);
+        log_of_last("Solved\n");
+    }
+    EXPECT_EQ(file("err.log"), "");
+}
+
+// Tries 1 and 7 agree on a wrong cube, most valid tries give the one scanned:
+// the first and second scans are refused with the support line, the third
+// takes the cube most tries give, whose moves solve the cube scanned.
+TEST_F(ScanRule, WrongPairIsRefusedThenOutvoted)
+{
+    solver_ready();
+    load_text(scan_25);
+    const std::vector<std::string> raw = raw_block();
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    seen = file("out.log").size();
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE("scan " + std::to_string(k + 1));
+        ASSERT_EQ(scan(scan_25), response::cube_report);
+        std::string want
+            = "Doubtful scan: attempt 1's cube has 2 of 14 valid attempts, attempt 25's cube 12\n";
+        for (const std::string& l : raw)
+            want += l + "\n";
+        const std::string log = log_of_last("Scan error?\n");
+        EXPECT_NE(log.find(want + "Scan error?\n"), std::string::npos) << log;
+    }
+    ASSERT_EQ(scan(scan_25), response::moves);
+    const std::string log = log_of_last("Solved\n");
+    EXPECT_EQ(log.substr(0, 10), "Valid: 25\n") << log;
+    std::vector<robot_link::move> moves;
+    std::string why;
+    ASSERT_TRUE(robot_link::read_move_list(file(dat_fname), moves, why)) << why;
+    cube c = cube_of(scan_25_cube);
+    robot_link::apply_moves(c, moves);
+    EXPECT_TRUE(c.solved());
+    EXPECT_EQ(file("err.log"), "");
+}
+
+// The hue-only tries call red orange and orange red, the others do not: the
+// same facelets, so the first scan is taken, and solves the cube scanned.
+TEST_F(ScanRule, RenamedRedAndOrangeIsTakenAtOnce)
+{
+    const rgb_t palette[6] = {
+        {140, 14, 18}, // red, its blue above its green
+        {40, 90, 210},
+        {285, 105, 36},
+        {50, 180, 80},
+        {330, 350, 300},
+        {300, 290, 60},
+    };
+    const cube truth = robot_link::cube_of(robot_link::random_moves(3));
+    load_readings(truth, palette);
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    seen = file("out.log").size();
+    ASSERT_EQ(scan(readings_text()), response::moves);
+    EXPECT_EQ(log_of_last("Solved\n").substr(0, 9), "Valid: 0\n");
+    std::vector<robot_link::move> moves;
+    std::string why;
+    ASSERT_TRUE(robot_link::read_move_list(file(dat_fname), moves, why)) << why;
+    cube c = truth;
+    robot_link::apply_moves(c, moves);
+    EXPECT_TRUE(c.solved());
+}
+
+// 200 seeded cubes at noise 2, the stand-in robot rescanning after a scan
+// error with every facelet read exactly as before (the sensor's errors all
+// systematic): no response 3 whose moves leave the cube unsolved. Seed 38's
+// first two scans are refused (tries 0 and 1 differ), and the third scan,
+// the same readings again, takes the cube most tries give: the right one.
+class SameReadingRescans : public ScanRule, public testing::WithParamInterface<int> { };
+
+TEST_P(SameReadingRescans, NoWrongSolve)
+{
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    constexpr int n = 25;
+    for (int seed = 1 + n * GetParam(); seed <= n + n * GetParam(); seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::vector<std::string> args = {"tqxrobot", "-t", "60", dir.path, "scan", "--seed",
+            std::to_string(seed), "--noise", "2", "--rescan", "same"};
+        const pid_t p
+            = procs.add(test_host::spawn(TQX_ROBOT, args, "", dir / "robot.out", dir / "robot.err"));
+        ASSERT_GT(p, 0);
+        int status = -1;
+        ASSERT_TRUE(test_host::wait_exit(p, 3 * start_ms, status));
+        const std::string out = file("robot.out");
+        EXPECT_EQ(out.find("result: not solved"), std::string::npos) << out;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << file("robot.err");
+        if (seed == 38) {
+            EXPECT_NE(out.find("\nsent: 6 (scan 3 of 3, readings as before)\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("\nresult: solved\n"), std::string::npos) << out;
+        }
+    }
+    EXPECT_EQ(file("err.log"), "");
+}
+
+// Under the sanitizers or the emulator, where solves take many times longer,
+// the 25 cubes that include seed 38 stand for the 200.
+std::vector<int> groups()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const bool slow = true;
+#else
+    const bool slow = *TQX_EMULATOR_PATH != 0;
+#endif
+    if (slow)
+        return {1};
+    return {0, 1, 2, 3, 4, 5, 6, 7};
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SameReadingRescans, testing::ValuesIn(groups()),
+    [](const testing::TestParamInfo<int>& i) { return "from" + std::to_string(1 + 25 * i.param); });
+
+} // namespace
