@@ -63,6 +63,8 @@ constexpr uint8_t edge_code_at(int r, int x)
     return uint8_t(2 * (u / 2) + 1 - u % 2);
 }
 
+constexpr int edge_rows = 3 * n_remaps * n_corner_codes; // where the edge rows start in view
+
 constexpr piece_tables make_tables()
 {
     piece_tables t {};
@@ -94,24 +96,28 @@ constexpr piece_tables make_tables()
                     if (plan_cp[qq][rr] == fwd[plan_cp[i][0]]
                         && plan_cp[qq][(rr + 1) % 3] == fwd[plan_cp[i][1]])
                         q = qq, r = rr;
-            t.cpiece[k][i] = uint8_t(q);
+            t.cref[k][i] = uint16_t((3 * k + r) * n_corner_codes << 4 | q);
+        }
+        for (int r = 0; r < 3; r++)
             for (int c = 0; c < n_corner_codes; c++) {
                 int u0 = 2 - c % 3;
-                t.cview[k][i][c] = corner_code_at(rk, c_id[3 * (c / 3) + (u0 + r) % 3]);
+                t.view[(3 * k + r) * n_corner_codes + c]
+                    = corner_code_at(rk, c_id[3 * (c / 3) + (u0 + r) % 3]);
             }
-        }
         for (int j = 0; j < n_edges; j++) {
             int q = 0, r = 0;
             for (int qq = 0; qq < n_edges; qq++)
                 for (int rr = 0; rr < 2; rr++)
                     if (plan_ep[qq][rr] == fwd[plan_ep[j][0]] && plan_ep[qq][1 - rr] == fwd[plan_ep[j][1]])
                         q = qq, r = rr;
-            t.epiece[k][j] = uint8_t(q);
+            t.eref[k][j] = uint16_t((edge_rows + (2 * k + r) * n_edge_codes) << 4 | q);
+        }
+        for (int r = 0; r < 2; r++)
             for (int c = 0; c < n_edge_codes; c++) {
                 int u0 = 1 - c % 2;
-                t.eview[k][j][c] = edge_code_at(rk, e_id[2 * (c / 2) + (u0 + r) % 2]);
+                t.view[edge_rows + (2 * k + r) * n_edge_codes + c]
+                    = edge_code_at(rk, e_id[2 * (c / 2) + (u0 + r) % 2]);
             }
-        }
     }
     return t;
 }

@@ -78,15 +78,23 @@ constexpr slot_offsets make_offsets()
 
 inline constexpr slot_offsets offs = make_offsets();
 
+// The views depend on the slot only through how a piece's colours are
+// rotated against its slot's faces (three ways for a corner, two for an
+// edge), so each orientation has three corner rows and two edge rows: 4.7 KB
+// in all, where a row per slot took 12.8 KB that the searches' table reads
+// kept pushing out of the brick's 16 KB data cache.
+constexpr int n_view_bytes = 3 * n_remaps * n_corner_codes + 2 * n_remaps * n_edge_codes;
 struct piece_tables {
+    // The rows: k's code of a cube-frame code, for corners (row 3k +
+    // rotation) and then for edges (row 2k + rotation, after the corners').
+    uint8_t view[n_view_bytes];
+    // For crm entry k and its corner i (edge j): the cube-frame piece k
+    // calls i (j) in bits 0..3, and above them the offset in view of the row
+    // that gives k's code of it.
+    uint16_t cref[n_remaps][n_corners];
+    uint16_t eref[n_remaps][n_edges];
     uint8_t cmove[n_move_codes][n_corner_codes]; // corner code after move code m
     uint8_t emove[n_move_codes][n_edge_codes]; // edge code after the move
-    // For crm entry k: the piece of the cube frame that k calls corner i
-    // (edge j), and k's code of it from its cube-frame code.
-    uint8_t cpiece[n_remaps][n_corners];
-    uint8_t epiece[n_remaps][n_edges];
-    uint8_t cview[n_remaps][n_corners][n_corner_codes];
-    uint8_t eview[n_remaps][n_edges][n_edge_codes];
 };
 extern const piece_tables pt;
 
@@ -111,9 +119,11 @@ inline pieces turned(const pieces& p, int m)
 // The code crm entry k sees for its corner i (edge j).
 inline int corner_seen(const pieces& p, int k, int i)
 {
-    return pt.cview[k][i][p.c[pt.cpiece[k][i]]];
+    const unsigned r = pt.cref[k][i];
+    return pt.view[(r >> 4) + p.c[r & 15]];
 }
 inline int edge_seen(const pieces& p, int k, int j)
 {
-    return pt.eview[k][j][p.e[pt.epiece[k][j]]];
+    const unsigned r = pt.eref[k][j];
+    return pt.view[(r >> 4) + p.e[r & 15]];
 }

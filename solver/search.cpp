@@ -26,11 +26,13 @@ search_counts sc_counts;
 namespace {
 
 // The last reading of the processor clock in the running solve, the wall
-// clock read just before it (nanoseconds), and the solve's deadline.
+// clock read just before it (nanoseconds), the solve's deadline, and (where
+// the wall clock bounds nothing) the calls left until the next read.
 struct clock_reading {
     int32_t cpu;
     int64_t wall;
     int32_t deadline;
+    int calls_left;
 };
 clock_reading last_reading;
 
@@ -80,8 +82,12 @@ int32_t cpu_clock()
 
 int32_t deadline_clock()
 {
-    if (!wall_bound)
-        return cpu_clock();
+    if (!wall_bound) {
+        if (--last_reading.calls_left > 0)
+            return last_reading.cpu;
+        last_reading.calls_left = clock_every;
+        return read_clocks();
+    }
     const int64_t passed = (wall_ns() - last_reading.wall) / 1000; // microseconds, at least those used
     const int32_t left = int32_t(uint32_t(last_reading.deadline) - uint32_t(last_reading.cpu));
     if (2 * passed + 100 < left)
@@ -109,8 +115,10 @@ template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigne
 inline __attribute__((always_inline)) int block_index(const pieces& p, int k)
 {
     uint8_t cc[n_corners], ec[n_edges];
+#pragma GCC unroll 3
     for (int i = plan_cn[1]; i < plan_cn[0]; i++)
         cc[i] = uint8_t(corner_seen(p, 3 * k, i));
+#pragma GCC unroll 3
     for (int j = plan_en[1]; j < plan_en[0]; j++)
         ec[j] = uint8_t(edge_seen(p, 3 * k, j));
     return stage_index<0>(cc, ec);
@@ -136,6 +144,7 @@ void cube::solve(int ms)
     mv_n = no_solution;
     deadline = int32_t(uint32_t(read_clocks()) + uint32_t(ms) * 1000u);
     last_reading.deadline = deadline;
+    last_reading.calls_left = 1; // the first leaf that asks reads
     stop_first = ms == 0;
     cube w;
     w.copy_state(*this);

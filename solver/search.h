@@ -39,8 +39,19 @@ inline int32_t cpu_clock()
 // passes on the wall clock, so while twice the wall time since the last read
 // plus 100 µs is less than was left to the deadline then, the deadline has
 // not passed and the last reading stands. Near the deadline every call
-// reads, so the search stops at the same leaf as when it always read. On the
-// brick the wall clock is a system call too: every call reads there.
+// reads, so the search stops at the same leaf as when it always read.
+//
+// On the brick the wall clock is a system call too, and every leaf whose
+// best list has 9..16 or 24..28 moves asks: there one call in clock_every
+// reads the processor clock (the first leaf that asks reads it) and the
+// others return the last reading. So a solve that ends by its deadline ends
+// at most clock_every - 1 leaves after the first one that could have seen
+// it passed: at about 16 µs per leaf on the brick (its memory model's
+// estimate), under 0.25 ms late, against a system call of about 3 µs saved
+// at 15 leaves of 16. A budget of 0 (the deadline is the first reading, so
+// any reading has reached it) and a solve run to the length stop (no reading
+// reaches its deadline) stop at the same leaves either way.
+constexpr int clock_every = 16;
 int32_t deadline_clock();
 
 // Stop rule, on the best length so far (cube::no_solution when none):

@@ -436,9 +436,12 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
     t.f1 = n0 >= 2 ? w.mv_f[n0 - 2] : -1;
     t.q1 = n0 >= 2 ? w.mv_r[n0 - 2] & 3 : 0;
     uint8_t cc[n_corners], ec[n_edges];
-    // Stage 1: its pieces as the orientation sees them.
+    // Stage 1: its pieces as the orientation sees them. (A stage has at most
+    // three corners and three edges: the loops over them are unrolled.)
+#pragma GCC unroll 3
     for (int i = plan_cn[2]; i < plan_cn[1]; i++)
         cc[i] = uint8_t(corner_seen(p, k, i));
+#pragma GCC unroll 3
     for (int j = plan_en[2]; j < plan_en[1]; j++)
         ec[j] = uint8_t(edge_seen(p, k, j));
     const int i1 = stage_index<1>(cc, ec);
@@ -449,8 +452,10 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
             return v;
     }
     // Stage 2: its pieces after stage 1's record.
+#pragma GCC unroll 3
     for (int i = plan_cn[3]; i < plan_cn[2]; i++)
         cc[i] = uint8_t(e1.corner(corner_seen(p, k, i)));
+#pragma GCC unroll 3
     for (int j = plan_en[3]; j < plan_en[2]; j++)
         ec[j] = uint8_t(e1.edge(edge_seen(p, k, j)));
     const int i2 = stage_index<2>(cc, ec);
@@ -461,8 +466,10 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
             return v;
     }
     // Stage 3: its pieces after both records.
+#pragma GCC unroll 3
     for (int i = plan_cn[4]; i < plan_cn[3]; i++)
         cc[i] = uint8_t(e2.corner(e1.corner(corner_seen(p, k, i))));
+#pragma GCC unroll 3
     for (int j = plan_en[4]; j < plan_en[3]; j++)
         ec[j] = uint8_t(e2.edge(e1.edge(edge_seen(p, k, j))));
     const int i3 = stage_index<3>(cc, ec);

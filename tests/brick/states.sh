@@ -3,39 +3,44 @@
 # of the first N scrambles of a states file solved run to the length stop
 # (a budget of 2 000 000 ms, which the emulated runs never reach, so only the
 # length rule ends them) by brick_figures, with its instructions counted by
-# tests/brick/insn_plugin.c, or with --cache by the cache model
+# tests/brick/insn_plugin.c, or with --cache by the memory model
 # tests/brick/cache_plugin.c (the brick's ARM926EJ-S: 16 KB instruction and
-# 16 KB data cache, 32-byte lines, no second level). The start-up (tables and
+# 16 KB data cache, 32-byte lines, no second level; a 64-entry 2-way TLB of
+# 4 KB pages; the system calls counted). The start-up (tables and
 # banalyse(5), counted once without a solve) is subtracted from every state.
 #
-#   tests/brick/states.sh [--cache] [-n N] [-j JOBS] [-f STATES] CROSS_BUILD_DIR
+#   tests/brick/states.sh [--cache] [--syscall CYCLES] [-n N] [-j JOBS] [-f STATES] CROSS_BUILD_DIR
 #
 # Prints one line per state and a summary: how many states stay within
 # 600 million instructions (the brick's 3000 ms at about 200 million a
 # second), median, mean and maximum, the states above the line one by one;
 # with --cache the misses, and the brick's time estimated from them:
 # 1.2 cycles per instruction plus 50 cycles per instruction fetch or data
-# read that misses (40..60 cycles to SDRAM, a range printed beside it) and 25
-# per dirty line written back, at 300 MHz. Stores that miss go to the write
-# buffer (the data cache allocates on reads only) and count nothing. The
-# replacement is random, so misses vary a little from run to run.
+# read that misses (40..60 cycles to SDRAM, a range printed beside it), 25
+# per dirty line written back, two memory reads (2 x 50 cycles) per TLB miss
+# (the page-table walk) and CYCLES (default 1000) per system call, the
+# kernel's side of each clock read, at 300 MHz. Stores that miss go to the
+# write buffer (the data cache allocates on reads only) and count nothing.
+# The replacement is random, so misses vary a little from run to run.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 cache=0
+syscall=1000
 n=100
 jobs=4
 states=$here/../../bench/states1000.txt
 while [ $# -gt 1 ]; do
     case $1 in
     --cache) cache=1; shift ;;
+    --syscall) syscall=$2; shift 2 ;;
     -n) n=$2; shift 2 ;;
     -j) jobs=$2; shift 2 ;;
     -f) states=$2; shift 2 ;;
     *) break ;;
     esac
 done
-[ $# -eq 1 ] || { echo "usage: tests/brick/states.sh [--cache] [-n N] [-j JOBS] [-f STATES] CROSS_BUILD_DIR" >&2; exit 2; }
+[ $# -eq 1 ] || { echo "usage: tests/brick/states.sh [--cache] [--syscall CYCLES] [-n N] [-j JOBS] [-f STATES] CROSS_BUILD_DIR" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 figures=$build/tests/brick/brick_figures
 states=$(cd "$(dirname "$states")" && pwd)/$(basename "$states")
@@ -64,20 +69,20 @@ fields() { tail -n 1 "$1" | tr -s ' ' | sed 's/: / /g'; }
 fields "$tmp/start.log" >"$tmp/start.f"
 for i in $(seq 0 $((n - 1))); do
     echo "$i $(sed 's/length //' "$tmp/$i.out") $(fields "$tmp/$i.log")"
-done | awk -v cache=$cache -v start="$(cat "$tmp/start.f")" '
+done | awk -v cache=$cache -v sys="$syscall" -v start="$(cat "$tmp/start.f")" '
     BEGIN { k = split(start, s, " "); for (j = 1; j < k; j += 2) base[s[j]] = s[j + 1] }
     {
         for (j = 3; j < NF; j += 2) v[$j] = $(j + 1) - base[$j]
         ins[NR] = v["insns"]; len[NR] = $2; id[NR] = $1; sum += v["insns"]
         if (cache) {
-            miss = v["imiss"] + v["drmiss"]
-            ms = (v["insns"] * 1.2 + miss * 50 + v["wback"] * 25) / 300000
-            lo = (v["insns"] * 1.2 + miss * 40 + v["wback"] * 20) / 300000
-            hi = (v["insns"] * 1.2 + miss * 60 + v["wback"] * 30) / 300000
+            miss = v["imiss"] + v["drmiss"] + 2 * v["tlbmiss"]
+            ms = (v["insns"] * 1.2 + miss * 50 + v["wback"] * 25 + v["syscalls"] * sys) / 300000
+            lo = (v["insns"] * 1.2 + miss * 40 + v["wback"] * 20 + v["syscalls"] * sys) / 300000
+            hi = (v["insns"] * 1.2 + miss * 60 + v["wback"] * 30 + v["syscalls"] * sys) / 300000
             est[NR] = ms; tot_ms += ms
             for (key in v) tot[key] += v[key]
-            printf "state %3d: %2d moves, %6.1f M insns, I miss %8d, D read miss %8d, write-backs %7d, ~%7.0f ms (%.0f..%.0f)\n",
-                $1, $2, v["insns"] / 1e6, v["imiss"], v["drmiss"], v["wback"], ms, lo, hi
+            printf "state %3d: %2d moves, %6.1f M insns, I miss %8d, D read miss %8d, write-backs %7d, TLB miss %8d, system calls %7d, ~%7.0f ms (%.0f..%.0f)\n",
+                $1, $2, v["insns"] / 1e6, v["imiss"], v["drmiss"], v["wback"], v["tlbmiss"], v["syscalls"], ms, lo, hi
         } else
             printf "state %3d: %2d moves, %8.1f M instructions\n", $1, $2, v["insns"] / 1e6
     }
@@ -92,9 +97,14 @@ done | awk -v cache=$cache -v start="$(cat "$tmp/start.f")" '
         for (i = 1; i <= n; i++) if (ins[i] > 600e6) printf " %d (%.0f M, %d moves)", id[i], ins[i] / 1e6, len[i]
         printf "\n"
         if (cache) {
-            printf "per 1000 instructions: I miss %.2f, D read miss %.2f, write-back %.2f; D reads %.0f, writes %.0f\n",
+            printf "per 1000 instructions: I miss %.2f, D read miss %.2f, write-back %.2f, TLB miss %.2f, system calls %.3f; D reads %.0f, writes %.0f\n",
                 1000 * tot["imiss"] / sum, 1000 * tot["drmiss"] / sum, 1000 * tot["wback"] / sum,
+                1000 * tot["tlbmiss"] / sum, 1000 * tot["syscalls"] / sum,
                 1000 * tot["dload"] / sum, 1000 * tot["dstore"] / sum
+            c = sum * 1.2; m = 50 * (tot["imiss"] + tot["drmiss"]); tl = 100 * tot["tlbmiss"]
+            w = 25 * tot["wback"]; sc = sys * tot["syscalls"]; all = c + m + tl + w + sc
+            printf "cycles: %.2f per instruction; shares: instructions %.0f %%, cache misses %.0f %%, write-backs %.0f %%, TLB walks %.0f %%, system calls (%d cycles each) %.0f %%\n",
+                all / sum, 100 * c / all, 100 * m / all, 100 * w / all, 100 * tl / all, sys, 100 * sc / all
             for (i = 1; i <= n; i++) { e[i] = est[i]; fast += est[i] <= 3000 }
             for (i = 2; i <= n; i++) { x = e[i]; j = i - 1; while (j > 0 && e[j] > x) { e[j + 1] = e[j]; j-- } e[j + 1] = x }
             printf "estimated brick time per state: median %.0f ms, mean %.0f ms, max %.0f ms; %d of %d within 3000 ms\n",

@@ -6,6 +6,7 @@
 // build under the emulator included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
@@ -132,10 +133,12 @@ TEST_F(Trace, RecordsDifferInEveryField)
 }
 
 // The count clock: with a budget of N leaves the deadline has passed from
-// the N-th leaf on, and the search ends at the first leaf from there on whose
-// best list has at most 28 moves. Cube 0 needs far more leaves than these
-// budgets to reach 23 moves (see its length-stop line), so every one of these
-// solves ends by the deadline.
+// the N-th leaf on, and the search ends at a leaf from there on whose best
+// list has at most 28 moves, within clock_every leaves of the first such
+// leaf, reading the clock at most once every clock_every leaves (the first
+// leaf that asks reads it). Cube 0 needs far more leaves than these budgets
+// to reach 23 moves (see its length-stop line), so every one of these solves
+// ends by the deadline.
 TEST_F(Trace, LeafBudget)
 {
     const std::vector<std::string> states = lines_of(TQX_STATES);
@@ -146,10 +149,13 @@ TEST_F(Trace, LeafBudget)
     ASSERT_EQ(sscanf(reference("stop", 0).c_str(), "%*s %ld", &full_leaves), 1);
     ASSERT_GT(full_leaves, 100000);
     int last = cube::no_solution;
+    const long first = trace_solve(start, 1).leaves; // the first leaf that can stop
     for (int n : {1, 10, 100, 1000, 10000}) {
         const trace_result r = trace_solve(start, n);
         EXPECT_TRUE(r.ok) << n;
         EXPECT_GE(r.leaves, n) << n;
+        EXPECT_LT(r.leaves, std::max<long>(n, first) + clock_every) << n;
+        EXPECT_LE(r.clock_reads, r.leaves / clock_every + 1) << n;
         EXPECT_LE(r.len, 28) << n;
         EXPECT_GE(r.len, 24) << n;
         EXPECT_LE(r.len, last) << "more leaves, a longer list: budget " << n;
