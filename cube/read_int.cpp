@@ -63,22 +63,31 @@ static bool is_other_exchange_file(const char* name, const struct stat& st)
     return false;
 }
 
-FILE* open_regular(const char* name, bool write)
+int open_regular_fd(const char* name, bool write)
 {
     // O_NONBLOCK: a FIFO without a peer would block open for ever; on a
-    // regular file the flag changes nothing. O_NOFOLLOW: a symlink would have
-    // the solver write where it points. No O_TRUNC: the file is emptied only
-    // once it is known to be the solver's own.
+    // regular file it only turns a mandatory lock's wait into a failed write.
+    // O_NOFOLLOW: a symlink would have the solver write where it points. No
+    // O_TRUNC: the file is emptied only once it is known to be the solver's own.
     const int flags
         = (write ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
     const int fd = open(name, flags, 0666);
     if (fd < 0)
-        return nullptr;
+        return -1;
     struct stat st;
-    FILE* f = nullptr;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !is_other_exchange_file(name, st)
         && (!write || ftruncate(fd, 0) == 0))
-        f = fdopen(fd, write ? "w" : "r");
+        return fd;
+    close(fd);
+    return -1;
+}
+
+FILE* open_regular(const char* name, bool write)
+{
+    const int fd = open_regular_fd(name, write);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = fdopen(fd, write ? "w" : "r");
     if (!f)
         close(fd);
     return f;

@@ -19,3 +19,7 @@ bool read_int(FILE* f, int& value);
 // missing file does, so it can neither hang the solver in open, nor pass for
 // data, nor have the solver write outside its files.
 FILE* open_regular(const char* name, bool write);
+
+// The same as a descriptor (the logs, which go on standard output and error;
+// it stays non-blocking); -1 where open_regular gives nullptr.
+int open_regular_fd(const char* name, bool write);

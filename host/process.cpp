@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -130,7 +131,7 @@ int ps_header_columns(const char* line)
     }
 }
 
-int find_pid(const char* name)
+int find_pid(const char* name, const int* skip, int n_skip)
 {
     FILE* p = popen(ps_command, "r");
     if (!p)
@@ -166,11 +167,34 @@ int find_pid(const char* name)
             if (c != EOF && !isspace(c))
                 continue;
         }
-        if (e.pid != self)
+        bool skipped = e.pid == self;
+        for (int i = 0; i < n_skip; i++)
+            skipped = skipped || e.pid == skip[i];
+        if (!skipped)
             result = e.pid;
     }
     pclose(p);
     return result;
+}
+
+bool alive(int pid)
+{
+    char path[40];
+    snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return access("/proc/self/stat", F_OK) != 0 && kill(pid_t(pid), 0) == 0;
+    // "pid (name) S ...": the state follows the last ")", the name may hold any character.
+    char buf[512];
+    const ssize_t got = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (got <= 0)
+        return false;
+    buf[got] = '\0';
+    const char* paren = strrchr(buf, ')');
+    if (!paren || paren[1] != ' ')
+        return true;
+    return paren[2] != 'Z' && paren[2] != 'X' && paren[2] != 'x';
 }
 
 bool has_command(int pid, const char* name)

@@ -43,8 +43,11 @@ int ps_header_columns(const char* line);
 
 // PID of another process whose command word is exactly `name`; when several
 // are listed the last one wins; -1 when there is none or "ps" cannot run.
-// The solver's own PID never matches.
-int find_pid(const char* name);
+// The solver's own PID never matches, nor do the n_skip PIDs of `skip`.
+int find_pid(const char* name, const int* skip = nullptr, int n_skip = 0);
+
+// True while the process exists and has not ended (a zombie has).
+bool alive(int pid);
 
 // True when the process `pid` runs with the command word `name`: its own
 // command line in /proc starts with exactly that word. No "ps", so cheap
