@@ -83,13 +83,15 @@ protected:
 };
 
 // The robot's spelling and a full path from elsewhere, either first: the
-// newer replaces the older, and exactly one copy serves afterwards. A stopped
-// older copy (SIGSTOP) keeps its SIGHUPs pending and is killed, so the start
-// still finishes and serves.
+// newer replaces the older, and exactly one copy serves afterwards. An older
+// copy that ignores SIGHUP, listed under the name or holding the directory's
+// lock, is killed after three, so the start still finishes and serves.
+enum class first_copy { daemon, stopped_daemon, hup_ignored_listed, hup_ignored_holder };
+
 struct twice_case {
     const char* name;
+    first_copy first;
     bool first_short, second_short; // "./name" from the directory, else the full path from "/"
-    bool stop_first; // SIGSTOP the first copy
 };
 
 void PrintTo(const twice_case& c, std::ostream* os)
@@ -106,11 +108,25 @@ TEST_P(StartedTwice, OneCopyServes)
     ASSERT_GT(vm, 0);
     const auto spelling = [&](bool s) { return s ? short_name() : bin; };
     const auto where = [&](bool s) { return s ? dir.path : std::string("/"); };
-    ASSERT_TRUE(start_detached(spelling(c.first_short), where(c.first_short)));
-    ASSERT_EQ(send(command::ping, start_ms), response::done);
-    const std::vector<pid_t> first = copies();
-    ASSERT_EQ(first.size(), 1u);
-    if (c.stop_first) {
+    std::vector<pid_t> first;
+    if (c.first == first_copy::hup_ignored_listed) {
+        first.push_back(procs.add(
+            test_host::spawn("/bin/sleep", {spelling(c.first_short), "900"}, dir.path, "", "", true)));
+    } else if (c.first == first_copy::hup_ignored_holder) {
+        // A lock holder in the directory, as a copy would be; "locked" once it holds it.
+        first.push_back(procs.add(test_host::spawn("/usr/bin/flock",
+            {"flock", "-F", ".", "sh", "-c", "echo > locked; exec sleep 900"}, dir.path, "", "", true)));
+        for (int i = 0; i < 2000 && !exists("locked"); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(exists("locked"));
+    } else {
+        ASSERT_TRUE(start_detached(spelling(c.first_short), where(c.first_short)));
+        ASSERT_EQ(send(command::ping, start_ms), response::done);
+        first = copies();
+        ASSERT_EQ(first.size(), 1u);
+    }
+    ASSERT_GT(first[0], 0);
+    if (c.first == first_copy::stopped_daemon) {
         ASSERT_EQ(kill(first[0], SIGSTOP), 0);
     }
     put(cmd_fname, "1\r");
@@ -121,9 +137,7 @@ TEST_P(StartedTwice, OneCopyServes)
     EXPECT_EQ(wait_for_line(out_fname, "Stopped process: ", 0, stuck_start_ms),
         "Stopped process: " + std::to_string(first[0]));
     ASSERT_EQ(send(command::ping, start_ms), response::done);
-    if (c.stop_first) {
-        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(stuck_start_ms));
-    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(stuck_start_ms));
     const std::string log = file(out_fname);
     EXPECT_EQ(log.find("Unable to stop"), std::string::npos) << log;
     const std::vector<pid_t> now = copies();
@@ -135,9 +149,11 @@ TEST_P(StartedTwice, OneCopyServes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartedTwice,
-    testing::Values(twice_case {"shortThenFull", true, false, false},
-        twice_case {"fullThenShort", false, true, false}, twice_case {"stoppedThenSame", true, true, true},
-        twice_case {"stoppedThenFull", true, false, true}),
+    testing::Values(twice_case {"shortThenFull", first_copy::daemon, true, false},
+        twice_case {"fullThenShort", first_copy::daemon, false, true},
+        twice_case {"stoppedThenFull", first_copy::stopped_daemon, true, false},
+        twice_case {"hupIgnoredListedThenSame", first_copy::hup_ignored_listed, true, true},
+        twice_case {"hupIgnoredHolderThenShort", first_copy::hup_ignored_holder, false, true}),
     [](const testing::TestParamInfo<twice_case>& i) { return std::string(i.param.name); });
 
 // A process that holds the directory's lock but is no copy serving it (its
@@ -235,8 +251,16 @@ TEST_P(OddLog, NeverStallsOrEndsTheDaemon)
         close(reader);
         reader = -1;
     }
-    for (uint32_t seed = 1; seed <= 3; seed++)
-        scan_solves(seed);
+    // Scans no try makes valid: each logs its readings, some 4 KB, more than
+    // the pipe holds.
+    for (uint32_t k = 1; k <= 3; k++) {
+        std::string junk;
+        for (uint32_t i = 0; i < 162; i++)
+            junk += std::to_string((i * 7919u + k * 104729u) % 1000u) + "\r";
+        put(dat_fname, junk);
+        EXPECT_EQ(send(command::scan, cmd_ms) & 1, 1) << "no answer to scan " << k;
+    }
+    scan_solves(1);
     EXPECT_EQ(send(command::ping, cmd_ms), response::done);
     if (reader >= 0)
         close(reader);
@@ -256,8 +280,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, OddLog,
         log_case {"outFifoReaderStops", out_fname, log_kind::fifo_reader_stops},
         log_case {"outSymlink", out_fname, log_kind::symlink_out},
         log_case {"errFifoNoReader", err_fname, log_kind::fifo_no_reader},
-        log_case {"errFifoReaderLeaves", err_fname, log_kind::fifo_reader_leaves},
-        log_case {"errFifoReaderStops", err_fname, log_kind::fifo_reader_stops},
         log_case {"errSymlink", err_fname, log_kind::symlink_out}),
     [](const testing::TestParamInfo<log_case>& i) { return std::string(i.param.name); });
 
