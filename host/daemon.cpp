@@ -115,8 +115,8 @@ static int lock_holder(int fd)
         char kind[16];
         int pid;
         unsigned maj, min;
-        unsigned long ino;
-        if (sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%lu", kind, &pid, &maj, &min, &ino) != 5
+        unsigned long long ino;
+        if (sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%llu", kind, &pid, &maj, &min, &ino) != 5
             || strcmp(kind, "FLOCK") != 0 || ino != dir.st_ino || pid <= 0 || pid == getpid())
             continue;
         char cwd[40];
