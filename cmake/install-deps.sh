@@ -26,9 +26,31 @@ for grp in "${groups[@]}"; do
     done
     [ -n "${group_missing[$grp]:-}" ] && wanted=1
 done
-[ ${#missing[@]} -eq 0 ] && [ $wanted -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
+# The real busybox of an ARM Debian, for the process lookup's test under
+# qemu-arm: unpacked once into the cache, never installed. Tried once too.
+fetch_busybox() {
+    local bb="$stamps/busybox-armel" tmp
+    command -v qemu-arm >/dev/null 2>&1 || return 0
+    [ -x "$bb/bin/busybox" ] || [ -e "$stamps/busybox-unavailable" ] && return 0
+    mkdir -p "$stamps"
+    tmp=$(mktemp -d)
+    echo "fetching busybox-static:armel for the brick's process lookup test"
+    if { dpkg --print-foreign-architectures | grep -qx armel || $sudo dpkg --add-architecture armel; } \
+        && $sudo apt-get update -q >/dev/null \
+        && (cd "$tmp" && apt-get download -q busybox-static:armel) \
+        && dpkg-deb -x "$tmp"/busybox-static_*.deb "$tmp/x" && mkdir -p "$bb/bin" \
+        && cp "$tmp/x/bin/busybox" "$bb/bin/busybox"; then
+        :
+    else
+        echo "warning: busybox-static:armel not fetched; its test is skipped (rm $stamps/busybox-unavailable to retry)" >&2
+        touch "$stamps/busybox-unavailable"
+    fi
+    rm -rf "$tmp"
+}
+fetch_busybox
+[ ${#missing[@]} -eq 0 ] && [ $wanted -eq 0 ] && exit 0
 $sudo apt-get update -q || [ ${#missing[@]} -eq 0 ]
 if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"

@@ -4,46 +4,73 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cube/error.h"
+#include "cube/read_int.h"
 #include "host/commands.h"
 #include "host/exchange.h"
 #include "host/process.h"
 
-void default_sighup()
+void default_signals()
 {
     signal(SIGHUP, SIG_DFL);
     sigset_t s;
     sigemptyset(&s);
     sigaddset(&s, SIGHUP);
     sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    signal(SIGPIPE, SIG_IGN);
 }
 
-int stop_running_copies(const char* self)
+// Index of p among the stuck copies, -1 when it is not one.
+static int stuck_index(int p, const start_report& r)
 {
-    int stopped = -1;
-    for (int p; (p = find_pid(self)) >= 0;) {
-        // A process that may not be signalled would be listed for ever.
-        if (kill(p, SIGHUP) != 0 && errno == EPERM)
-            break;
-        usleep(1000000);
-        stopped = p;
+    for (int i = 0; i < r.n_stuck; i++)
+        if (r.stuck[i] == p)
+            return i;
+    return -1;
+}
+
+int stop_copy(int p, start_report& r)
+{
+    // A copy stopped (SIGSTOP) or in an uninterruptible wait keeps SIGHUP
+    // pending: after three, SIGKILL, which ends a stopped one at once and
+    // one in the wait as soon as the wait ends.
+    bool permitted = true;
+    for (int i = 0; i < 3 && permitted && alive(p); i++) {
+        permitted = kill(p, SIGHUP) == 0 || errno != EPERM;
+        if (permitted)
+            usleep(1000000);
     }
-    return stopped;
+    if (permitted && alive(p)) {
+        kill(p, SIGKILL);
+        for (int i = 0; i < 50 && alive(p); i++)
+            usleep(100000);
+    }
+    if (!alive(p)) {
+        r.stopped = p;
+        return copy_gone;
+    }
+    if (stuck_index(p, r) < 0 && r.n_stuck < start_report::max_stuck) {
+        r.stuck[r.n_stuck] = p;
+        r.killed[r.n_stuck++] = permitted;
+    }
+    return permitted ? copy_killed : copy_not_permitted;
 }
 
-// Reopens a standard stream on a log file; on failure on /dev/null, so the
-// stream stays usable. Line-buffered: the log is readable while the daemon runs.
-static void reopen_log(FILE* stream, const char* fname, char* buf)
+void stop_running_copies(const char* self, start_report& r)
 {
-    if (!freopen(fname, "w", stream) && !freopen("/dev/null", "w", stream))
-        return;
-    setvbuf(stream, buf, _IOLBF, 8192);
+    for (int p; (p = find_pid(self, r.stuck, r.n_stuck)) >= 0;)
+        if (stop_copy(p, r) != copy_gone && stuck_index(p, r) < 0)
+            break; // no room to pass over more
 }
 
-void detach(const char* self)
+void enter_directory(const char* self)
 {
     const pid_t pid = fork();
     if (pid < 0)
@@ -55,9 +82,6 @@ void detach(const char* self)
     if (cut != std::string::npos && chdir(path.substr(0, cut).c_str()) != 0) {
         // Ignored: an empty directory part ("/tqxsolver") keeps the current one.
     }
-    static char err_buf[8192], out_buf[8192];
-    reopen_log(stderr, err_fname, err_buf);
-    reopen_log(stdout, out_fname, out_buf);
     if (!freopen("/dev/null", "r", stdin)) {
         // Ignored: the daemon never reads standard input.
     }
@@ -65,7 +89,115 @@ void detach(const char* self)
         close(fd);
 }
 
-void print_banner(const char* self, int stopped)
+// The directory's lock: its descriptor (-1 when it could not be opened or
+// the file system has no locks) and whether the daemon holds it.
+static int dir_fd = -1;
+static bool dir_locked = false;
+
+// The process holding the flock of the directory `fd`, when it is a daemon
+// serving it (its working directory is the directory); -1 when there is none
+// or it cannot be told. The lock's PID is the process that took it; a copy
+// takes it after its fork, and its children exec "ps" at once with the
+// descriptor closed, so the PID is the holder's.
+static int lock_holder(int fd)
+{
+    struct stat dir;
+    if (fstat(fd, &dir) != 0)
+        return -1;
+    FILE* f = fopen("/proc/locks", "re");
+    if (!f)
+        return -1;
+    int holder = -1;
+    char line[256];
+    while (holder < 0 && fgets(line, sizeof line, f)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line
+        // has "->" after the number. The device is compared through the
+        // holder's working directory: /proc/locks and stat may name it differently.
+        char kind[16];
+        int pid;
+        unsigned maj, min;
+        unsigned long long ino;
+        if (sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%llu", kind, &pid, &maj, &min, &ino) != 5
+            || strcmp(kind, "FLOCK") != 0 || ino != dir.st_ino || pid <= 0 || pid == getpid())
+            continue;
+        char cwd[40];
+        snprintf(cwd, sizeof cwd, "/proc/%d/cwd", pid);
+        struct stat st;
+        if (stat(cwd, &st) == 0 && st.st_dev == dir.st_dev && st.st_ino == dir.st_ino)
+            holder = pid;
+    }
+    fclose(f);
+    return holder;
+}
+
+bool claim_directory(start_report& r)
+{
+    dir_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0)
+        return true; // as without the lock
+    // A holder that cannot be told is given 2 s: a copy that is just ending.
+    for (int unknown = 0;;) {
+        if (flock(dir_fd, LOCK_EX | LOCK_NB) == 0) {
+            dir_locked = true;
+            return true;
+        }
+        if (errno != EWOULDBLOCK) {
+            close(dir_fd);
+            dir_fd = -1;
+            return true;
+        }
+        const int p = lock_holder(dir_fd);
+        if (p < 0) {
+            if (++unknown > 20)
+                return false;
+            usleep(100000);
+            continue;
+        }
+        const int i = stuck_index(p, r);
+        const int outcome = i >= 0 ? (r.killed[i] ? copy_killed : copy_not_permitted) : stop_copy(p, r);
+        // A killed copy never serves again: serve, and take the lock once it
+        // is gone. One that may not be signalled still serves.
+        if (outcome == copy_killed)
+            return true;
+        if (outcome == copy_not_permitted)
+            return false;
+    }
+}
+
+static void redirect(int fd, int to)
+{
+    if (to >= 0 && to != fd) {
+        dup2(to, fd);
+        close(to);
+    }
+}
+
+// Points standard stream `fd` at the log `fname`, or at /dev/null.
+static void open_log(int fd, const char* fname)
+{
+    const int log = open_regular_fd(fname, true);
+    redirect(fd, log >= 0 ? log : open("/dev/null", O_WRONLY | O_CLOEXEC));
+}
+
+void open_logs()
+{
+    // First both on /dev/null, so neither log is taken for the starter's
+    // streams; then standard error, then standard output, which must not be
+    // the same file as it.
+    fflush(stdout);
+    fflush(stderr);
+    redirect(STDOUT_FILENO, open("/dev/null", O_WRONLY | O_CLOEXEC));
+    redirect(STDERR_FILENO, open("/dev/null", O_WRONLY | O_CLOEXEC));
+    open_log(STDERR_FILENO, err_fname);
+    open_log(STDOUT_FILENO, out_fname);
+    static char err_buf[8192], out_buf[8192];
+    setvbuf(stderr, err_buf, _IOLBF, sizeof err_buf);
+    setvbuf(stdout, out_buf, _IOLBF, sizeof out_buf);
+    clearerr(stdout);
+    clearerr(stderr);
+}
+
+void print_banner(const char* self, const start_report& r)
 {
     printf("Torquelix\n");
     printf("=========\n");
@@ -74,8 +206,10 @@ void print_banner(const char* self, int stopped)
     printf("Source $Revision: 7375 $\n");
     printf("Executable program %s\n", self);
     printf("Solve time %dms\n", solve_time);
-    if (stopped != -1)
-        printf("Stopped process: %d\n", stopped);
+    if (r.stopped != -1)
+        printf("Stopped process: %d\n", r.stopped);
+    for (int i = 0; i < r.n_stuck; i++)
+        printf("Unable to stop process: %d\n", r.stuck[i]);
 }
 
 void find_vm()
@@ -95,6 +229,8 @@ int next_command()
     // Odd values, the solver's own responses among them, mean idle.
     while (cmd & 1) {
         usleep(100000);
+        if (dir_fd >= 0 && !dir_locked)
+            dir_locked = flock(dir_fd, LOCK_EX | LOCK_NB) == 0;
         cmd = read_cmd();
     }
     return cmd;

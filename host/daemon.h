@@ -6,28 +6,59 @@
 constexpr int solve_time = 3000;
 
 // Makes sure SIGHUP ends this process, so a newer copy can replace it even
-// when it was started with SIGHUP ignored or blocked (nohup).
-void default_sighup();
+// when it was started with SIGHUP ignored or blocked (nohup); and ignores
+// SIGPIPE (no handler), so a log or terminal whose reader went away costs
+// lines, never the daemon.
+void default_signals();
 
-// Sends SIGHUP to every other process whose command word is `self`, one at a
-// time with 1 s after each, until none is listed. Returns the PID of the last
-// one stopped, -1 when there was none.
-int stop_running_copies(const char* self);
+// What the start-up did to the copies it replaced, for the banner.
+struct start_report {
+    int stopped = -1; // PID of the last copy stopped, -1 for none
+    // Copies that outlived SIGKILL (in an uninterruptible wait: they never run
+    // their own code again) or may not be signalled: passed over from then on.
+    static constexpr int max_stuck = 8;
+    int stuck[max_stuck];
+    bool killed[max_stuck]; // else it may not be signalled
+    int n_stuck = 0;
+};
+
+// Stops process `p`: SIGHUP, 1 s, up to three times, then SIGKILL and up to
+// 5 s for it to end. When it does not end it is noted in `r` as stuck.
+enum { copy_gone, copy_killed, copy_not_permitted };
+int stop_copy(int p, start_report& r);
+
+// Stops every other process whose command word is `self`, one at a time,
+// until none is listed but the stuck ones.
+void stop_running_copies(const char* self, start_report& r);
 
 // Forks (the parent exits 0, -1 when the fork fails), changes to the directory
-// of `self` and sends standard error to "tqx_err.rtf" and standard output to
-// "tqx_out.rtf" (line-buffered, 8192 bytes), standard input from /dev/null,
-// and closes descriptors 3..29.
-void detach(const char* self);
+// of `self`, takes standard input from /dev/null and closes descriptors 3..29.
+void enter_directory(const char* self);
 
-// The banner; "Stopped process: %d" when `stopped` is not -1.
-void print_banner(const char* self, int stopped);
+// Takes the lock of the working directory, which the daemon holds for its
+// life: at most one daemon serves a directory, whatever path or name started
+// it. A copy holding it (found in /proc/locks, its working directory this
+// one) is stopped with stop_copy; when that copy is stuck the daemon serves
+// without the lock and takes it once the copy is gone. False when a process
+// that is no copy holds it: then the daemon must not serve.
+bool claim_directory(start_report& r);
+
+// Sends standard error to "tqx_err.rtf" and standard output to "tqx_out.rtf"
+// (truncated, line-buffered, 8192 bytes), each only when it is a regular file
+// of its own (as the exchange files); else the stream goes to /dev/null, as
+// for a full card. The descriptors stay non-blocking.
+void open_logs();
+
+// The banner; "Stopped process: %d" for the last copy stopped, "Unable to
+// stop process: %d" for each stuck one.
+void print_banner(const char* self, const start_report& r);
 
 // Sleeps 1 s, then looks up the VM's process into vm_pid ("PID %d") and
 // gives it priority 0.
 void find_vm();
 
-// Polls the command file every 100 ms until it holds an even value; returns it.
+// Polls the command file every 100 ms until it holds an even value; returns
+// it. Without the directory's lock it tries to take it at each poll.
 int next_command();
 
 struct solver_state;

@@ -1,6 +1,8 @@
 #include "host/exchange.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cube/check.h"
@@ -23,17 +25,29 @@ static bool close_written(FILE* f, bool ok)
 
 void tx_rsp(int code)
 {
-    FILE* f = open_regular(cmd_fname, true);
-    if (!f)
+    // Written whole under another name and renamed over the command file, so
+    // a reader finds the robot's command or the whole response, never a part
+    // of it; a response that cannot be written leaves the command in place.
+    // The command file itself must be the solver's own regular file, as the
+    // other exchange files.
+    struct stat st;
+    if (lstat(cmd_fname, &st) == 0 && !S_ISREG(st.st_mode))
         error("tx_rsp: unable to open file");
-    const bool ok = fprintf(f, "%d\r", code) > 0 && fflush(f) == 0;
-    // A response cut short is still a digit the robot would read as the
-    // answer: leave the file empty, which it reads as none.
-    if (!ok && ftruncate(fileno(f), 0) != 0) {
-        // Nothing more to try: error() follows either way.
+    if (unlink(rsp_fname) != 0) {
+        // Usually there is none; anything left there makes the open fail.
     }
-    if (!close_written(f, ok))
+    const int fd
+        = open(rsp_fname, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        error("tx_rsp: unable to open file");
+    char text[16];
+    const int n = snprintf(text, sizeof text, "%d\r", code);
+    bool ok = write(fd, text, size_t(n)) == n;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(rsp_fname, cmd_fname) != 0) {
+        unlink(rsp_fname);
         error("tx_rsp: unable to write file");
+    }
 }
 
 void flush_log()

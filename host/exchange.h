@@ -24,9 +24,11 @@ extern int mvp;
 extern int fp[cube::max_moves];
 extern int rp[cube::max_moves];
 
-// Writes the response code to the command file ("%d\r"). When the write
-// fails the file is left empty, never holding part of the code, and the
-// process ends with "tx_rsp: unable to write file".
+// Writes the response code to the command file ("%d\r"): to "tqxcmd.tmp",
+// then renamed over the command file, so a reader sees the command or the
+// whole response. When the write fails the command file keeps the robot's
+// command and the process ends with "tx_rsp: unable to write file"; a
+// command file that is not a regular file gives "tx_rsp: unable to open file".
 void tx_rsp(int code);
 
 // Flushes standard output, the log. The first time a log write is seen to

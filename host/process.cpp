@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,8 @@ int vm_pid = -1;
 static bool vm_lost = false;
 
 // The brick's busybox "ps" prints PID, user, virtual size, state and command by
-// default; a desktop "ps" prints other columns unless asked for these five.
+// default, a newer busybox PID, user and command (the header tells which); a
+// desktop "ps" prints other columns unless asked for these five.
 // Its virtual size gets room for 14 digits: a wider value (sanitizer builds
 // reserve terabytes) would eat the padding after the state, and the state
 // would then take the start of the command word. Errors are kept out of the
@@ -57,7 +59,7 @@ const char* skip_int(const char* s)
 
 } // namespace
 
-bool parse_ps_line(const char* line, ps_entry& e)
+bool parse_ps_line(const char* line, ps_entry& e, int cols)
 {
     const char* s = skip_space(line);
     // PID: digits only and a positive int; anything else is no process line.
@@ -72,30 +74,64 @@ bool parse_ps_line(const char* line, ps_entry& e)
     if (d == s || pid <= 0)
         return false;
     s = skip_space(d);
-    const char* w = skip_word(s); // user
+    if (cols == 4) {
+        const char* w = skip_word(s); // user
+        if (w == s)
+            return false;
+        s = skip_space(w);
+        w = skip_int(s); // virtual size, maybe with a unit
+        if (!w)
+            return false;
+        s = skip_space(skip_word(w));
+        // State: up to the next blank or ".", however long.
+        const char* t = s;
+        while (*t && !isspace(uint8_t(*t)) && *t != '.')
+            t++;
+        if (t == s)
+            return false;
+        s = skip_space(t);
+    } else {
+        for (int k = 1; k < cols; k++) {
+            const char* w = skip_word(s);
+            if (w == s)
+                return false;
+            s = skip_space(w);
+        }
+    }
+    const char* w = skip_word(s); // command word
     if (w == s)
         return false;
-    s = skip_int(skip_space(w)); // virtual size
-    if (!s)
-        return false;
-    s = skip_space(s);
-    // State: one to four characters, none of them a "."; blanks count.
-    int n = 0;
-    while (n < 4 && s[n] && s[n] != '.')
-        n++;
-    if (n == 0)
-        return false;
-    s = skip_space(s + n);
-    w = skip_word(s); // command word
-    if (w == s)
-        return false;
+    if (*s == '{' && w[-1] == '}') {
+        const char* next = skip_space(w);
+        const char* end = skip_word(next);
+        if (end != next) {
+            s = next;
+            w = end;
+        }
+    }
     e.pid = int(pid);
     e.cmd = s;
     e.cmd_len = size_t(w - s);
     return true;
 }
 
-int find_pid(const char* name)
+int ps_header_columns(const char* line)
+{
+    const char* s = skip_space(line);
+    const char* w = skip_word(s);
+    if (w - s != 3 || memcmp(s, "PID", 3) != 0)
+        return 0;
+    for (int cols = 1;; cols++) {
+        s = skip_space(w);
+        w = skip_word(s);
+        if (w == s)
+            return 0;
+        if ((w - s == 7 && memcmp(s, "COMMAND", 7) == 0) || (w - s == 3 && memcmp(s, "CMD", 3) == 0))
+            return cols;
+    }
+}
+
+int find_pid(const char* name, const int* skip, int n_skip)
 {
     FILE* p = popen(ps_command, "r");
     if (!p)
@@ -105,6 +141,7 @@ int find_pid(const char* name)
     int result = -1;
     char buf[1024];
     bool rest_of_line = false; // buf holds the continuation of a longer line
+    int cols = 4; // until a header says otherwise
     while (fgets(buf, sizeof buf, p)) {
         const size_t n = strlen(buf);
         const bool cut = n > 0 && buf[n - 1] != '\n';
@@ -114,8 +151,12 @@ int find_pid(const char* name)
         // the tail of a long argument list and could mimic a process line.
         if (continuation)
             continue;
+        if (const int h = ps_header_columns(buf)) {
+            cols = h;
+            continue;
+        }
         ps_entry e;
-        if (!parse_ps_line(buf, e) || e.cmd_len != name_len || memcmp(e.cmd, name, name_len) != 0)
+        if (!parse_ps_line(buf, e, cols) || e.cmd_len != name_len || memcmp(e.cmd, name, name_len) != 0)
             continue;
         if (cut && e.cmd + e.cmd_len == buf + n) {
             // The word reaches the end of the piece: it is whole only when the
@@ -126,11 +167,34 @@ int find_pid(const char* name)
             if (c != EOF && !isspace(c))
                 continue;
         }
-        if (e.pid != self)
+        bool skipped = e.pid == self;
+        for (int i = 0; i < n_skip; i++)
+            skipped = skipped || e.pid == skip[i];
+        if (!skipped)
             result = e.pid;
     }
     pclose(p);
     return result;
+}
+
+bool alive(int pid)
+{
+    char path[40];
+    snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return access("/proc/self/stat", F_OK) != 0 && kill(pid_t(pid), 0) == 0;
+    // "pid (name) S ...": the state follows the last ")", the name may hold any character.
+    char buf[512];
+    const ssize_t got = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (got <= 0)
+        return false;
+    buf[got] = '\0';
+    const char* paren = strrchr(buf, ')');
+    if (!paren || paren[1] != ' ')
+        return true;
+    return paren[2] != 'Z' && paren[2] != 'X' && paren[2] != 'x';
 }
 
 bool has_command(int pid, const char* name)

@@ -24,17 +24,30 @@ struct ps_entry {
     size_t cmd_len;
 };
 
-// Parses a line whose columns are PID, user, virtual size, state and command,
-// as " %d %s %d %4[^.] %s" reads them: the state takes at most 4 characters
-// and never a ".", so "./lms2012" stays whole after a one-character state and
-// a single blank. Returns false for a line without all five fields (a header),
-// and for a PID that is not a positive number (signalling it would hit a group).
-bool parse_ps_line(const char* line, ps_entry& e);
+// Parses a process line of "ps" whose command is preceded by `cols` columns.
+// With 4 they are PID, user, virtual size and state, as the brick's busybox
+// and " %d %s %d %4[^.] %s" read them: the virtual size a word that starts
+// with a digit (busybox writes "87m" for a large one), the state every
+// character up to the next blank or "." (a desktop "ps" prints "SNLsl"), so
+// "./lms2012" stays whole also after a one-character state and a single blank.
+// With any other count the columns are PID and cols - 1 words (busybox's
+// plain "PID USER COMMAND"). busybox writes "{sleep} ./lms2012 30" for a
+// process whose name is not its argv[0]: the word in braces is passed over.
+// Returns false for a line without all the columns (a header), and for a PID
+// that is not a positive number (signalling it would hit a group).
+bool parse_ps_line(const char* line, ps_entry& e, int cols = 4);
+
+// The number of columns before the command in a header line of "ps" ("PID",
+// then the column names up to "COMMAND" or "CMD"); 0 for any other line.
+int ps_header_columns(const char* line);
 
 // PID of another process whose command word is exactly `name`; when several
 // are listed the last one wins; -1 when there is none or "ps" cannot run.
-// The solver's own PID never matches.
-int find_pid(const char* name);
+// The solver's own PID never matches, nor do the n_skip PIDs of `skip`.
+int find_pid(const char* name, const int* skip = nullptr, int n_skip = 0);
+
+// True while the process exists and has not ended (a zombie has).
+bool alive(int pid);
 
 // True when the process `pid` runs with the command word `name`: its own
 // command line in /proc starts with exactly that word. No "ps", so cheap

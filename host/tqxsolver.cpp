@@ -11,12 +11,20 @@
 int main(int argc, char** argv)
 {
     const char* self = argc > 0 && argv[0] ? argv[0] : "";
-    default_sighup();
+    default_signals();
     nsrand();
-    const int stopped = stop_running_copies(self);
-    if (argc != 2)
-        detach(self);
-    print_banner(self, stopped);
+    start_report r;
+    stop_running_copies(self, r);
+    const bool detached = argc != 2;
+    if (detached)
+        enter_directory(self);
+    // The logs are truncated only once the copy that wrote them has gone.
+    const bool claimed = claim_directory(r);
+    if (detached)
+        open_logs();
+    if (!claimed)
+        error("claim_directory: held by another process");
+    print_banner(self, r);
     find_vm();
     // error() ends the process through exit(): whatever failed, the VM does
     // not stay at 19. (No signal handlers: a signal that ends the daemon

@@ -215,4 +215,70 @@ TEST(RobotLink, ParseMovesEitherSpellingOrTheBadCharacter)
     EXPECT_EQ(why, "not a face letter (F D B U R L): 'X' at 4");
 }
 
+// An exchange file that is a symlink, or one file under two exchange names
+// (a hard link), is refused as a FIFO is: the routine's open error, a command
+// file of that kind idle, and nothing written where the link points.
+TEST_F(Exchange, LinkedFilesAreRefused)
+{
+    test_host::temp_dir outside;
+    const std::string target = outside / "elsewhere";
+    put(target.c_str(), "8\r");
+    enum link_kind { symlinked, hard_linked };
+    const struct {
+        const char* name;
+        link_kind kind;
+    } cases[] = {
+        {dat_fname, symlinked}, {cmd_fname, symlinked},
+        {dat_fname, hard_linked}, // the data file is the command file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.kind == symlinked ? " symlinked" : " hard-linked"));
+        unlink(dat_fname);
+        unlink(cmd_fname);
+        if (c.kind == hard_linked || c.name != cmd_fname)
+            put(cmd_fname, "8\r");
+        if (c.kind == symlinked) {
+            ASSERT_EQ(symlink(target.c_str(), c.name), 0);
+        } else {
+            ASSERT_EQ(link(cmd_fname, dat_fname), 0);
+        }
+        cube m = with_moves({{3, 1}});
+        // A command file of either kind is idle; the plain one beside a linked data file is read.
+        EXPECT_EQ(read_cmd(), c.kind == symlinked && c.name == dat_fname ? 8 : 1);
+        if (strcmp(c.name, dat_fname) == 0) {
+            EXPECT_EXIT(
+                write_moves(m), testing::ExitedWithCode(1), "^ERROR: write_moves: unable to open file\n$");
+            EXPECT_EXIT(
+                write_cube(m), testing::ExitedWithCode(1), "^ERROR: write_cube: unable to open file\n$");
+            EXPECT_EXIT(
+                read_moves(), testing::ExitedWithCode(1), "^ERROR: read_moves: unable to open file\n$");
+        } else {
+            EXPECT_EXIT(
+                tx_rsp(response::done), testing::ExitedWithCode(1), "^ERROR: tx_rsp: unable to open file\n$");
+        }
+        EXPECT_EQ(get(target.c_str()), "8\r");
+        EXPECT_EQ(get(cmd_fname), "8\r");
+    }
+}
+
+// The response goes in whole or not at all: a write cut short (a full card,
+// here a file-size limit of one byte) leaves the robot's command in place and
+// no temporary file behind. (The limit reaches the death test's capture of
+// standard error too, so only the status is seen here.)
+void respond_with_one_byte_room()
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim = {1, 1};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    tx_rsp(response::done);
+}
+
+TEST_F(Exchange, CutResponseLeavesTheCommand)
+{
+    put(cmd_fname, "2\r");
+    EXPECT_EXIT(respond_with_one_byte_room(), testing::ExitedWithCode(1), "");
+    EXPECT_EQ(get(cmd_fname), "2\r");
+    EXPECT_FALSE(std::filesystem::exists(rsp_fname));
+}
+
 } // namespace

@@ -106,8 +106,6 @@ struct fault_case {
     fault what; // file_limit: the daemon's writes end at `limit` bytes; else the data file is that
     long limit;
     const char* message;
-    bool response_cut; // the response's write failed: the command file is left empty, else it keeps the
-                       // command
 };
 
 void PrintTo(const fault_case& c, std::ostream* os)
@@ -166,7 +164,9 @@ TEST_P(FaultCase, EndsWithItsErrorAndNoResponse)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(file("err.log"), std::string("ERROR: ") + c.message + "\n");
-    EXPECT_EQ(file(cmd_fname), c.response_cut ? "" : std::to_string(c.cmd) + "\r");
+    // Also when the response was cut: it never stands in the command file in part.
+    EXPECT_EQ(file(cmd_fname), std::to_string(c.cmd) + "\r");
+    EXPECT_FALSE(exists(rsp_fname));
     EXPECT_EQ(nice_of(vm), 0) << "the VM stays at the priority of a solve";
 
     // Nothing logged as done.
@@ -197,48 +197,39 @@ const char* const rsp_cut = "tx_rsp: unable to write file";
 INSTANTIATE_TEST_SUITE_P(Cases, FaultCase,
     testing::Values(
         // A full card: each written exchange file fails part-way.
-        fault_case {"pingResponseCut", command::ping, input::none, fault::file_limit, 1, rsp_cut, true},
-        fault_case {
-            "patternResponseCut", command::pattern, input::pattern, fault::file_limit, 1, rsp_cut, true},
+        fault_case {"pingResponseCut", command::ping, input::none, fault::file_limit, 1, rsp_cut},
+        fault_case {"patternResponseCut", command::pattern, input::pattern, fault::file_limit, 1, rsp_cut},
         fault_case {"scrambleListCut", command::scramble, input::none, fault::file_limit, 16,
-            "write_moves: unable to write file", false},
+            "write_moves: unable to write file"},
         fault_case {"scanListCut", command::scan, input::scan, fault::file_limit, 16,
-            "write_moves: unable to write file", false},
+            "write_moves: unable to write file"},
         fault_case {"scanReportCut", command::scan, input::blank_scan, fault::file_limit, 16,
-            "write_cube: unable to write file", false},
+            "write_cube: unable to write file"},
         // A data file that is a device, here one that is always full.
         fault_case {"scrambleIntoDevice", command::scramble, input::none, fault::device, 0,
-            "write_moves: unable to open file", false},
+            "write_moves: unable to open file"},
         fault_case {"scanFromDevice", command::scan, input::none, fault::device, 0,
-            "read_rgb_colors: unable to open file", false},
+            "read_rgb_colors: unable to open file"},
         fault_case {"patternFromDevice", command::pattern, input::none, fault::device, 0,
-            "read_moves: unable to open file", false},
+            "read_moves: unable to open file"},
         // A FIFO nobody writes or reads: refused at once instead of waited on.
         fault_case {"scrambleIntoFifo", command::scramble, input::none, fault::fifo, 0,
-            "write_moves: unable to open file", false},
+            "write_moves: unable to open file"},
         fault_case {"scanFromFifo", command::scan, input::none, fault::fifo, 0,
-            "read_rgb_colors: unable to open file", false},
+            "read_rgb_colors: unable to open file"},
         fault_case {"patternFromFifo", command::pattern, input::none, fault::fifo, 0,
-            "read_moves: unable to open file", false},
+            "read_moves: unable to open file"},
         fault_case {"scanFromDirectory", command::scan, input::none, fault::directory, 0,
-            "read_rgb_colors: unable to open file", false},
+            "read_rgb_colors: unable to open file"},
         fault_case {"patternFromDirectory", command::pattern, input::none, fault::directory, 0,
-            "read_moves: unable to open file", false}),
+            "read_moves: unable to open file"}),
     [](const testing::TestParamInfo<fault_case>& i) { return std::string(i.param.name); });
 
 TEST_F(Faults, FullLogIsReportedOnceAndServingGoesOn)
 {
-    // Detached, the daemon logs beside itself: there the log is a full card.
-    const std::string out = dir / out_fname;
-    ASSERT_EQ(symlink("/dev/full", out.c_str()), 0);
-    const pid_t starter
-        = procs.add(test_host::spawn(bin, {bin}, dir.path, dir / "starter.out", dir / "starter.err"));
-    ASSERT_GT(starter, 0);
-    int status = 0;
-    ASSERT_TRUE(wait_exit(starter, start_ms, status));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    for (pid_t p : test_host::processes_named(bin))
-        procs.add_other(p, bin);
+    // In the foreground the daemon logs where it was told: here a full card.
+    pid = procs.add(test_host::spawn(bin, {bin, "fg"}, dir.path, "/dev/full", dir / err_fname));
+    ASSERT_GT(pid, 0);
     ASSERT_EQ(send(command::ping, start_ms), response::done);
     put(dat_fname, "2\r4\r1\r3\r-1\r");
     ASSERT_EQ(send(command::pattern, cmd_ms), response::done);
@@ -250,15 +241,12 @@ TEST_F(Faults, FullLogIsReportedOnceAndServingGoesOn)
     ASSERT_EQ(send(command::ping, cmd_ms), response::done);
     const char* const report = "log: unable to write standard output\n";
     EXPECT_EQ(file(err_fname), report);
-    EXPECT_TRUE(std::filesystem::is_symlink(out));
 
     // An unrecognised command ends it, its error after the report.
-    const std::vector<pid_t> daemons = test_host::processes_named(bin);
-    ASSERT_EQ(daemons.size(), 1u);
     put(cmd_fname, "0\r");
-    for (int i = 0; i < 400 && command_word(daemons[0]) == bin; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    EXPECT_NE(command_word(daemons[0]), bin) << "still running";
+    int status = 0;
+    ASSERT_TRUE(wait_exit(pid, cmd_ms, status)) << "still running";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(file(err_fname), std::string(report) + "ERROR: unrecognised command\n");
 }
 

@@ -29,6 +29,7 @@ struct ps_case {
     const char* line;
     int pid; // -1: not a process line
     const char* cmd;
+    int cols = 4;
 };
 
 TEST(ParsePsLine, BrickAndDesktopLines)
@@ -40,8 +41,20 @@ TEST(ParsePsLine, BrickAndDesktopLines)
         {"  77 root      2000 SW<  ./lms2012 --arg", 77, "./lms2012"},
         {"  88 root      2000 SW<N ./lms2012", 88, "./lms2012"},
         {"   9 root      1234 S    lms2012\n", 9, "lms2012"},
-        // A four-column state takes blanks too: a plain name after one blank is cut.
-        {"9 root 1234 S lms2012", 9, "s2012"},
+        // The state is a word of any length: a plain name after one blank stays whole.
+        {"9 root 1234 S lms2012", 9, "lms2012"},
+        {"  812 root      2920 SNLsl ./lms2012 30", 812, "./lms2012"},
+        {"  812 root      2920 SNLsl./lms2012", 812, "./lms2012"},
+        // busybox's large virtual size, and a process named other than its argv[0].
+        {"    1 root      87m S<   /sbin/init", 1, "/sbin/init"},
+        {" 2526 root     2920 S    {sleep} ./lms2012 60", 2526, "./lms2012"},
+        {" 2526 root     2920 S    {sleep}", 2526, "{sleep}"},
+        // busybox's three columns.
+        {" 2526 root     {sleep} ./lms2012 60", 2526, "./lms2012", 2},
+        {"  123 root     ./lms2012", 123, "./lms2012", 2},
+        {"  124 root     0:00 ./lms2012", 124, "./lms2012", 3},
+        {"  125 root", -1, "", 2},
+        {"  PID USER     COMMAND", -1, "", 2},
         // A "." ends the state at once; what follows is the command word.
         {"5 root 100 R.x ./lms2012", 5, ".x"},
         {"  PID USER       VSZ STAT COMMAND\n", -1, ""},
@@ -65,13 +78,24 @@ TEST(ParsePsLine, BrickAndDesktopLines)
     for (const ps_case& c : cases) {
         SCOPED_TRACE(c.line);
         ps_entry e {};
-        const bool ok = parse_ps_line(c.line, e);
+        const bool ok = parse_ps_line(c.line, e, c.cols);
         EXPECT_EQ(ok, c.pid > 0);
         if (ok && c.pid > 0) {
             EXPECT_EQ(e.pid, c.pid);
             EXPECT_EQ(std::string(e.cmd, e.cmd_len), c.cmd);
         }
     }
+}
+
+TEST(ParsePsLine, HeaderColumns)
+{
+    EXPECT_EQ(ps_header_columns("  PID USER       VSZ STAT COMMAND\n"), 4);
+    EXPECT_EQ(ps_header_columns("PID   USER     COMMAND\n"), 2);
+    EXPECT_EQ(ps_header_columns("PID   USER     TIME  COMMAND\n"), 3);
+    EXPECT_EQ(ps_header_columns("    PID TTY          TIME CMD\n"), 3);
+    EXPECT_EQ(ps_header_columns("  123 root      1234 S    ./lms2012\n"), 0);
+    EXPECT_EQ(ps_header_columns("PID USER VSZ\n"), 0);
+    EXPECT_EQ(ps_header_columns("PIDS USER COMMAND\n"), 0);
 }
 
 TEST(FindPid, ExactCommandWordOnly)
