@@ -387,13 +387,17 @@ protected:
     }
 };
 
-TEST_F(Watched, ResponsesAreWhole)
+// The 1000 pings in four daemons of 250, side by side: each waits for the
+// 100 ms poll.
+class WatchedPings : public Watched, public testing::WithParamInterface<int> { };
+
+TEST_P(WatchedPings, ResponsesAreWhole)
 {
     command(command::ping);
     pid = start();
     ASSERT_EQ(robot_link::wait_response(dir.path, start_ms), response::done);
     watch({"2\r", "1\r"});
-    for (int i = 0; i < 1000; i++) {
+    for (int i = 0; i < 250; i++) {
         command(command::ping);
         ASSERT_EQ(robot_link::wait_response(dir.path, cmd_ms), response::done) << i;
     }
@@ -401,6 +405,8 @@ TEST_F(Watched, ResponsesAreWhole)
     watcher.join();
     EXPECT_EQ(bad, 0) << "seen: \"" << bad_text << "\"";
 }
+
+INSTANTIATE_TEST_SUITE_P(Quarters, WatchedPings, testing::Range(0, 4));
 
 TEST_F(Watched, CutResponsesAreNeverSeen)
 {
