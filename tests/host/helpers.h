@@ -489,6 +489,18 @@ protected:
         }
     }
 
+    // Log bytes belonging to earlier commands, for log_of_last.
+    size_t seen = 0;
+
+    // The log written for the last command, once its closing line is there.
+    std::string log_of_last(const char* closing)
+    {
+        const std::string log = wait_for("out.log", closing, seen, 5000);
+        std::string part = log.size() > seen ? log.substr(seen) : "";
+        seen = log.size();
+        return part;
+    }
+
     // The first whole line of the file that starts with `prefix` at or after
     // byte `from`, waiting at most timeout_ms for it: the daemon writes some
     // of its log lines after the response. Empty when none came in time.

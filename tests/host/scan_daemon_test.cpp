@@ -88,8 +88,6 @@ int count_of(const std::string& s, const std::string& what)
 
 class ScanDaemon : public test_host::daemon_case {
 protected:
-    size_t seen = 0; // log bytes belonging to earlier commands
-
     // Writes the sensor's readings of c as the scan and sends 6.
     int scan(const cube& c, uint32_t seed, const sensor_opts& o = {}, sensor_scan* out = nullptr)
     {
@@ -99,15 +97,6 @@ protected:
             *out = s;
         EXPECT_TRUE(sensor_write((dir / dat_fname).c_str(), s));
         return send(command::scan, scan_ms);
-    }
-
-    // The log written for the last command, once its closing line is there.
-    std::string log_of_last(const char* closing)
-    {
-        const std::string log = wait_for("out.log", closing, seen, 5000);
-        std::string part = log.size() > seen ? log.substr(seen) : "";
-        seen = log.size();
-        return part;
     }
 
     // Turns c by the move list in the data file; false when there is none.

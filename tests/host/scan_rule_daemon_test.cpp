@@ -37,19 +37,10 @@ void swap_readings(int i, int j)
 
 class ScanRule : public test_host::daemon_case {
 protected:
-    size_t seen = 0; // log bytes belonging to earlier commands
-
     int scan(const std::string& text)
     {
         put(dat_fname, text);
         return send(command::scan, scan_ms);
-    }
-    std::string log_of_last(const char* closing)
-    {
-        const std::string log = wait_for("out.log", closing, seen, 5000);
-        std::string part = log.size() > seen ? log.substr(seen) : "";
-        seen = log.size();
-        return part;
     }
 };
 
