@@ -3,6 +3,9 @@
 # build), `make brick` (the brick's binary), `make bench` and `make clean`.
 # The builds install what a fresh Debian machine lacks first.
 JOBS ?= $(shell nproc)
+# Tests at once in each suite: 8, or twice the cores on a smaller machine,
+# where the four suites' solves would otherwise crowd each other.
+CTEST_JOBS ?= $(shell n=$$(nproc); echo $$((n < 4 ? 2 * n : 8)))
 # Quiet builds: no "Entering directory" lines from the makes CMake runs.
 MAKEFLAGS += --no-print-directory
 BUILD ?= build
@@ -16,12 +19,15 @@ BRICK_CMAKE = cmake -S . -B $(BRICK) -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnue
 have_cross = command -v arm-linux-gnueabi-g++ >/dev/null 2>&1
 have_qemu = command -v qemu-arm >/dev/null 2>&1
 
-.PHONY: all deps build asan release brick brick-test run test format format-check bench clean
+.PHONY: all deps build asan release brick brick-build brick-test run test format format-check bench clean
 
 all: build
 
+# Once per make test (its suites' makes are told so).
 deps:
+ifndef DEPS_DONE
 	@bash cmake/install-deps.sh
+endif
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -44,23 +50,28 @@ brick: deps
 	arm-linux-gnueabi-strip -o dist/tqxsolver $(BRICK)/host/tqxsolver
 	@ls -l dist/tqxsolver
 
-# Unit tests of the brick build and whole daemon rounds, under qemu-arm.
-brick-test: deps
+# The brick build with its tests: unit tests and whole daemon rounds, run
+# under qemu-arm.
+brick-build: deps
 	@if ! $(have_cross) || ! $(have_qemu); then \
 		echo "SKIPPED: brick tests (arm-linux-gnueabi-g++ or qemu-arm missing; cmake/install-deps.sh installs them)"; \
 	else \
-		$(BRICK_CMAKE) >/dev/null && cmake --build $(BRICK) -j $(JOBS) && \
-		cd $(BRICK) && ctest -j $(JOBS) --output-on-failure; \
+		$(BRICK_CMAKE) >/dev/null && cmake --build $(BRICK) -j $(JOBS); \
 	fi
+
+brick-test: brick-build
+	@if $(have_cross) && $(have_qemu); then cd $(BRICK) && ctest -j $(CTEST_JOBS) --output-on-failure; fi
 
 run: build
 	bash robot/demo.sh $(BUILD)
 
-test: format-check build asan release
-	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
-	cd $(ASAN) && ctest -j $(JOBS) --output-on-failure
-	cd $(RELEASE) && ctest -j $(JOBS) --output-on-failure
-	$(MAKE) brick-test
+# The format check, then the four suites side by side (cmake/test.sh): each
+# builds with its share of JOBS and runs its tests with ctest -j CTEST_JOBS
+# (daemon tests mostly sleep: more than the cores), output in build.log and
+# test.log of its build directory; the summary names every failing test.
+test: deps
+	@bash cmake/test.sh $(JOBS) $(CTEST_JOBS) default:$(BUILD):build:BUILD asan:$(ASAN):asan:ASAN \
+		release:$(RELEASE):release:RELEASE brick:$(BRICK):brick-build:BRICK
 
 # The sources against .clang-format: every difference with its file and line.
 format-check: deps
