@@ -115,7 +115,7 @@ TEST_F(ScanSolve, LastTryFallsBackToFirstValidPieces)
 // Attempt 0 reads a valid cube, but not the one scanned; attempt 1 reads it
 // right. A first or second try is refused without a word from the reader,
 // and the cube holds attempt 0 for the cube report; the last try takes
-// attempt 0 as it always did.
+// attempt 0, the first valid one.
 TEST_F(ScanSolve, FirstTwoValidAttemptsDisagree)
 {
     write_scan(scan_ro);
@@ -183,10 +183,10 @@ TEST_F(ScanSolve, NoSecondValidAttempt)
     EXPECT_TRUE(same_cube(c, a13));
 }
 
-// Scans read right today, whose next fully valid attempt agrees: the same
-// line, the same cube, and the measures and classification tables of the
-// attempt taken, on every try.
-TEST_F(ScanSolve, AgreeingScansAreTakenAsBefore)
+// Scans read right, whose next fully valid attempt agrees with the first:
+// the first is taken on every try, with its line, its cube, and its
+// measures and classification tables left behind.
+TEST_F(ScanSolve, AgreeingScansTakeTheFirstValidAttemptOnEveryTry)
 {
     struct scan_case {
         const char* name;

@@ -253,7 +253,7 @@ TEST_F(Faults, FullLogIsReportedOnceAndServingGoesOn)
     EXPECT_EQ(file(err_fname), report);
     EXPECT_TRUE(std::filesystem::is_symlink(out));
 
-    // It ends as always, its error after the report.
+    // An unrecognised command ends it, its error after the report.
     const std::vector<pid_t> daemons = test_host::processes_named(bin);
     ASSERT_EQ(daemons.size(), 1u);
     put(cmd_fname, "0\r");

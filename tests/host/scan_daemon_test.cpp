@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -332,7 +333,7 @@ std::string joined(const std::vector<std::string>& lines)
 // and orange exchanged on four facelets) and attempt 1 the right one. The
 // first and second tries are refused: the cube report of attempt 0, its net,
 // the line naming the two attempts, the raw readings, "Scan error?". The
-// third takes attempt 0 and solves it, as it always did.
+// third takes attempt 0, the first valid one, and solves it.
 TEST_F(ScanDaemon, DoubtfulScanIsRefusedUntilTheLastTry)
 {
     solver_ready();
@@ -370,89 +371,96 @@ TEST_F(ScanDaemon, DoubtfulScanIsRefusedUntilTheLastTry)
     EXPECT_EQ(file("err.log"), "");
 }
 
-// Scans read right today: the log of the command and the answer are what
-// they always were ("Valid: %d" with the first fully valid attempt, the net,
-// "Moves: %d", "Solved", and moves that solve the cube scanned), on a first
-// try as on a third.
-TEST_F(ScanDaemon, RightScansAnswerAsBefore)
+struct right_scan {
+    const char* name;
+    int noise; // -1: ideal readings; -2: the attempt-13 fixture
+    uint32_t seed;
+};
+
+void PrintTo(const right_scan& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Scans read right: the log of the command is "Valid: %d" with the first
+// fully valid attempt, the net, "Moves: %d" and "Solved", and the moves
+// solve the cube scanned, on a first try as on a third. A daemon for each
+// scan, so the runner spreads them over its cores.
+class RightScans : public ScanDaemon, public testing::WithParamInterface<right_scan> { };
+
+TEST_P(RightScans, AreSolvedFromTheFirstValidAttemptOnAnyTry)
 {
     solver_ready();
-    struct scan_case {
-        const char* name;
-        int noise; // -1: ideal readings; -2: the attempt-13 fixture
-        uint32_t seed;
-    };
-    const scan_case cases[] = {
-        {"ideal readings", -1, 31},
-        {"noise-free sensor", 0, 32},
-        {"noise 1", 1, 33},
-        {"noise 2", 2, 34},
-        {"noise 3", 3, 35},
-        {"first valid at attempt 13", -2, 0},
-    };
+    const right_scan& sc = GetParam();
+    cube truth = host_side::cube_of(host_side::random_moves(sc.seed));
+    std::string text;
+    if (sc.noise == -2) {
+        truth = cube_of(scan_13_cube);
+        text = scan_13;
+        load_text(scan_13);
+    } else {
+        sensor_scan s;
+        if (sc.noise == -1) {
+            load_readings(truth);
+            for (int i = 0; i < 54; i++) {
+                s.raw[3 * i] = r[i];
+                s.raw[3 * i + 1] = g[i];
+                s.raw[3 * i + 2] = b[i];
+            }
+        } else {
+            sensor_opts o;
+            o.noise = sc.noise;
+            sensor_read(truth, sc.seed, o, s);
+            for (int i = 0; i < 54; i++) {
+                r[i] = s.raw[3 * i];
+                g[i] = s.raw[3 * i + 1];
+                b[i] = s.raw[3 * i + 2];
+            }
+        }
+        for (int i = 0; i < 162; i++)
+            text += std::to_string(s.raw[i]) + "\r\n";
+    }
+    prepare_scan();
+    cube ref, next;
+    const int a = fully_valid_from(0, ref);
+    ASSERT_GE(a, 0);
+    ASSERT_TRUE(same_facelets(ref, truth));
+    ASSERT_GT(fully_valid_from(a + 1, next), a);
+    ASSERT_TRUE(same_cube(next, ref));
+
     ASSERT_GT(start_with_vm(start_ms), 0);
     seen = file("out.log").size(); // the start-up
-    for (const scan_case& sc : cases)
-        for (int tries = 1; tries <= 3; tries += 2) {
-            SCOPED_TRACE(std::string(sc.name) + ", try " + std::to_string(tries));
-            cube truth = host_side::cube_of(host_side::random_moves(sc.seed));
-            std::string text;
-            if (sc.noise == -2) {
-                truth = cube_of(scan_13_cube);
-                text = scan_13;
-                load_text(scan_13);
-            } else {
-                sensor_scan s;
-                if (sc.noise == -1) {
-                    load_readings(truth);
-                    for (int i = 0; i < 54; i++) {
-                        s.raw[3 * i] = r[i];
-                        s.raw[3 * i + 1] = g[i];
-                        s.raw[3 * i + 2] = b[i];
-                    }
-                } else {
-                    sensor_opts o;
-                    o.noise = sc.noise;
-                    sensor_read(truth, sc.seed, o, s);
-                    for (int i = 0; i < 54; i++) {
-                        r[i] = s.raw[3 * i];
-                        g[i] = s.raw[3 * i + 1];
-                        b[i] = s.raw[3 * i + 2];
-                    }
-                }
-                for (int i = 0; i < 162; i++)
-                    text += std::to_string(s.raw[i]) + "\r\n";
-            }
-            prepare_scan();
-            cube ref, next;
-            const int a = fully_valid_from(0, ref);
-            ASSERT_GE(a, 0);
-            ASSERT_TRUE(same_facelets(ref, truth));
-            ASSERT_GT(fully_valid_from(a + 1, next), a);
-            ASSERT_TRUE(same_cube(next, ref));
-            // A third try: two scans refused first (a blank one each time).
-            for (int k = 1; k < tries; k++) {
-                std::string zeros;
-                for (int i = 0; i < 162; i++)
-                    zeros += "0\r";
-                put(dat_fname, zeros);
-                ASSERT_EQ(send(command::scan, scan_ms), response::cube_report);
-                log_of_last("Scan error?\n");
-            }
-            put(dat_fname, text);
-            ASSERT_EQ(send(command::scan, scan_ms), response::moves);
-            std::vector<host_side::move> moves;
-            std::string why;
-            ASSERT_TRUE(host_side::read_move_list(file(dat_fname), moves, why)) << why;
-            cube c = truth;
-            host_side::apply_moves(c, moves);
-            EXPECT_TRUE(c.solved());
-            EXPECT_EQ(log_of_last("Solved\n"),
-                "Valid: " + std::to_string(a) + "\n" + display_of(ref)
-                    + "Moves: " + std::to_string(moves.size()) + "\nSolved\n");
+    for (int tries = 1; tries <= 3; tries += 2) {
+        SCOPED_TRACE("try " + std::to_string(tries));
+        // A third try: two scans refused first (a blank one each time).
+        for (int k = 1; k < tries; k++) {
+            std::string zeros;
+            for (int i = 0; i < 162; i++)
+                zeros += "0\r";
+            put(dat_fname, zeros);
+            ASSERT_EQ(send(command::scan, scan_ms), response::cube_report);
+            log_of_last("Scan error?\n");
         }
+        put(dat_fname, text);
+        ASSERT_EQ(send(command::scan, scan_ms), response::moves);
+        std::vector<host_side::move> moves;
+        std::string why;
+        ASSERT_TRUE(host_side::read_move_list(file(dat_fname), moves, why)) << why;
+        cube c = truth;
+        host_side::apply_moves(c, moves);
+        EXPECT_TRUE(c.solved());
+        EXPECT_EQ(log_of_last("Solved\n"),
+            "Valid: " + std::to_string(a) + "\n" + display_of(ref) + "Moves: " + std::to_string(moves.size())
+                + "\nSolved\n");
+    }
     EXPECT_EQ(file("err.log"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Scans, RightScans,
+    testing::Values(right_scan {"idealReadings", -1, 31}, right_scan {"noiseFreeSensor", 0, 32},
+        right_scan {"noise1", 1, 33}, right_scan {"noise2", 2, 34}, right_scan {"noise3", 3, 35},
+        right_scan {"firstValidAtAttempt13", -2, 0}),
+    [](const testing::TestParamInfo<right_scan>& i) { return std::string(i.param.name); });
 
 // 200 seeded cubes at noise 2 scanned by the stand-in robot, which tilts the
 // cube and scans again after a scan error: no answer 3 leaves a cube
