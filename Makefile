@@ -3,7 +3,9 @@
 # build), `make brick` (the brick's binary), `make bench` and `make clean`.
 # The builds install what a fresh Debian machine lacks first.
 JOBS ?= $(shell nproc)
-CTEST_JOBS ?= 8
+# Tests at once in each suite: 8, or twice the cores on a smaller machine,
+# where the four suites' solves would otherwise crowd each other.
+CTEST_JOBS ?= $(shell n=$$(nproc); echo $$((n < 4 ? 2 * n : 8)))
 # Quiet builds: no "Entering directory" lines from the makes CMake runs.
 MAKEFLAGS += --no-print-directory
 BUILD ?= build

@@ -22,7 +22,7 @@ unset MAKEFLAGS MAKELEVEL MFLAGS
 secs() { date +%s; }
 
 # One suite: the build, then its tests; the outcome in DIR/suite.status as
-# "built SECONDS", then "tested SECONDS STATUS" or "skipped".
+# "built SECONDS tested SECONDS STATUS", "build-failed SECONDS" or "skipped".
 suite() {
     local name=$1 dir=$2 target=$3 var=$4 t0 t1 t2 status
     mkdir -p "$dir"
@@ -86,7 +86,7 @@ for s in "${suites[@]}"; do
             printf '%-8s %s\n' "$name" "FAILED: $nfail of $ntests tests (build $a s, tests $c s), output in $dir/test.log"
             # ctest's list: "	 88 - Faults.PidThatChanged... (Failed)"
             sed -n '/^The following tests FAILED:/,/^Errors while running/p' "$dir/test.log" \
-                | sed -n 's/^[[:space:]]*[0-9]* - /    /p' | sed "s/^    /    $name: /"
+                | sed -n "s/^[[:space:]]*[0-9]* - \(.*\)/    $name: \1/p" | sed 's/  # GetParam() = .* (/ (/'
         fi
         ;;
     build-failed)

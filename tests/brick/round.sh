@@ -101,11 +101,13 @@ start_copy() {
     ) || fail "the starting process did not exit with 0"
 }
 
+# Waits below are bounded at 30 s: only a hang reaches that, also on a
+# loaded machine.
 old=""
 if [ -n "$checked" ]; then
     # A running copy for the logged one to stop, so that path is logged too.
     start_copy
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         old=$(daemon_pid)
         [ -n "$old" ] && break
         sleep 0.1
@@ -115,7 +117,7 @@ fi
 
 t0=$(date +%s%N)
 start_copy "${strace_opts[@]}"
-for _ in $(seq 50); do
+for _ in $(seq 300); do
     pid=$(daemon_pid)
     [ -n "$pid" ] && [ "$pid" != "$old" ] && break
     pid=""
@@ -145,7 +147,7 @@ fi
 [ ! -s "$dir/tqx_err.rtf" ] || fail "errors logged"
 
 kill -HUP "$pid"
-for _ in $(seq 50); do
+for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done

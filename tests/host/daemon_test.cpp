@@ -17,10 +17,11 @@ using test_host::children;
 using test_host::running;
 using test_host::wait_exit;
 
-// Start-up takes a second (and the look-ups of the process list): bounded,
-// generous waits that still end a broken test quickly.
-constexpr int start_ms = 15000;
-constexpr int exit_ms = 10000;
+// Start-up takes a second (and the look-ups of the process list, and the
+// breadth table): bounded waits, reached by a hang, generous for a loaded
+// machine.
+constexpr int start_ms = 60000;
+constexpr int exit_ms = 30000;
 
 class Daemon : public test_host::daemon_case {
 protected:
@@ -240,8 +241,9 @@ TEST_F(Daemon, RobotSendsPatternAndPing)
 {
     pid = start();
     ASSERT_GT(pid, 0);
-    const pid_t robot = procs.add(test_host::spawn(
-        TQX_ROBOT, {"tqxrobot", dir.path, "pattern", "R U R' U2"}, "", dir / "robot.out", dir / "robot.err"));
+    const pid_t robot
+        = procs.add(test_host::spawn(TQX_ROBOT, {"tqxrobot", "-t", "60", dir.path, "pattern", "R U R' U2"},
+            "", dir / "robot.out", dir / "robot.err"));
     ASSERT_GT(robot, 0);
     int status = 0;
     ASSERT_TRUE(wait_exit(robot, start_ms + 5000, status));
@@ -255,7 +257,7 @@ TEST_F(Daemon, RobotSendsPatternAndPing)
     EXPECT_EQ(wait_for_line("out.log", "Pattern length:", 0, start_ms), "Pattern length: 4");
 
     const pid_t ping = procs.add(test_host::spawn(
-        TQX_ROBOT, {"tqxrobot", dir.path, "ping"}, "", dir / "robot.out", dir / "robot.err"));
+        TQX_ROBOT, {"tqxrobot", "-t", "60", dir.path, "ping"}, "", dir / "robot.out", dir / "robot.err"));
     ASSERT_TRUE(wait_exit(ping, exit_ms, status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file("robot.err");
     EXPECT_EQ(file("robot.out").rfind("sent: 2 (ping)\nresponse: 1 (done)\ntime: ", 0), 0u)

@@ -22,9 +22,10 @@ using test_host::command_word;
 using test_host::nice_of;
 using test_host::wait_exit;
 
-// Bounds of waits only; the sanitizer build and the emulator are slow.
-constexpr int start_ms = 60000;
-constexpr int cmd_ms = 30000;
+// Bounds of waits only, reached by a hang: on a loaded machine the sanitizer
+// build and the emulator are many times slower.
+constexpr int start_ms = 120000;
+constexpr int cmd_ms = 120000;
 
 class Faults : public test_host::daemon_case {
 protected:

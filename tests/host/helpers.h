@@ -495,7 +495,7 @@ protected:
     // The log written for the last command, once its closing line is there.
     std::string log_of_last(const char* closing)
     {
-        const std::string log = wait_for("out.log", closing, seen, 5000);
+        const std::string log = wait_for("out.log", closing, seen, 120000);
         std::string part = log.size() > seen ? log.substr(seen) : "";
         seen = log.size();
         return part;

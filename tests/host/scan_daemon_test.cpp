@@ -23,10 +23,12 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-// The first command waits for the start-up (the breadth table, slower under
-// the sanitizers); a solve has 3 s of processor time.
-constexpr int start_ms = 60000;
-constexpr int scan_ms = 30000;
+// Bounds of waits only, reached by a hang. The first command waits for the
+// start-up (the breadth table); a solve has 3 s of processor time, which on
+// a loaded machine, under the sanitizers or the emulator, takes many times
+// that on the wall clock.
+constexpr int start_ms = 120000;
+constexpr int scan_ms = 120000;
 
 // The letter the classification gives each colour of the sensor model.
 constexpr char sensor_letter[6] = {'w', 'r', 'o', 'y', 'g', 'b'}; // sensor_colour order
@@ -183,7 +185,7 @@ TEST_F(ScanDaemon, RobotScansToThePatternAndBack)
 {
     ASSERT_GT(start_with_vm(start_ms), 0);
     auto robot = [&](std::vector<std::string> args, int& status) {
-        args.insert(args.begin(), {"tqxrobot", "-t", "60", dir.path});
+        args.insert(args.begin(), {"tqxrobot", "-t", "120", dir.path});
         const pid_t p
             = procs.add(test_host::spawn(TQX_ROBOT, args, "", dir / "robot.out", dir / "robot.err"));
         EXPECT_GT(p, 0);
@@ -462,7 +464,7 @@ TEST_P(RobotRescans, NoWrongSolve)
     for (int seed = 1 + n * GetParam(); seed <= n + n * GetParam(); seed++) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::vector<std::string> args
-            = {"tqxrobot", "-t", "60", dir.path, "scan", "--seed", std::to_string(seed), "--noise", "2"};
+            = {"tqxrobot", "-t", "120", dir.path, "scan", "--seed", std::to_string(seed), "--noise", "2"};
         const pid_t p
             = procs.add(test_host::spawn(TQX_ROBOT, args, "", dir / "robot.out", dir / "robot.err"));
         ASSERT_GT(p, 0);

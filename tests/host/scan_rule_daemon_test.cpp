@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int start_ms = 60000;
-constexpr int scan_ms = 30000;
+constexpr int start_ms = 120000;
+constexpr int scan_ms = 120000;
 
 // The readings in r, g, b in the robot's format.
 std::string readings_text()

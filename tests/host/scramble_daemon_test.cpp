@@ -13,7 +13,10 @@
 
 namespace {
 
-constexpr int start_ms = 15000;
+// A bound of waits only, reached by a hang: on a loaded machine a solve of
+// 3 s of processor time, under the sanitizers or the emulator, takes many
+// times that on the wall clock.
+constexpr int start_ms = 120000;
 
 using test_host::nice_of;
 

@@ -23,8 +23,10 @@ using test_host::wait_exit;
 
 // Bounds of waits only; the sanitizer build and the emulator are slow.
 constexpr int start_ms = 60000;
-constexpr int cmd_ms = 10000;
-constexpr int stuck_start_ms = 20000; // a start beside a copy that will not stop
+constexpr int cmd_ms = 30000;
+// A start beside a copy that will not stop: about 8 s of SIGHUPs and waiting
+// for SIGKILL to work; the rest is for a loaded machine.
+constexpr int stuck_start_ms = 40000;
 
 class Startup : public test_host::daemon_case {
 protected:

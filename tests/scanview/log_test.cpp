@@ -12,8 +12,11 @@ namespace {
 
 using namespace page_test;
 
-constexpr int start_ms = 60000; // the start-up builds the breadth table (slower under the sanitizers)
-constexpr int scan_ms = 30000;
+// Bounds of waits only, reached by a hang: the start-up builds the breadth
+// table, a solve has 3 s of processor time, and a loaded machine makes both
+// many times longer under the sanitizers.
+constexpr int start_ms = 120000;
+constexpr int scan_ms = 120000;
 
 class DaemonLog : public test_host::daemon_case {
 protected:
@@ -47,7 +50,8 @@ TEST_F(DaemonLog, APagePerScanWhoseReadingsTheLogHolds)
     ASSERT_EQ(scan(bad1.s), response::cube_report);
     ASSERT_EQ(scan(good.s), response::moves);
     ASSERT_EQ(scan(bad2.s), response::cube_report);
-    const std::string log = wait_for("out.log", "Scan error?\n", file("out.log").rfind("Moves: ") + 1, 5000);
+    const std::string log
+        = wait_for("out.log", "Scan error?\n", file("out.log").rfind("Moves: ") + 1, scan_ms);
     std::ofstream(dir / "tqx_out.rtf", std::ios::binary) << log;
 
     std::filesystem::create_directories(dir / "pages");
