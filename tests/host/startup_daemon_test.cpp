@@ -374,11 +374,16 @@ protected:
             }
         });
     }
-    void TearDown() override
+    void unwatch()
     {
         done = true;
         if (watcher.joinable())
             watcher.join();
+        done = false;
+    }
+    void TearDown() override
+    {
+        unwatch();
         Startup::TearDown();
     }
     // The robot's side written as the daemon writes: whole, by a rename.
@@ -403,8 +408,7 @@ TEST_P(WatchedPings, ResponsesAreWhole)
         command(command::ping);
         ASSERT_EQ(robot_link::wait_response(dir.path, cmd_ms), response::done) << i;
     }
-    done = true;
-    watcher.join();
+    unwatch();
     EXPECT_EQ(bad, 0) << "seen: \"" << bad_text << "\"";
 }
 
@@ -413,16 +417,17 @@ INSTANTIATE_TEST_SUITE_P(Quarters, WatchedPings, testing::Range(0, 4));
 TEST_F(Watched, CutResponsesAreNeverSeen)
 {
     command(command::ping);
-    watch({"2\r"});
     for (int round = 0; round < 5; round++) {
+        // Watched from after the spawn: a process with threads can hang in
+        // fork under the emulator. The daemon reads no command for a second.
         pid = procs.add(test_host::spawn(bin, {bin, "fg"}, dir.path, "/dev/null", "/dev/null", false, 1));
         ASSERT_GT(pid, 0);
+        watch({"2\r"});
         int status = 0;
         ASSERT_TRUE(wait_exit(pid, start_ms, status));
+        unwatch();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     }
-    done = true;
-    watcher.join();
     EXPECT_EQ(bad, 0) << "seen: \"" << bad_text << "\"";
     EXPECT_EQ(file(cmd_fname), "2\r");
     EXPECT_FALSE(exists(rsp_fname));
