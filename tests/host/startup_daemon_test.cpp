@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -358,11 +360,28 @@ protected:
     std::string bad_text;
     std::thread watcher;
 
-    void watch(const std::vector<std::string>& allowed)
+    // Reads the command file over and over until unwatch(), counting every
+    // content not in `allowed`. With `on_change`, it reads in bursts of 3 ms
+    // from each change in the directory (a write, a rename) instead of all
+    // the time, so a long watch does not take a core from the other tests.
+    void watch(const std::vector<std::string>& allowed, bool on_change = false)
     {
-        watcher = std::thread([this, allowed] {
+        const int in = on_change ? inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
+        if (in >= 0)
+            inotify_add_watch(in, dir.path.c_str(), IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+        ASSERT_EQ(on_change, in >= 0) << "inotify";
+        watcher = std::thread([this, allowed, in] {
             const std::string f = dir / cmd_fname;
+            auto burst_end = std::chrono::steady_clock::now();
             while (!done) {
+                if (in >= 0 && std::chrono::steady_clock::now() >= burst_end) {
+                    pollfd p = {in, POLLIN, 0};
+                    if (poll(&p, 1, 50) <= 0)
+                        continue;
+                    char events[4096];
+                    while (read(in, events, sizeof events) > 0) { }
+                    burst_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+                }
                 std::string s;
                 if (!robot_link::read_file(f, s))
                     continue;
@@ -372,6 +391,8 @@ protected:
                 if (!ok && bad++ == 0)
                     bad_text = s;
             }
+            if (in >= 0)
+                close(in);
         });
     }
     void unwatch()
@@ -403,7 +424,7 @@ TEST_P(WatchedPings, ResponsesAreWhole)
     command(command::ping);
     pid = start();
     ASSERT_EQ(robot_link::wait_response(dir.path, start_ms), response::done);
-    watch({"2\r", "1\r"});
+    watch({"2\r", "1\r"}, true);
     for (int i = 0; i < 250; i++) {
         command(command::ping);
         ASSERT_EQ(robot_link::wait_response(dir.path, cmd_ms), response::done) << i;
