@@ -489,6 +489,37 @@ protected:
         }
     }
 
+    // Turns c by the move list in the data file: the number of moves, or -1
+    // (with a failure) when the file holds none.
+    int apply_answer(cube& c) const
+    {
+        std::vector<robot_link::move> moves;
+        std::string why;
+        if (!robot_link::read_move_list(file(dat_fname), moves, why)) {
+            ADD_FAILURE() << why;
+            return -1;
+        }
+        robot_link::apply_moves(c, moves);
+        return int(moves.size());
+    }
+
+    // Runs the stand-in robot (`robot`, with args) to its end: its output,
+    // once it has exited 0 without finding its cube unsolved (a failure
+    // otherwise).
+    std::string robot_run(const char* robot, const std::vector<std::string>& args, int timeout_ms)
+    {
+        const pid_t p = procs.add(spawn(robot, args, "", dir / "robot.out", dir / "robot.err"));
+        int status = -1;
+        if (p <= 0 || !wait_exit(p, timeout_ms, status)) {
+            ADD_FAILURE() << "the robot did not run to its end";
+            return "";
+        }
+        const std::string out = file("robot.out");
+        EXPECT_EQ(out.find("result: not solved"), std::string::npos) << out;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << file("robot.err");
+        return out;
+    }
+
     // Log bytes belonging to earlier commands, for log_of_last.
     size_t seen = 0;
 

@@ -101,19 +101,6 @@ protected:
         return send(command::scan, scan_ms);
     }
 
-    // Turns c by the move list in the data file; false when there is none.
-    bool apply_answer(cube& c)
-    {
-        std::vector<robot_link::move> moves;
-        std::string why;
-        if (!robot_link::read_move_list(file(dat_fname), moves, why)) {
-            ADD_FAILURE() << why;
-            return false;
-        }
-        robot_link::apply_moves(c, moves);
-        return true;
-    }
-
     // The cube report in the data file after a response 7.
     void expect_report(const char* when)
     {
@@ -166,7 +153,7 @@ TEST_P(RandomScans, EndSolved)
         const std::vector<robot_link::move> made = robot_link::random_moves(seed);
         cube c = robot_link::cube_of(made);
         ASSERT_EQ(scan(c, seed), 3);
-        ASSERT_TRUE(apply_answer(c));
+        ASSERT_GE(apply_answer(c), 0);
         EXPECT_TRUE(c.solved()) << robot_link::format_moves(made);
         const std::string log = log_of_last("Solved\n");
         EXPECT_EQ(count_of(log, "\nSolved\n"), 1) << log;
@@ -203,7 +190,7 @@ TEST_F(ScanDaemon, RobotScansToThePatternAndBack)
     EXPECT_NE(out.find("\nresult: in the pattern state\ntime: "), std::string::npos) << out;
     // The same check here: the scanned cube turned by the list is the pattern.
     cube c = robot_link::cube_of(robot_link::random_moves(11));
-    ASSERT_TRUE(apply_answer(c));
+    ASSERT_GE(apply_answer(c), 0);
     std::vector<robot_link::move> p;
     std::string why;
     ASSERT_TRUE(robot_link::parse_moves(pattern, p, why));
@@ -266,7 +253,7 @@ TEST_F(ScanDaemon, ThirdBadScanIsRepairedByVoting)
     o.swap_b = swaps[2][1];
     ASSERT_EQ(scan(x, 9, o, &s), 3) << wait_for("out.log", "Scan error?", seen, 3000).substr(seen);
     cube c = x;
-    ASSERT_TRUE(apply_answer(c));
+    ASSERT_GE(apply_answer(c), 0);
     EXPECT_TRUE(c.solved());
     std::string log = log_of_last("Solved\n");
     // The scan, then the history (newest, middle, oldest), then the repaired
@@ -351,9 +338,9 @@ TEST_F(ScanDaemon, DoubtfulScanIsRefusedUntilTheLastTry)
     put(dat_fname, scan_ro);
     ASSERT_EQ(send(command::scan, scan_ms), response::moves);
     cube c = wrong, scanned = cube_of(scan_ro_cube);
-    ASSERT_TRUE(apply_answer(c));
+    ASSERT_GE(apply_answer(c), 0);
     EXPECT_FALSE(c.solved());
-    ASSERT_TRUE(apply_answer(scanned));
+    ASSERT_GE(apply_answer(scanned), 0);
     EXPECT_TRUE(scanned.solved());
     const std::string log = log_of_last("Solved\n");
     EXPECT_EQ(log.substr(0, 9), "Valid: 1\n") << log;
@@ -432,14 +419,12 @@ TEST_P(RightScans, AreSolvedFromTheFirstValidAttemptOnAnyTry)
         }
         put(dat_fname, text);
         ASSERT_EQ(send(command::scan, scan_ms), response::moves);
-        std::vector<robot_link::move> moves;
-        std::string why;
-        ASSERT_TRUE(robot_link::read_move_list(file(dat_fname), moves, why)) << why;
         cube c = truth;
-        robot_link::apply_moves(c, moves);
+        const int n_moves = apply_answer(c);
+        ASSERT_GE(n_moves, 0);
         EXPECT_TRUE(c.solved());
         EXPECT_EQ(log_of_last("Solved\n"),
-            "Valid: " + std::to_string(a) + "\n" + display_of(ref) + "Moves: " + std::to_string(moves.size())
+            "Valid: " + std::to_string(a) + "\n" + display_of(ref) + "Moves: " + std::to_string(n_moves)
                 + "\nSolved\n");
     }
     EXPECT_EQ(file("err.log"), "");
@@ -465,14 +450,7 @@ TEST_P(RobotRescans, NoWrongSolve)
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::vector<std::string> args
             = {"tqxrobot", "-t", "120", dir.path, "scan", "--seed", std::to_string(seed), "--noise", "2"};
-        const pid_t p
-            = procs.add(test_host::spawn(TQX_ROBOT, args, "", dir / "robot.out", dir / "robot.err"));
-        ASSERT_GT(p, 0);
-        int status = -1;
-        ASSERT_TRUE(test_host::wait_exit(p, 3 * start_ms, status));
-        const std::string out = file("robot.out");
-        EXPECT_EQ(out.find("result: not solved"), std::string::npos) << out;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << file("robot.err");
+        const std::string out = robot_run(TQX_ROBOT, args, 3 * start_ms);
         EXPECT_NE(out.find("\nresponse: 3 (move list)\n"), std::string::npos) << out;
         const int rescans = count_of(out, "\nrescan ");
         EXPECT_EQ(count_of(out, "\nresponse: 7 "), rescans) << out;

@@ -123,11 +123,8 @@ TEST_F(ScanRule, WrongPairIsRefusedThenOutvoted)
     ASSERT_EQ(scan(scan_25), response::moves);
     const std::string log = log_of_last("Solved\n");
     EXPECT_EQ(log.substr(0, 10), "Valid: 25\n") << log;
-    std::vector<robot_link::move> moves;
-    std::string why;
-    ASSERT_TRUE(robot_link::read_move_list(file(dat_fname), moves, why)) << why;
     cube c = cube_of(scan_25_cube);
-    robot_link::apply_moves(c, moves);
+    ASSERT_GE(apply_answer(c), 0);
     EXPECT_TRUE(c.solved());
     EXPECT_EQ(file("err.log"), "");
 }
@@ -150,11 +147,8 @@ TEST_F(ScanRule, RenamedRedAndOrangeIsTakenAtOnce)
     seen = file("out.log").size();
     ASSERT_EQ(scan(readings_text()), response::moves);
     EXPECT_EQ(log_of_last("Solved\n").substr(0, 9), "Valid: 0\n");
-    std::vector<robot_link::move> moves;
-    std::string why;
-    ASSERT_TRUE(robot_link::read_move_list(file(dat_fname), moves, why)) << why;
     cube c = truth;
-    robot_link::apply_moves(c, moves);
+    ASSERT_GE(apply_answer(c), 0);
     EXPECT_TRUE(c.solved());
 }
 
@@ -173,14 +167,7 @@ TEST_P(SameReadingRescans, NoWrongSolve)
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::vector<std::string> args = {"tqxrobot", "-t", "60", dir.path, "scan", "--seed",
             std::to_string(seed), "--noise", "2", "--rescan", "same"};
-        const pid_t p
-            = procs.add(test_host::spawn(TQX_ROBOT, args, "", dir / "robot.out", dir / "robot.err"));
-        ASSERT_GT(p, 0);
-        int status = -1;
-        ASSERT_TRUE(test_host::wait_exit(p, 3 * start_ms, status));
-        const std::string out = file("robot.out");
-        EXPECT_EQ(out.find("result: not solved"), std::string::npos) << out;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << file("robot.err");
+        const std::string out = robot_run(TQX_ROBOT, args, 3 * start_ms);
         if (seed == 38) {
             EXPECT_NE(out.find("\nsent: 6 (scan 3 of 3, readings as before)\n"), std::string::npos) << out;
             EXPECT_NE(out.find("\nresult: solved\n"), std::string::npos) << out;

@@ -78,10 +78,7 @@ protected:
         sensor_read(c, seed, sensor_opts(), s);
         ASSERT_TRUE(sensor_write((dir / dat_fname).c_str(), s));
         ASSERT_EQ(send(command::scan, cmd_ms), response::moves);
-        std::vector<robot_link::move> moves;
-        std::string why;
-        ASSERT_TRUE(robot_link::read_move_list(file(dat_fname), moves, why)) << why;
-        robot_link::apply_moves(c, moves);
+        ASSERT_GE(apply_answer(c), 0);
         EXPECT_TRUE(c.solved());
     }
 };
