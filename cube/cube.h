@@ -96,6 +96,9 @@ struct cube {
     // after a turn of f, or after its opposite face when that has the higher
     // number (looking back over a lower-numbered opposite turn).
     bool move_ok(int f) const;
+    // The faces move_ok allows, bit f for face f: one look at the last turn,
+    // and the general rule only for the face opposite it.
+    unsigned faces_ok() const;
 };
 
 // Inline: the searches ask it for every face at every node.
@@ -112,6 +115,21 @@ inline bool cube::move_ok(int f) const
         // the lower-numbered opposite face: look at the turn before it
     }
     return true;
+}
+
+inline unsigned cube::faces_ok() const
+{
+    if (mv_n == 0)
+        return 0x3Fu;
+    const int a = mv_f[mv_n - 1];
+    CHECK_FACE(a);
+    const int o = opposite(a);
+    // After a turn of a, the adjacent faces are allowed and a is not; its
+    // opposite only when it has the higher number and the turn before allows it.
+    unsigned ok = 0x3Fu & ~(1u << a) & ~(1u << o);
+    if (o > a && move_ok(o))
+        ok |= 1u << o;
+    return ok;
 }
 
 // Inline: the searches record a move at every node and every stage move.

@@ -236,17 +236,22 @@ template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigne
             gm[f][t] = uint8_t(gm[f][t] | 1u << k);
         }
     }
-    for (; proposed != 0; proposed &= proposed - 1) { // each proposed face f, in order
+    // An allowed face's first turn always makes a new entry (the move-order
+    // rule), which its later turns replace and which goes with the face: the
+    // entry is written in place, as add_move would leave it.
+    const int n = w.mv_n;
+    CHECK(n < cube::max_moves);
+    for (proposed &= w.faces_ok(); proposed != 0; proposed &= proposed - 1) { // each allowed face f, in order
         const int f = __builtin_ctz(proposed);
-        if (!w.move_ok(f))
-            continue;
         bool stop = false;
         int rp = 0; // quarter turns of f so far
+        w.mv_f[n] = f;
+        w.mv_n = n + 1;
         for (int t = 0; t < n_turns && !stop; t++) {
             unsigned g = gm[f][t];
             if (g == 0)
                 continue;
-            w.add_move(f, t + 1 - rp);
+            w.mv_r[n] = reduce_turn(t + 1);
             rp = t + 1;
             const pieces q = turned(p, move_code(f, t + 1));
             if constexpr (!Last) {
@@ -276,7 +281,7 @@ template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigne
             stop = stop_rule(holder.mv_n, holder.deadline, holder.stop_first, deadline_clock);
         }
         CHECK(0 < rp && rp < 4);
-        w.add_move(f, 4 - rp);
+        w.mv_n = n;
         if (stop)
             return true;
     }

@@ -443,6 +443,18 @@ TEST_F(Search, MoveOrderRule)
             c.add_move(f, 1);
         EXPECT_EQ(c.move_ok(r.f), r.ok) << r.f;
     }
+    // The one-look mask gives the rule's answer for every face after every
+    // list of up to three turns (merged or not, as add_move leaves them).
+    for (int code = 0; code < 6 * 6 * 6 * 4; code++) {
+        cube c;
+        const int n = code / 216;
+        for (int k = 0, x = code % 216; k < n; k++, x /= 6)
+            c.add_move(x % 6, 1);
+        unsigned want = 0;
+        for (int f = 0; f < 6; f++)
+            want |= c.move_ok(f) ? 1u << f : 0u;
+        EXPECT_EQ(c.faces_ok(), want) << code;
+    }
 }
 
 TEST_F(Search, BeforeStartUp)
