@@ -101,7 +101,7 @@ struct cube {
     unsigned faces_ok() const;
 };
 
-// Inline: the searches ask it for every face at every node.
+// Inline: faces_ok asks it at every node of the searches.
 inline bool cube::move_ok(int f) const
 {
     CHECK_FACE(f);

@@ -184,8 +184,9 @@ bool free_moves(search& st, const pieces& p, int d)
     const bool sym = n0 == 0 && w.symmetric();
     if (remaining <= btab::max_depth)
         return guided_moves(st, p, remaining, sym ? 1u : all_groups);
+    const unsigned ok = w.faces_ok(); // each face's turns leave the list as they found it
     for (int f = sym ? 5 : 0; f < 6; f++) {
-        if (!w.move_ok(f))
+        if (!(ok >> f & 1))
             continue;
         const int n = n0 + 1; // the list with this face's entry
         int q = sym ? 3 : 1; // quarter turns so far: +1, 2, -1 (sym: -1 only)

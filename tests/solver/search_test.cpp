@@ -445,16 +445,16 @@ TEST_F(Search, MoveOrderRule)
     }
     // The one-look mask gives the rule's answer for every face after every
     // list of up to three turns (merged or not, as add_move leaves them).
-    for (int code = 0; code < 6 * 6 * 6 * 4; code++) {
-        cube c;
-        const int n = code / 216;
-        for (int k = 0, x = code % 216; k < n; k++, x /= 6)
-            c.add_move(x % 6, 1);
-        unsigned want = 0;
-        for (int f = 0; f < 6; f++)
-            want |= c.move_ok(f) ? 1u << f : 0u;
-        EXPECT_EQ(c.faces_ok(), want) << code;
-    }
+    for (int n = 0, lists = 1; n <= 3; n++, lists *= 6)
+        for (int code = 0; code < lists; code++) {
+            cube c;
+            for (int k = 0, x = code; k < n; k++, x /= 6)
+                c.add_move(x % 6, 1);
+            unsigned want = 0;
+            for (int f = 0; f < 6; f++)
+                want |= c.move_ok(f) ? 1u << f : 0u;
+            EXPECT_EQ(c.faces_ok(), want) << n << " turns, code " << code;
+        }
 }
 
 TEST_F(Search, BeforeStartUp)
