@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-# clang-format-14: the version the sources are formatted with (make format-check).
-pkgs=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev procps zlib1g-dev clang-format-14)
+# clang-format-14: the version the sources are formatted with (make format-check);
+# valgrind: the solver's memory check in the tests.
+pkgs=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev procps zlib1g-dev clang-format-14 valgrind)
 missing=()
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 for p in "${pkgs[@]}"; do

@@ -19,3 +19,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL arm)
   add_compile_options(-fno-pie)
   add_link_options(-no-pie)
 endif()
+
+# Internal errors name their source as the project sees it
+# ("solver/cube_idx.h:55"), not the build machine's path.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)

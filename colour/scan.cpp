@@ -89,28 +89,8 @@ void print_no_valid(cube& c, const scan_verdict& v, const blue_stats& bs, bool l
         print_bright(bs);
         set_colors(&rgbcal[attempt_cal(v.first_pieces)], true);
         determine_colors(c, attempt_method(v.first_pieces));
+        c.valid_pieces(); // its repairs, as its piece check made them
     }
-}
-
-// True when every edge piece is there once: 12 slots showing 12 different
-// pairs of adjacent faces. The piece check never repairs an edge, so a cube
-// without them has no valid pieces, whatever it would repair.
-bool edges_whole(const cube& c)
-{
-    int seen = 0; // bit 6 * low face + high face of each pair met
-    for (int f = 0; f < 6; f++)
-        for (int h = f + 1; h < 6; h++) {
-            if (!cm.adjacent(f, h))
-                continue;
-            const int x = c.edge(f, h), y = c.edge(h, f);
-            if (x > 5 || y > 5 || !cm.adjacent(x, y))
-                return false;
-            const int bit = x < y ? 6 * x + y : 6 * y + x;
-            if (seen >> bit & 1)
-                return false;
-            seen |= 1 << bit;
-        }
-    return true;
 }
 
 // True when no try after a can change the cube taken: before the third scan
@@ -150,7 +130,9 @@ void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
         if (m == 0 || m == 6)
             rank_classes(cr, m);
         determine_colors(c, m, cr);
-        if (!edges_whole(c) || !c.valid_pieces())
+        // The piece check never repairs an edge: without every edge there
+        // are no valid pieces, whatever it would repair.
+        if (!c.edges_whole() || !c.valid_pieces())
             continue;
         // valid_positions depends on the facelets alone: one solve per cube.
         int k = 0;

@@ -66,11 +66,17 @@ struct cube {
     // corner that shows red and orange as its mirror image gets the facelet
     // that must be there, so the facelets can change even when it gives 0.
     // valid_positions: 1 when turns can reach the state from solved, else 0;
-    // for a cube with valid pieces. scramble and valid_positions solve with a
-    // budget of 0, so both need the start-up tables, as solve does.
+    // 0 for a cube without every piece, which is never solved.
+    // all_pieces: every piece there once, the right way round, as the
+    // facelets stand (valid_pieces without its repairs); the searches need it
+    // and refuse a cube without it. edges_whole: the same for the edges alone.
+    // scramble and valid_positions solve with a budget of 0, so both need the
+    // start-up tables, as solve does.
     void scramble();
     int valid_pieces();
     int valid_positions() const;
+    bool all_pieces() const;
+    bool edges_whole() const;
 
     // Start-up analysis filling the breadth table (solver/btab.cpp).
     void banalyse(int depth);
@@ -78,7 +84,9 @@ struct cube {
     // Searches (solver/search.cpp, solver/stage_search.cpp); they need the
     // start-up tables (prepare_record_tables, then banalyse(5)).
     // Entry point: the move list becomes the best solution found within ms of
-    // processor time (0: stop at the first); the facelets stay.
+    // processor time (0: stop at the first); the facelets stay. A cube
+    // without every piece (all_pieces) gets an empty list at once: the
+    // searches assume each piece is there once.
     void solve(int ms);
     // Deepening step, on the working cube: the stage-0 sequences that extend
     // its list to d + 1 moves, each block found completed into holder's list.

@@ -1,6 +1,6 @@
 // Whether every edge and corner piece is present exactly once in a scanned
-// colour state, with a repair of corners whose "r" and "o" facelets were
-// evidently confused.
+// colour state: as it stands, and with a repair of corners whose "r" and "o"
+// facelets were evidently confused.
 #include "cube/cube.h"
 
 namespace {
@@ -56,4 +56,46 @@ int cube::valid_pieces()
             }
     } while (changed);
     return result;
+}
+
+bool cube::edges_whole() const
+{
+    uint64_t seen = 0; // bit 6 * x + y of each oriented edge met
+    for (int f = 0; f < 6; f++)
+        for (int h = f + 1; h < 6; h++) {
+            if (!cm.adjacent(f, h))
+                continue;
+            const int x = edge(f, h), y = edge(h, f);
+            if (x > 5 || y > 5 || !cm.adjacent(x, y))
+                return false;
+            const uint64_t both = uint64_t(1) << (6 * x + y) | uint64_t(1) << (6 * y + x);
+            if (seen & both)
+                return false;
+            seen |= both;
+        }
+    return true;
+}
+
+bool cube::all_pieces() const
+{
+    if (!edges_whole())
+        return false;
+    // Each corner slot read from each of its three faces: a real corner shows
+    // (a, b) and then the face after b clockwise round a. 24 distinct oriented
+    // corners in 24 readings mean every corner is there once.
+    uint64_t seen = 0;
+    for (int x = 0; x < 6; x++)
+        for (int y = 0; y < 6; y++) {
+            if (!cm.adjacent(x, y))
+                continue;
+            const int z = cm.get_remap(x, y).fmap(5);
+            const int a = corner(x, y), b = corner(y, z), c = corner(z, x);
+            if (a > 5 || b > 5 || c > 5 || !cm.adjacent(a, b) || cm.get_remap(a, b).fmap(5) != c)
+                return false;
+            const uint64_t bit = uint64_t(1) << (6 * a + b);
+            if (seen & bit)
+                return false;
+            seen |= bit;
+        }
+    return true;
 }

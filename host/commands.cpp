@@ -137,7 +137,11 @@ scan_outcome take_scan(solver_state& st)
     st.hist_new.copy_state(w);
 
     w.display();
-    const scan_outcome out = outcome_of(st, v, last_try);
+    scan_outcome out = outcome_of(st, v, last_try);
+    // The searches assume every piece is there once: whatever path took the
+    // cube, one without them is a scan error, never a solve.
+    if (out == scan_taken && !w.all_pieces())
+        out = scan_invalid;
     if (out == scan_doubtful)
         print_doubtful(v);
     if (out != scan_taken) {

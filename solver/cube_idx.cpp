@@ -74,6 +74,12 @@ cube_idx::cube_idx(const cube& cb, const remap& rm)
 {
     static const bool checked = agrees();
     (void)checked;
+    // A pair of colours on no piece keeps the code no_code: defined, and
+    // outside every stage's range, should a cube without all its pieces get
+    // past the searches' gate.
+    for (int a = 0; a < 6; a++)
+        for (int b = 0; b < 6; b++)
+            corner_code[a][b] = edge_code[a][b] = no_code;
     fill_fn f = fills[remap_id(r)];
     CHECK(f != nullptr); // a built orientation
     f(*this);

@@ -5,7 +5,8 @@
 // corner_code[a][b] is 3*slot + twist of the corner showing colour a and, next
 // clockwise, colour b; edge_code[x][y] is 2*slot + flip of the edge showing x
 // (counted first) and y. The largest twist/flip means correctly oriented.
-// Entries for colour pairs on no piece are never read for a valid cube.
+// Entries for colour pairs on no piece hold no_code; the searches never read
+// them, as they take only cubes with every piece (cube::all_pieces).
 //
 // A cube_idx is a snapshot: build it, query it, drop it.
 #pragma once
@@ -16,6 +17,7 @@
 #include "solver/solve_map.h"
 
 struct cube_idx {
+    static constexpr int no_code = 0xFF;
     const cube& c;
     const remap& r;
     int corner_code[6][6];

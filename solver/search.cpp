@@ -141,6 +141,12 @@ void cube::solve(int ms)
     // reached and the search would never end: fail loudly instead.
     const bool tables_ready = mt[1].data != nullptr && bt.lookup(0, 1) != 0;
     CHECK(tables_ready);
+    if (!all_pieces()) {
+        // Outside data: refuse it here rather than let the index read a
+        // piece that is not there. No turns solve such a cube.
+        mv_n = 0;
+        return;
+    }
     mv_n = no_solution;
     deadline = int32_t(uint32_t(read_clocks()) + uint32_t(ms) * 1000u);
     last_reading.deadline = deadline;

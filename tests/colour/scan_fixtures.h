@@ -99,3 +99,18 @@ inline cube cube_of(const char* s)
             c.facelet[f][k] = uint8_t(s[9 * f + k] - '0');
     return c;
 }
+
+// A worn sensor's scan (noise 3) of the cube "DULFUUDUULRBDRDURUFLBDFLDFLLRFUDDULRRLRRLFFFFDBBBBBBBR"
+// (face letters U R F D L B) that no try makes valid. Its first try with
+// valid pieces needs a corner repair: a third scan that took that try's
+// classification without the repair had two pieces missing.
+constexpr const char* scan_repaired_last
+    = "37 136 55  246 71 38  23 43 92  322 109 43  178 81 32  51 175 68  262 239 59  224 224 61  53 151 48\n"
+      "322 103 49  203 23 32  42 153 61  152 185 57  137 39 15  291 120 45  226 231 204  293 323 283  275 "
+      "211 61\n"
+      "147 41 35  38 93 168  21 76 139  19 91 149  209 230 62  25 67 159  21 60 135  37 65 119  39 72 133\n"
+      "206 184 36  259 276 287  242 82 27  269 279 251  207 217 176  293 323 278  221 198 33  51 188 59  240 "
+      "243 202\n"
+      "239 296 238  253 293 52  258 102 45  174 56 29  33 65 139  226 226 54  192 182 190  206 55 42  209 40 "
+      "50\n"
+      "140 47 21  62 175 66  41 114 60  47 135 47  44 145 54  149 24 30  194 45 33  214 67 26  284 97 51\n";

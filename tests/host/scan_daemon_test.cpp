@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "tests/colour/scan_fixtures.h"
 #include "tests/colour/scan_util.h"
 #include "tests/host/helpers.h"
+#include "tests/solver/defects.h"
 #include "tests/solver/ready.h"
 
 using testing::internal::CaptureStdout;
@@ -289,6 +291,87 @@ TEST_F(ScanDaemon, ThirdBadScanIsRepairedByVoting)
     EXPECT_TRUE(test_host::running(pid));
     EXPECT_EQ(file("err.log"), "");
 }
+
+// A third scan whose only cube comes from a try that needed a corner repair:
+// the cube taken is that try's after its repair, with every piece, so the
+// daemon solves it and answers (before, the repair was lost, the search met
+// a cube with two pieces missing and the daemon died without an answer).
+TEST_F(ScanDaemon, LastScanTakesItsFirstValidPiecesWithTheirRepair)
+{
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE("scan " + std::to_string(k + 1));
+        put(dat_fname, scan_repaired_last);
+        const int rsp = send(command::scan, scan_ms);
+        if (k < 2) {
+            ASSERT_EQ(rsp, response::cube_report);
+            log_of_last("Scan error?\n");
+            continue;
+        }
+        ASSERT_TRUE(rsp == response::moves || rsp == response::unsolved) << rsp << file("err.log");
+        const std::string log = log_of_last(rsp == response::moves ? "Solved\n" : "Cube error?\n");
+        EXPECT_NE(log.find("\nValid pieces: "), std::string::npos) << log;
+        std::vector<robot_link::move> moves;
+        std::string why;
+        EXPECT_TRUE(robot_link::read_move_list(file(dat_fname), moves, why)) << why;
+    }
+    EXPECT_EQ(send(command::ping, scan_ms), response::done);
+    EXPECT_EQ(file("err.log"), "");
+}
+
+// Scans of cubes no turns solve, each read by a noise-free sensor, three
+// times in a row: a cube without every piece is a scan error every time; one
+// with every piece is a scan error twice (no try is valid) and then, taken
+// from its first try with valid pieces, solved as far as it goes: answer 5
+// with a move list. The daemon serves on.
+class DefectScans : public ScanDaemon, public testing::WithParamInterface<defects::defect> { };
+
+TEST_P(DefectScans, AreAnsweredOnEveryScanAndNeverSolved)
+{
+    const defects::defect& d = GetParam();
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    cube c;
+    d.apply(c);
+    std::mt19937 rng(unsigned(strlen(d.name)));
+    for (int t = 0; t < 30; t++)
+        c.rot(int(rng() % 6), int(rng() % 3) + 1);
+    // Red and orange on F and B: the exchanges of white and yellow corner
+    // facelets are no mirrored red-orange corners for the piece check to mend.
+    sensor_opts o;
+    o.noise = 0;
+    const int colours[6]
+        = {sensor_red, sensor_yellow, sensor_orange, sensor_white, sensor_blue, sensor_green};
+    std::copy(colours, colours + 6, o.face_colour);
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE("scan " + std::to_string(k + 1));
+        const int rsp = scan(c, 40 + k, o);
+        if (k < 2 || !d.all_pieces) {
+            EXPECT_EQ(rsp, response::cube_report) << file("err.log");
+            expect_report("defect");
+            log_of_last("Scan error?\n");
+        } else {
+            EXPECT_EQ(rsp, response::unsolved) << file("err.log");
+            cube after = c;
+            EXPECT_GE(apply_answer(after), 0);
+            EXPECT_FALSE(after.solved());
+            log_of_last("Cube error?\n");
+        }
+    }
+    EXPECT_EQ(send(command::ping, scan_ms), response::done);
+    EXPECT_EQ(file("err.log"), "");
+}
+
+std::vector<defects::defect> balanced_defects()
+{
+    std::vector<defects::defect> v;
+    for (const defects::defect& d : defects::table)
+        if (d.balanced)
+            v.push_back(d);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cubes, DefectScans, testing::ValuesIn(balanced_defects()),
+    [](const testing::TestParamInfo<defects::defect>& i) { return std::string(i.param.name); });
 
 std::string display_of(const cube& c)
 {

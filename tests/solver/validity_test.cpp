@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <tuple>
 #include <utility>
 
+#include "tests/solver/defects.h"
 #include "tests/solver/ready.h"
 
 namespace {
@@ -78,12 +81,12 @@ bool all_pieces(const cube& c)
             if (!cm.adjacent(a, b))
                 continue;
             int e0 = c.edge(a, b), e1 = c.edge(b, a);
-            if (!cm.adjacent(e0, e1))
+            if (e0 > 5 || e1 > 5 || !cm.adjacent(e0, e1))
                 return false;
             edges[e0][e1]++;
             int f = cm.get_remap(a, b).fmap(5);
             int c0 = c.corner(a, b), c1 = c.corner(b, f), c2 = c.corner(f, a);
-            if (!cm.adjacent(c0, c1) || cm.get_remap(c0, c1).fmap(5) != c2)
+            if (c0 > 5 || c1 > 5 || !cm.adjacent(c0, c1) || cm.get_remap(c0, c1).fmap(5) != c2)
                 return false;
             corners[c0][c1]++;
         }
@@ -122,5 +125,68 @@ TEST_F(Validity, ScrambleGivesAReachableCubeAndItsTurns)
     EXPECT_EQ(memcmp(a.facelet, b.facelet, sizeof a.facelet), 0);
     EXPECT_EQ(a.mv_n, b.mv_n);
 }
+
+// cube::all_pieces against the count above, and against the piece check
+// where it has nothing to repair (no letters "r" and "o"), on reachable
+// cubes with facelets overwritten, exchanged or out of range.
+TEST_F(Validity, AllPiecesAgreesWithTheCount)
+{
+    std::mt19937 rng(11);
+    int whole = 0, broken = 0;
+    for (int k = 0; k < 4000; k++) {
+        cube c = random_cube(rng, 25);
+        for (int n = int(rng() % 3); n > 0; n--) {
+            const int f = int(rng() % 6), p = int(rng() % 8);
+            if (rng() % 2)
+                c.facelet[f][p] = uint8_t(rng() % (k % 10 == 0 ? 256 : 6));
+            else
+                std::swap(c.facelet[f][p], c.facelet[rng() % 6][rng() % 8]);
+        }
+        const bool want = all_pieces(c);
+        ASSERT_EQ(c.all_pieces(), want) << k;
+        cube v = c;
+        memcpy(v.clr, "wbygkc", 6);
+        EXPECT_EQ(v.valid_pieces(), want ? 1 : 0) << k;
+        (want ? whole : broken)++;
+    }
+    EXPECT_GT(whole, 500);
+    EXPECT_GT(broken, 500);
+}
+
+// Cubes no turns solve, through every budget: one without every piece gets
+// an empty list at once, one with every piece a list that leaves it unsolved.
+class Defects : public Validity, public ::testing::WithParamInterface<std::tuple<defects::defect, int>> { };
+
+TEST_P(Defects, AreNeverSolvedAndNeverTripACheck)
+{
+    const defects::defect& d = std::get<0>(GetParam());
+    const int budget = std::get<1>(GetParam());
+    std::mt19937 rng(unsigned(budget) + 17);
+    for (int k = 0; k < 2; k++) {
+        cube c;
+        d.apply(c);
+        for (int t = 0; t < 30 * k; t++)
+            c.rot(int(rng() % 6), int(rng() % 3) + 1);
+        ASSERT_EQ(c.all_pieces(), d.all_pieces);
+        ASSERT_EQ(all_pieces(c), d.all_pieces);
+        const cube before = c;
+        c.solve(budget);
+        EXPECT_EQ(memcmp(before.facelet, c.facelet, sizeof c.facelet), 0);
+        if (!d.all_pieces) {
+            EXPECT_EQ(c.mv_n, 0);
+        }
+        EXPECT_LE(c.mv_n, cube::max_moves);
+        EXPECT_FALSE(replay(before, c).solved());
+        if (budget == 0) {
+            EXPECT_EQ(before.valid_positions(), 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, Defects,
+    testing::Combine(testing::ValuesIn(defects::table), testing::Values(0, 1, 3000)),
+    [](const testing::TestParamInfo<Defects::ParamType>& i) {
+        return std::string(std::get<0>(i.param).name) + "_" + std::to_string(std::get<1>(i.param));
+    });
 
 } // namespace
