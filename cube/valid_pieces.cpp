@@ -58,21 +58,60 @@ int cube::valid_pieces()
     return result;
 }
 
+namespace {
+
+// The pieces' places as facelet offsets (8 * face + position) and, for two
+// colours of a corner in clockwise order, the third (-1: no corner has them).
+struct piece_places {
+    int edge[12][2];
+    int corner[8][3];
+    int third[6][6];
+    piece_places()
+    {
+        int ne = 0, nc = 0;
+        for (int x = 0; x < 6; x++)
+            for (int y = 0; y < 6; y++) {
+                third[x][y] = -1;
+                if (!cm.adjacent(x, y))
+                    continue;
+                const int z = cm.get_remap(x, y).fmap(5);
+                third[x][y] = z;
+                if (x < y) {
+                    edge[ne][0] = 8 * x + cm.edge(x, y);
+                    edge[ne++][1] = 8 * y + cm.edge(y, x);
+                }
+                if (x < y && x < z) { // each corner once, from its lowest face
+                    corner[nc][0] = 8 * x + cm.corner(x, y);
+                    corner[nc][1] = 8 * y + cm.corner(y, z);
+                    corner[nc++][2] = 8 * z + cm.corner(z, x);
+                }
+            }
+        CHECK(ne == 12 && nc == 8);
+    }
+};
+
+const piece_places& places()
+{
+    static const piece_places p; // after cm, whatever the order of static construction
+    return p;
+}
+
+} // namespace
+
 bool cube::edges_whole() const
 {
+    const piece_places& pp = places();
+    const uint8_t* f = &facelet[0][0];
     uint64_t seen = 0; // bit 6 * x + y of each oriented edge met
-    for (int f = 0; f < 6; f++)
-        for (int h = f + 1; h < 6; h++) {
-            if (!cm.adjacent(f, h))
-                continue;
-            const int x = edge(f, h), y = edge(h, f);
-            if (x > 5 || y > 5 || !cm.adjacent(x, y))
-                return false;
-            const uint64_t both = uint64_t(1) << (6 * x + y) | uint64_t(1) << (6 * y + x);
-            if (seen & both)
-                return false;
-            seen |= both;
-        }
+    for (const int* e : pp.edge) {
+        const int x = f[e[0]], y = f[e[1]];
+        if (x > 5 || y > 5 || pp.third[x][y] < 0)
+            return false;
+        const uint64_t both = uint64_t(1) << (6 * x + y) | uint64_t(1) << (6 * y + x);
+        if (seen & both)
+            return false;
+        seen |= both;
+    }
     return true;
 }
 
@@ -80,22 +119,20 @@ bool cube::all_pieces() const
 {
     if (!edges_whole())
         return false;
-    // Each corner slot read from each of its three faces: a real corner shows
-    // (a, b) and then the face after b clockwise round a. 24 distinct oriented
-    // corners in 24 readings mean every corner is there once.
+    // A real corner shows (a, b) and then the face after b clockwise round a;
+    // 8 distinct corners, each read in its three rotations, are all of them.
+    const piece_places& pp = places();
+    const uint8_t* f = &facelet[0][0];
     uint64_t seen = 0;
-    for (int x = 0; x < 6; x++)
-        for (int y = 0; y < 6; y++) {
-            if (!cm.adjacent(x, y))
-                continue;
-            const int z = cm.get_remap(x, y).fmap(5);
-            const int a = corner(x, y), b = corner(y, z), c = corner(z, x);
-            if (a > 5 || b > 5 || c > 5 || !cm.adjacent(a, b) || cm.get_remap(a, b).fmap(5) != c)
-                return false;
-            const uint64_t bit = uint64_t(1) << (6 * a + b);
-            if (seen & bit)
-                return false;
-            seen |= bit;
-        }
+    for (const int* k : pp.corner) {
+        const int a = f[k[0]], b = f[k[1]], c = f[k[2]];
+        if (a > 5 || b > 5 || c > 5 || pp.third[a][b] != c)
+            return false;
+        const uint64_t all
+            = uint64_t(1) << (6 * a + b) | uint64_t(1) << (6 * b + c) | uint64_t(1) << (6 * c + a);
+        if (seen & all)
+            return false;
+        seen |= all;
+    }
     return true;
 }
