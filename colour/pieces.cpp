@@ -123,6 +123,13 @@ int log2_256(uint32_t x)
     return out;
 }
 
+// 0 for a centre, 1 for an edge facelet, 2 for a corner facelet.
+int place_class(int i)
+{
+    const int k = i % 9;
+    return k == 8 ? 0 : k % 2 ? 1 : 2;
+}
+
 int clamp_channel(int v)
 {
     return std::min(std::max(v, 0), max_channel);
@@ -149,12 +156,12 @@ void features(model& m, const int* red, const int* green, const int* blue)
         m.x[i][0] = s ? r0 * chroma_one / s : chroma_one / 3;
         m.x[i][1] = s ? g0 * chroma_one / s : chroma_one / 3;
         m.x[i][2] = log2_256(uint32_t(s) + 1);
-        const int cls = i % 9 == 8 ? 0 : i % 2 ? 1 : 2;
+        const int cls = place_class(i);
         sum[cls] += m.x[i][2];
         count[cls]++;
     }
     for (int i = 0; i < 54; i++) {
-        const int cls = i % 9 == 8 ? 0 : i % 2 ? 1 : 2;
+        const int cls = place_class(i);
         m.x[i][2] -= sum[cls] / count[cls];
     }
     for (int c = 0; c < 6; c++)
