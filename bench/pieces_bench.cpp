@@ -8,9 +8,10 @@
 // Per level: right (piece cube = the cube scanned), solvable, and right
 // after the nearest-solvable repair; then a table by gap: the scans with a
 // gap of at least each bound, the wrong ones, and the same among the
-// solvable piece cubes (the ones a second opinion would act on).
+// solvable piece cubes (the ones a second opinion would act on). With
+// --dark F face F (0..5) is lit badly in every scan (dim and bluish).
 //
-//   pieces_bench [--count N] [--seed N] [--noise L[,L...]]
+//   pieces_bench [--count N] [--seed N] [--noise L[,L...]] [--dark F]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,8 @@ namespace {
 
 [[noreturn]] void usage(const char* why)
 {
-    fprintf(stderr, "pieces_bench: %s\nusage: pieces_bench [--count N] [--seed N] [--noise L[,L...]]\n", why);
+    fprintf(stderr,
+        "pieces_bench: %s\nusage: pieces_bench [--count N] [--seed N] [--noise L[,L...]] [--dark F]\n", why);
     exit(2);
 }
 
@@ -44,7 +46,7 @@ cube random_cube(uint32_t seed)
 constexpr int gap_bounds[] = {0, 1, 5, 10, 20, 40, 80, 160, 320};
 constexpr int n_bounds = sizeof gap_bounds / sizeof gap_bounds[0];
 
-void run_level(int noise, int count, uint32_t seed)
+void run_level(int noise, int count, uint32_t seed, int dark)
 {
     long right = 0, solvable = 0, fixed_right = 0, rounds = 0;
     long at_least[n_bounds] = {}, wrong_at_least[n_bounds] = {};
@@ -55,6 +57,7 @@ void run_level(int noise, int count, uint32_t seed)
         const cube truth = random_cube(s);
         sensor_opts o;
         o.noise = noise;
+        o.dark_face = dark;
         sensor_scan scan;
         sensor_read(truth, s, o, scan);
         int red[54], green[54], blue[54];
@@ -81,8 +84,11 @@ void run_level(int noise, int count, uint32_t seed)
             worst_wrong_gap = p.gap;
     }
     const double n = count ? count : 1;
-    printf("noise %d, %d cubes (seeds %u..%u), fresh readings\n", noise, count, unsigned(seed),
+    printf("noise %d, %d cubes (seeds %u..%u), fresh readings", noise, count, unsigned(seed),
         unsigned(seed + uint32_t(count) - 1));
+    if (dark >= 0)
+        printf(", face %c lit badly", face_letters[dark]);
+    printf("\n");
     printf("  piece cube right: %ld (%.2f %%); solvable: %ld; right after the repair: %ld (%.2f %%)\n", right,
         100.0 * right / n, solvable, fixed_right, 100.0 * fixed_right / n);
     printf("  mean rounds: %.2f; largest gap of a wrong piece cube: %d\n", rounds / n, worst_wrong_gap);
@@ -99,10 +105,12 @@ int main(int argc, char** argv)
     int count = 4000;
     uint32_t seed = 1;
     std::vector<int> levels = {2, 3};
+    int dark = -1;
     static const option longopts[] = {
         {"count", required_argument, nullptr, 'c'},
         {"seed", required_argument, nullptr, 's'},
         {"noise", required_argument, nullptr, 'n'},
+        {"dark", required_argument, nullptr, 'd'},
         {nullptr, 0, nullptr, 0},
     };
     for (int o; (o = getopt_long(argc, argv, "", longopts, nullptr)) != -1;) {
@@ -132,6 +140,11 @@ int main(int argc, char** argv)
                 q = end + 1;
             }
             break;
+        case 'd':
+            dark = int(strtol(optarg, &end, 10));
+            if (*end || dark < 0 || dark > 5)
+                usage("bad --dark");
+            break;
         default:
             usage("bad option");
         }
@@ -139,6 +152,6 @@ int main(int argc, char** argv)
     if (optind != argc)
         usage("unexpected argument");
     for (int l : levels)
-        run_level(l, count, seed);
+        run_level(l, count, seed, dark);
     return 0;
 }

@@ -84,7 +84,8 @@ struct piece_read {
     int fixed_cost;
     // Confidence: the cost gap (>= 0) from the piece cube to the next-best
     // whole cube, over every cube that forbids one chosen pairing of a piece
-    // with a place and every cube with one piece flipped or twisted.
+    // with a place and every cube with one piece flipped or twisted. So
+    // every other cube with each piece once costs at least cost + gap.
     int gap;
     int rounds; // assignments made, 1..piece_max_rounds
     // The model the piece cube was read with: distance of each reading to
