@@ -413,24 +413,32 @@ TEST(ReadPieces, UnsolvableReadings)
     EXPECT_EQ(p.fixed_cost, cheapest);
 }
 
-// An edge whose two facelets read alike could be either way round: no
-// confidence, though the cube is still a set of pieces.
+// Readings that fit two cubes equally well have no confidence, whichever
+// alternative it is: an edge whose two facelets read alike (either way
+// round), two edges or two corners that read alike (either in the other's
+// place). The piece cube is still a set of pieces.
 TEST(ReadPieces, AmbiguousReadingsAreNotConfident)
 {
     const cube c = random_cube(31);
-    readings v = sensor(c, 31, 1);
-    const piece_read sure = read(v);
-    ASSERT_GE(sure.gap, 100);
-    // Edge place 0 read half-way between its two colours on both facelets.
-    const int i = pg.edge_at[0][0], j = pg.edge_at[0][1];
-    const int mr = (v.r[i] + v.r[j]) / 2, mg = (v.g[i] + v.g[j]) / 2, mb = (v.b[i] + v.b[j]) / 2;
-    v.r[i] = v.r[j] = mr;
-    v.g[i] = v.g[j] = mg;
-    v.b[i] = v.b[j] = mb;
-    const piece_read p = read(v);
-    EXPECT_EQ(p.gap, 0);
-    piece_perm pp;
-    EXPECT_TRUE(pieces_of(p.facelet, pp));
+    const readings v = sensor(c, 31, 1);
+    ASSERT_GE(read(v).gap, 100);
+    auto alike = [](readings& w, int i, int j) {
+        w.r[i] = w.r[j] = (w.r[i] + w.r[j]) / 2;
+        w.g[i] = w.g[j] = (w.g[i] + w.g[j]) / 2;
+        w.b[i] = w.b[j] = (w.b[i] + w.b[j]) / 2;
+    };
+    readings flip = v, edges = v, corners = v;
+    alike(flip, pg.edge_at[0][0], pg.edge_at[0][1]);
+    for (int j = 0; j < 2; j++)
+        alike(edges, pg.edge_at[1][j], pg.edge_at[10][j]);
+    for (int j = 0; j < 3; j++)
+        alike(corners, pg.corner_at[2][j], pg.corner_at[7][j]);
+    for (const readings* w : {&flip, &edges, &corners}) {
+        const piece_read p = read(*w);
+        EXPECT_EQ(p.gap, 0);
+        piece_perm pp;
+        EXPECT_TRUE(pieces_of(p.facelet, pp));
+    }
 }
 
 // Absurd readings: never a crash or undefined behaviour (the sanitizer
