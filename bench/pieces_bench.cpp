@@ -67,7 +67,7 @@ void run_level(int noise, int count, uint32_t seed, int dark)
             blue[k] = scan.raw[3 * k + 2];
         }
         piece_read p;
-        read_pieces(p, red, green, blue);
+        read_by_pieces(p, red, green, blue);
         const bool ok = memcmp(p.facelet, truth.facelet, sizeof p.facelet) == 0;
         right += ok;
         solvable += p.solvable();

@@ -509,7 +509,7 @@ piece_checks check_pieces(const piece_perm& p)
     return {flips % 2 == 0, twists % 3 == 0, parity(p.edge, piece_edges) == parity(p.corner, piece_corners)};
 }
 
-void read_pieces(piece_read& p, const int* red, const int* green, const int* blue)
+void read_by_pieces(piece_read& p, const int* red, const int* green, const int* blue)
 {
     model m;
     features(m, red, green, blue);
@@ -543,9 +543,9 @@ void read_pieces(piece_read& p, const int* red, const int* green, const int* blu
     facelets_of(fixed, p.fixed);
 }
 
-void read_pieces(piece_read& p)
+void read_by_pieces(piece_read& p)
 {
-    read_pieces(p, r, g, b);
+    read_by_pieces(p, r, g, b);
 }
 
 int piece_cost(const piece_read& p, const uint8_t (&facelet)[6][8])

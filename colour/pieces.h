@@ -97,9 +97,9 @@ struct piece_read {
 constexpr int piece_max_rounds = 5;
 
 // Reads the 54 readings (indexes 9 * face + position, centre at 8) by pieces.
-void read_pieces(piece_read& p, const int* red, const int* green, const int* blue);
+void read_by_pieces(piece_read& p, const int* red, const int* green, const int* blue);
 // The same on the raw readings of the current scan (r, g, b of colour.h).
-void read_pieces(piece_read& p);
+void read_by_pieces(piece_read& p);
 
 // The cost of any cube's facelets under the model of p; a facelet outside
 // 0..5 costs piece_facelet_cap. For the piece cube this is p.cost.

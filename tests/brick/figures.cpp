@@ -18,7 +18,7 @@
 //   brick_figures pieces N NOISE READ
 //                                 N sensor-model scans at NOISE (cubes
 //                                 turned randomly, seeds 1..N), each read by
-//                                 read_pieces when READ is 1; READ 0 makes
+//                                 read_by_pieces when READ is 1; READ 0 makes
 //                                 the readings only, to subtract
 //   brick_figures clock N         N reads of the solver's processor clock
 //   brick_figures vmcheck PID N   N checks that PID is still "./lms2012", as
@@ -161,7 +161,7 @@ int main(int argc, char** argv)
             }
             if (classify) {
                 piece_read p;
-                read_pieces(p);
+                read_by_pieces(p);
                 right += memcmp(p.facelet, c.facelet, sizeof p.facelet) == 0;
             }
         }

@@ -49,7 +49,7 @@ readings sensor(const cube& c, uint32_t seed, int noise)
 piece_read read(const readings& v)
 {
     piece_read p;
-    read_pieces(p, v.r, v.g, v.b);
+    read_by_pieces(p, v.r, v.g, v.b);
     return p;
 }
 
@@ -276,7 +276,7 @@ TEST(ReadPieces, KnownCubes)
     const cube c = random_cube(9);
     load_readings(c);
     piece_read p;
-    read_pieces(p);
+    read_by_pieces(p);
     EXPECT_TRUE(same(p.facelet, c.facelet));
     EXPECT_GE(p.gap, 100);
 }
