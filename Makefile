@@ -96,6 +96,8 @@ bench: build
 	$(BUILD)/bench/solve_bench -n 200 -t 8
 	@echo "== scan_bench"
 	$(BUILD)/bench/scan_bench --count 20 --quality 100
+	@echo "== pieces_bench"
+	$(BUILD)/bench/pieces_bench --count 1000
 	@echo "== trace_bench (the search's leaves and lists against the reference)"
 	@$(BUILD)/bench/trace_bench -f bench/states1000.txt -n 50 -r bench/trace_ref.txt > $(BUILD)/trace_bench.out; \
 		status=$$?; grep '^#' $(BUILD)/trace_bench.out; exit $$status

@@ -15,6 +15,11 @@
 //                                 model (cubes turned randomly, seeds 1..N)
 //                                 written as the data file and read by
 //                                 read_rgb_colors as a first try
+//   brick_figures pieces N NOISE READ
+//                                 N sensor-model scans at NOISE (cubes
+//                                 turned randomly, seeds 1..N), each read by
+//                                 read_by_pieces when READ is 1; READ 0 makes
+//                                 the readings only, to subtract
 //   brick_figures clock N         N reads of the solver's processor clock
 //   brick_figures vmcheck PID N   N checks that PID is still "./lms2012", as
 //                                 before each priority change
@@ -25,6 +30,7 @@
 #include <cstring>
 
 #include "colour/colour.h"
+#include "colour/pieces.h"
 #include "cube/cube.h"
 #include "cube/notation.h"
 #include "host/process.h"
@@ -138,6 +144,30 @@ int main(int argc, char** argv)
         fprintf(stderr, "scans: %d, not refused: %d\n", n, taken);
         return 0;
     }
+    if (argc == 5 && strcmp(argv[1], "pieces") == 0) {
+        const int n = atoi(argv[2]);
+        const bool classify = atoi(argv[4]) != 0;
+        sensor_opts o;
+        o.noise = atoi(argv[3]);
+        int right = 0;
+        for (int i = 0; i < n; i++) {
+            cube c = scrambled(unsigned(i + 1));
+            sensor_scan s;
+            sensor_read(c, unsigned(i + 1), o, s);
+            for (int k = 0; k < 54; k++) {
+                r[k] = s.raw[3 * k];
+                g[k] = s.raw[3 * k + 1];
+                b[k] = s.raw[3 * k + 2];
+            }
+            if (classify) {
+                piece_read p;
+                read_by_pieces(p);
+                right += memcmp(p.facelet, c.facelet, sizeof p.facelet) == 0;
+            }
+        }
+        printf("scans: %d, piece cube right: %d\n", n, right);
+        return 0;
+    }
     if (argc == 3 && strcmp(argv[1], "clock") == 0) {
         uint32_t sum = 0; // printed, so the reads are not optimised away
         for (int i = atoi(argv[2]); i > 0; i--)
@@ -163,7 +193,7 @@ int main(int argc, char** argv)
     }
     fprintf(stderr,
         "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | scans N "
-        "NOISE |"
+        "NOISE | pieces N NOISE READ |"
         " clock N | vmcheck PID N | vmlookup N\n");
     return 2;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Figures of the brick build under the emulator: binary size, guest memory
-# and instructions executed for start-up, a budget-0 solve, a scramble and a
-# full scan-and-solve, with the times they imply on the brick's 300 MHz ARM9
-# at about 1.5 cycles per instruction.
+# and instructions executed for start-up, a budget-0 solve, the piece
+# reading of a scan, a scramble and a full scan-and-solve, with the times
+# they imply on the brick's 300 MHz ARM9 at about 1.5 cycles per instruction.
 #
 #   tests/brick/figures.sh CROSS_BUILD_DIR [DIST_BINARY]
 set -euo pipefail
@@ -38,6 +38,12 @@ b=$(count_of "$tmp/b.log")
 echo "start-up (tables, banalyse(5)): $a instructions, ~$(brick_ms "$a") ms on the brick"
 per=$(( (b - a) / 20 ))
 echo "budget-0 solve, mean of 20:      $per instructions, ~$(brick_ms "$per") ms on the brick"
+
+echo "== the piece reading of a scan (brick_figures pieces)"
+"${emu[@]}" "${plugin[@]}" -D "$tmp/p0.log" "$figures" pieces 200 3 0 >/dev/null
+"${emu[@]}" "${plugin[@]}" -D "$tmp/p1.log" "$figures" pieces 200 3 1
+per=$(( ($(count_of "$tmp/p1.log") - $(count_of "$tmp/p0.log")) / 200 ))
+echo "read_pieces, mean of 200 scans at noise 3: $per instructions, ~$(brick_ms "$per") ms on the brick"
 
 echo "== the VM check before each priority change (brick_figures vmcheck)"
 (exec -a ./lms2012 sleep 600) &

@@ -1,0 +1,157 @@
+// The piece reading on the stand-in robot's sensor model: how often the
+// first scan's piece cube is the cube scanned, and how often a confident
+// answer is wrong, by confidence (the cost gap to the next-best cube).
+//
+// For each noise level of --noise (default 2 and 3), --count cubes (default
+// 4000), each turned randomly from solved (30 turns, seeded by --seed + i)
+// and read once by the sensor model with a fresh draw (seed --seed + i).
+// Per level: right (piece cube = the cube scanned), solvable, and right
+// after the nearest-solvable repair; then a table by gap: the scans with a
+// gap of at least each bound, the wrong ones, and the same among the
+// solvable piece cubes (the ones a second opinion would act on). With
+// --dark F face F (0..5) is lit badly in every scan (dim and bluish).
+//
+//   pieces_bench [--count N] [--seed N] [--noise L[,L...]] [--dark F]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <random>
+#include <vector>
+
+#include "colour/pieces.h"
+#include "cube/cube.h"
+#include "robot/sensor.h"
+
+namespace {
+
+[[noreturn]] void usage(const char* why)
+{
+    fprintf(stderr,
+        "pieces_bench: %s\nusage: pieces_bench [--count N] [--seed N] [--noise L[,L...]] [--dark F]\n", why);
+    exit(2);
+}
+
+cube random_cube(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    cube c;
+    for (int i = 0; i < 30; i++) {
+        const int turn = 1 + int(rng() % 3);
+        c.rot(int(rng() % 6), turn);
+    }
+    return c;
+}
+
+constexpr int gap_bounds[] = {0, 1, 5, 10, 20, 40, 80, 160, 320};
+constexpr int n_bounds = sizeof gap_bounds / sizeof gap_bounds[0];
+
+void run_level(int noise, int count, uint32_t seed, int dark)
+{
+    long right = 0, solvable = 0, fixed_right = 0, rounds = 0;
+    long at_least[n_bounds] = {}, wrong_at_least[n_bounds] = {};
+    long solvable_at_least[n_bounds] = {}, wrong_solvable_at_least[n_bounds] = {};
+    int worst_wrong_gap = -1;
+    for (int i = 0; i < count; i++) {
+        const uint32_t s = seed + uint32_t(i);
+        const cube truth = random_cube(s);
+        sensor_opts o;
+        o.noise = noise;
+        o.dark_face = dark;
+        sensor_scan scan;
+        sensor_read(truth, s, o, scan);
+        int red[54], green[54], blue[54];
+        for (int k = 0; k < 54; k++) {
+            red[k] = scan.raw[3 * k];
+            green[k] = scan.raw[3 * k + 1];
+            blue[k] = scan.raw[3 * k + 2];
+        }
+        piece_read p;
+        read_by_pieces(p, red, green, blue);
+        const bool ok = memcmp(p.facelet, truth.facelet, sizeof p.facelet) == 0;
+        right += ok;
+        solvable += p.solvable();
+        fixed_right += memcmp(p.fixed, truth.facelet, sizeof p.fixed) == 0;
+        rounds += p.rounds;
+        for (int b = 0; b < n_bounds; b++)
+            if (p.gap >= gap_bounds[b]) {
+                at_least[b]++;
+                wrong_at_least[b] += !ok;
+                solvable_at_least[b] += p.solvable();
+                wrong_solvable_at_least[b] += !ok && p.solvable();
+            }
+        if (!ok && p.gap > worst_wrong_gap)
+            worst_wrong_gap = p.gap;
+    }
+    const double n = count ? count : 1;
+    printf("noise %d, %d cubes (seeds %u..%u), fresh readings", noise, count, unsigned(seed),
+        unsigned(seed + uint32_t(count) - 1));
+    if (dark >= 0)
+        printf(", face %c lit badly", face_letters[dark]);
+    printf("\n");
+    printf("  piece cube right: %ld (%.2f %%); solvable: %ld; right after the repair: %ld (%.2f %%)\n", right,
+        100.0 * right / n, solvable, fixed_right, 100.0 * fixed_right / n);
+    printf("  mean rounds: %.2f; largest gap of a wrong piece cube: %d\n", rounds / n, worst_wrong_gap);
+    printf("  %-8s %8s %8s %8s %10s %10s\n", "gap >=", "scans", "share", "wrong", "solvable", "wrong,solv");
+    for (int b = 0; b < n_bounds; b++)
+        printf("  %-8d %8ld %7.2f%% %8ld %10ld %10ld\n", gap_bounds[b], at_least[b], 100.0 * at_least[b] / n,
+            wrong_at_least[b], solvable_at_least[b], wrong_solvable_at_least[b]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int count = 4000;
+    uint32_t seed = 1;
+    std::vector<int> levels = {2, 3};
+    int dark = -1;
+    static const option longopts[] = {
+        {"count", required_argument, nullptr, 'c'},
+        {"seed", required_argument, nullptr, 's'},
+        {"noise", required_argument, nullptr, 'n'},
+        {"dark", required_argument, nullptr, 'd'},
+        {nullptr, 0, nullptr, 0},
+    };
+    for (int o; (o = getopt_long(argc, argv, "", longopts, nullptr)) != -1;) {
+        char* end = nullptr;
+        switch (o) {
+        case 'c':
+            count = int(strtol(optarg, &end, 10));
+            if (*end || count < 0)
+                usage("bad --count");
+            break;
+        case 's':
+            seed = uint32_t(strtoul(optarg, &end, 10));
+            if (*end)
+                usage("bad --seed");
+            break;
+        case 'n':
+            levels.clear();
+            for (char* q = optarg;;) {
+                const long l = strtol(q, &end, 10);
+                if (end == q || l < 0 || l > 3)
+                    usage("bad --noise");
+                levels.push_back(int(l));
+                if (*end == 0)
+                    break;
+                if (*end != ',')
+                    usage("bad --noise");
+                q = end + 1;
+            }
+            break;
+        case 'd':
+            dark = int(strtol(optarg, &end, 10));
+            if (*end || dark < 0 || dark > 5)
+                usage("bad --dark");
+            break;
+        default:
+            usage("bad option");
+        }
+    }
+    if (optind != argc)
+        usage("unexpected argument");
+    for (int l : levels)
+        run_level(l, count, seed, dark);
+    return 0;
+}
