@@ -406,7 +406,7 @@ enum cell_outcome : uint8_t {
     cell_right, // taken, and the cube scanned
     cell_given_up, // three scans, none taken
     cell_wrong_solved, // another cube, solvable: "Solved" over a cube left unsolved
-    cell_wrong_unsolvable, // another cube that cannot be solved: "Cube error?" (5)
+    cell_wrong_unsolvable, // another cube that cannot be solved: "Cube error?" (5), or refused
 };
 
 // True when one of the valid tries of the scan in the data file gives truth:
@@ -453,8 +453,11 @@ cell_result scan_cell_cube(uint32_t seed, int noise, rescan_kind kind)
         if (same_facelets(got, truth))
             res.outcome = cell_right;
         else {
+            // The third scan's fallback can leave a cube without every piece,
+            // which no move list solves either (and which the solver must
+            // never be given).
             cube w = got;
-            res.outcome = w.valid_positions() ? cell_wrong_solved : cell_wrong_unsolvable;
+            res.outcome = w.valid_pieces() && w.valid_positions() ? cell_wrong_solved : cell_wrong_unsolvable;
             res.truth_absent = !truth_among_valid(truth);
         }
         break;
