@@ -114,7 +114,9 @@ TEST_F(ScanRule, WrongPairIsRefusedThenOutvoted)
         SCOPED_TRACE("scan " + std::to_string(k + 1));
         ASSERT_EQ(scan(scan_25), response::cube_report);
         std::string want
-            = "Doubtful scan: attempt 1's cube has 2 of 14 valid attempts, attempt 25's cube 12\n";
+            = "Doubtful scan: attempt 1's cube has 2 of 14 valid attempts, attempt 25's cube 12\n"
+              "Doubtful scan: attempt 1's cube has support 4, attempt 25's cube 24 (a repaired "
+              "attempt counts half)\n";
         for (const std::string& l : raw)
             want += l + "\n";
         const std::string log = log_of_last("Scan error?\n");
