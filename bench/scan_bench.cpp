@@ -38,10 +38,11 @@
 // "Solved" (another cube taken that can be solved: the daemon says "Solved"
 // and the robot's cube is left unsolved), wrong with response 5, given up; the rescans made; and the wrong
 // cubes whose taken scan had no valid try giving the cube scanned, which no
-// rule for taking a try can save. Runs in -j worker processes.
+// rule for taking a try can save. Runs in -j worker processes; --each adds a
+// line for every cube not taken right.
 //
 //   scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]
-//   scan_bench --cells N [-j WORKERS] [--seed N]
+//   scan_bench --cells N [-j WORKERS] [--seed N] [--each]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +72,7 @@ namespace {
 {
     fprintf(stderr,
         "scan_bench: %s\nusage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n"
-        "       scan_bench --cells N [-j WORKERS] [--seed N]\n",
+        "       scan_bench --cells N [-j WORKERS] [--seed N] [--each]\n",
         why);
     exit(2);
 }
@@ -468,7 +469,7 @@ cell_result scan_cell_cube(uint32_t seed, int noise, rescan_kind kind)
 // The four cells of the classification's figures: noise 2 and 3, rescans with
 // fresh noise and with every facelet read as before. Cube i of every cell is
 // the same cube with the same first scan (seed seed0 + i).
-void cells(int count, uint32_t seed0, int workers)
+void cells(int count, uint32_t seed0, int workers, bool each)
 {
     struct cell {
         int noise;
@@ -514,6 +515,14 @@ void cells(int count, uint32_t seed0, int workers)
             usage("the workers failed");
         int n[4] = {}, rescans = 0, absent = 0;
         std::vector<double> ms;
+        static const char* const outcome_name[] = {"right", "given up", "wrong \"Solved\"", "wrong (5)"};
+        for (int i = 0; each && i < count; i++) {
+            const cell_result& r = rs[size_t(i)];
+            if (r.outcome != cell_right)
+                printf("  %s: cube %d (seed %u): %s after %d scan%s%s\n", cl.name, i, seed0 + uint32_t(i),
+                    outcome_name[r.outcome], r.scans, r.scans > 1 ? "s" : "",
+                    r.truth_absent ? ", no valid try gave the cube scanned" : "");
+        }
         for (const cell_result& r : rs) {
             n[r.outcome]++;
             rescans += r.scans - 1;
@@ -578,7 +587,7 @@ int main(int argc, char** argv)
     }
     if (ccount > 0) {
         // Cells alone: the other figures come from their own runs.
-        cells(ccount, uint32_t(seed) + 2000000u, workers);
+        cells(ccount, uint32_t(seed) + 2000000u, workers, each);
         rmdir(dir);
         return 0;
     }
