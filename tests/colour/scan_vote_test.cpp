@@ -191,6 +191,71 @@ TEST(ScanVote, SharedRankingClassifiesAsAlone)
     }
 }
 
+// The tries stopped early give the verdict of all 48, before the third scan
+// in a row and from the third on: taken, refused and why, with the same
+// doubtful lines (which a refusal, never stopped early, prints with its full
+// supports). Scans of worn and poorly lit sensors, some with a dark face or
+// two corner readings exchanged, where tries disagree and repairs are common.
+TEST(ScanVote, EarlyStopNeverChangesTheVerdict)
+{
+    int stopped = 0, refused = 0, repaired_only = 0;
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = 1; seed <= 3000; seed++)
+        seeds.push_back(seed);
+    // Two scans whose later tries overturn a lead that would look safe if
+    // each try left counted 1, not 2.
+    seeds.push_back(25075);
+    seeds.push_back(57607);
+    for (const uint32_t seed : seeds) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        sensor_opts o;
+        o.noise = 1 + int(seed % 3);
+        o.dark_face = seed % 4 == 0 ? int(seed / 4 % 6) : -1;
+        if (seed % 3 == 0) {
+            // Two corner readings exchanged: where they are red and orange,
+            // every try that holds needs repairs.
+            o.swap_a = int(9 * (seed / 3 % 6) + 2 * (seed / 18 % 4));
+            o.swap_b = int(9 * (seed / 72 % 6) + 2 * (seed / 432 % 4));
+        }
+        sensor_scan s;
+        sensor_read(robot_link::cube_of(robot_link::random_moves(seed)), seed, o, s);
+        for (int i = 0; i < 54; i++) {
+            r[i] = s.raw[3 * i];
+            g[i] = s.raw[3 * i + 1];
+            b[i] = s.raw[3 * i + 2];
+        }
+        prepare_scan();
+        cube c;
+        scan_tries all, part;
+        run_tries(all, c, false, false);
+        for (bool last_try : {false, true}) {
+            const scan_verdict want = judge_tries(all, last_try);
+            run_tries(part, c, true, last_try);
+            const scan_verdict got = judge_tries(part, last_try);
+            ASSERT_EQ(got.taken, want.taken) << "last_try " << last_try;
+            ASSERT_EQ(got.refused, want.refused);
+            ASSERT_EQ(got.doubt, want.doubt);
+            ASSERT_EQ(got.first_valid, want.first_valid);
+            if (want.refused) {
+                ASSERT_EQ(doubt_of(got), doubt_of(want));
+            }
+            int run = 0;
+            for (int a = 0; a < n_voting; a++)
+                run += part.cube_of[a] >= 0;
+            int valid = 0;
+            for (int a = 0; a < n_voting; a++)
+                valid += all.cube_of[a] >= 0;
+            stopped += run < valid;
+            refused += want.refused;
+            repaired_only += want.doubt == scan_verdict::doubt_repaired;
+        }
+    }
+    // The scans exercise the stop and the refusals, the new one too.
+    EXPECT_GT(stopped, 300);
+    EXPECT_GT(refused, 10);
+    EXPECT_GT(repaired_only, 0);
+}
+
 using ScanVoteRead = scan_dir;
 
 std::string read_scan(cube& c, bool last_try, scan_verdict& v)
