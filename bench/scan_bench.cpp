@@ -399,7 +399,10 @@ struct cell_result {
     uint8_t scans; // scans made, 1..3
     uint8_t outcome; // cell_outcome
     uint8_t truth_absent; // a wrong cube: no valid try of the scan taken gave the one scanned
-    uint8_t pad;
+    // A third scan with a valid try: the best cube's lead in support over the
+    // next (all 48 tries, at most 255), and whether one of its tries needed
+    // no repair.
+    uint8_t third_valid, margin, best_clean;
     float ms; // processor time of the first scan's take_scan
 };
 
@@ -443,6 +446,19 @@ cell_result scan_cell_cube(uint32_t seed, int noise, rescan_kind kind)
             write_data(fixed);
         }
         res.scans = uint8_t(k + 1);
+        if (k == 2) {
+            cube c;
+            read_rgb_colors(c, true, dat_fname);
+            scan_tries all;
+            run_tries(all, c, false, true);
+            const scan_verdict v = judge_tries(all, true);
+            if (v.taken >= 0) {
+                res.third_valid = 1;
+                res.margin
+                    = uint8_t(std::min(255, v.support[v.best] - (v.rival < 0 ? 0 : v.support[v.rival])));
+                res.best_clean = all.cubes[all.cube_of[v.best]].clean > 0;
+            }
+        }
         const clock_t t0 = clock();
         const scan_outcome out = take_scan(st);
         const clock_t t1 = clock();
@@ -481,8 +497,9 @@ void cells(int count, uint32_t seed0, int workers, bool each)
             {3, rescan_fresh, "noise 3, fresh rescans"}, {3, rescan_same, "noise 3, same readings"}};
     printf("command 6 over %d cubes a cell (40 random turns), up to three scans, seed %u, %d workers\n",
         count, seed0, workers);
-    printf("  %-24s %7s %15s %9s %8s %8s %14s   %s\n", "cell", "right", "wrong \"Solved\"", "wrong (5)",
-        "given up", "rescans", "truth in none", "first take_scan ms median p90");
+    printf("  %-24s %7s %15s %9s %8s %8s %s   %s\n", "cell", "right", "wrong \"Solved\"", "wrong (5)",
+        "given up", "rescans", "truth in none (of \"Solved\")", "first take_scan ms median p90");
+    std::vector<std::vector<cell_result>> study;
     char dir[] = "/tmp/tqx-scan-cells-XXXXXX";
     if (!mkdtemp(dir))
         usage("no temporary directory");
@@ -513,7 +530,7 @@ void cells(int count, uint32_t seed0, int workers, bool each)
         auto take = [&](int i, const cell_result& r) { rs[size_t(i)] = r; };
         if (!run_in_workers<cell_result>("scan_bench", count, workers, job, take))
             usage("the workers failed");
-        int n[4] = {}, rescans = 0, absent = 0;
+        int n[4] = {}, rescans = 0, absent = 0, absent_solved = 0;
         std::vector<double> ms;
         static const char* const outcome_name[] = {"right", "given up", "wrong \"Solved\"", "wrong (5)"};
         for (int i = 0; each && i < count; i++) {
@@ -527,12 +544,41 @@ void cells(int count, uint32_t seed0, int workers, bool each)
             n[r.outcome]++;
             rescans += r.scans - 1;
             absent += r.truth_absent;
+            absent_solved += r.truth_absent && r.outcome == cell_wrong_solved;
             ms.push_back(r.ms);
         }
-        printf("  %-24s %7d %7d %5.2f%% %9d %8d %8d %14d   %6.2f %6.2f\n", cl.name, n[cell_right],
+        printf("  %-24s %7d %7d %5.2f%% %9d %8d %8d %9d (%3d)   %6.2f %6.2f\n", cl.name, n[cell_right],
             n[cell_wrong_solved], 100.0 * n[cell_wrong_solved] / count, n[cell_wrong_unsolvable],
-            n[cell_given_up], rescans, absent, percentile(ms, 50), percentile(ms, 90));
+            n[cell_given_up], rescans, absent, absent_solved, percentile(ms, 50), percentile(ms, 90));
         fflush(stdout);
+        study.push_back(rs);
+    }
+    // A third scan whose best cube leads by at most t in support (0: a tie
+    // won by the cube met first), or whose best cube rests on repaired tries
+    // alone: what answering 5 there would do, as wrong "Solved" removed /
+    // right cubes turned into 5.
+    constexpr int limits[] = {0, 1, 2, 4, 6, 8};
+    printf(
+        "  a third scan answering 5 when its best cube leads by at most t (or rests on repaired tries alone, "
+        "+r):\n  wrong \"Solved\" removed / right cubes turned into 5\n");
+    printf("  %-24s", "cell");
+    for (int t : limits)
+        printf("   t=%-2d    +r   ", t);
+    printf("\n");
+    for (size_t c = 0; c < study.size(); c++) {
+        printf("  %-24s", cells[c].name);
+        for (int t : limits)
+            for (bool or_repaired : {false, true}) {
+                int removed = 0, turned = 0;
+                for (const cell_result& r : study[c]) {
+                    if (!r.third_valid || r.scans != 3 || (r.margin > t && !(or_repaired && !r.best_clean)))
+                        continue;
+                    removed += r.outcome == cell_wrong_solved;
+                    turned += r.outcome == cell_right;
+                }
+                printf(" %3d/%-4d", removed, turned);
+            }
+        printf("\n");
     }
     rmdir(dir);
 }
