@@ -32,7 +32,17 @@
 // outcome, and for a wrong cube the colours exchanged and the next fully
 // valid attempt after the one taken, right or wrong.
 //
+// Cells (--cells N, alone): N cubes in each of four cells, noise 2 and 3
+// with rescans of fresh noise and of the same readings, each cube scanned as
+// command 6 sees it until a scan is taken or three are refused: right, wrong
+// "Solved" (another cube taken that can be solved: the daemon says "Solved"
+// and the robot's cube is left unsolved), wrong with response 5, given up; the rescans made; and the wrong
+// cubes whose taken scan had no valid try giving the cube scanned, which no
+// rule for taking a try can save. Runs in -j worker processes; --each adds a
+// line for every cube not taken right.
+//
 //   scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]
+//   scan_bench --cells N [-j WORKERS] [--seed N] [--each]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +51,7 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,7 +71,8 @@ namespace {
 [[noreturn]] void usage(const char* why)
 {
     fprintf(stderr,
-        "scan_bench: %s\nusage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n",
+        "scan_bench: %s\nusage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n"
+        "       scan_bench --cells N [-j WORKERS] [--seed N] [--each]\n",
         why);
     exit(2);
 }
@@ -381,17 +393,208 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
     }
 }
 
+// --cells: one cube of a cell, scanned as command 6 sees it until a scan is
+// taken or three are refused.
+struct cell_result {
+    uint8_t scans; // scans made, 1..3
+    uint8_t outcome; // cell_outcome
+    uint8_t truth_absent; // a wrong cube: no valid try of the scan taken gave the one scanned
+    // A third scan with a valid try: the best cube's lead in support over the
+    // next (all 48 tries, at most 255), and whether one of its tries needed
+    // no repair.
+    uint8_t third_valid, margin, best_clean;
+    float ms; // processor time of the first scan's take_scan
+};
+
+enum cell_outcome : uint8_t {
+    cell_right, // taken, and the cube scanned
+    cell_given_up, // three scans, none taken
+    cell_wrong_solved, // another cube, solvable: "Solved" over a cube left unsolved
+    cell_wrong_unsolvable, // another cube that cannot be solved: "Cube error?" (5), or refused
+};
+
+// True when one of the valid tries of the scan in the data file gives truth:
+// all 48 tries, none stopped early.
+bool truth_among_valid(const cube& truth)
+{
+    cube c;
+    read_rgb_colors(c, true, dat_fname); // the readings and calibrations
+    scan_tries st;
+    run_tries(st, c, false, true);
+    for (int k = 0; k < st.n_cubes; k++)
+        if (st.cubes[k].positions && memcmp(st.cubes[k].facelet, truth.facelet, sizeof truth.facelet) == 0)
+            return true;
+    return false;
+}
+
+cell_result scan_cell_cube(uint32_t seed, int noise, rescan_kind kind)
+{
+    static solver_state st;
+    cell_result res {};
+    cube truth = truth_of(seed);
+    int face_colour[6] = {-1, -1, -1, -1, -1, -1};
+    sensor_scan fixed;
+    st.scan_tries = 0;
+    res.outcome = cell_given_up;
+    for (int k = 0; k < 3; k++) {
+        if (k > 0)
+            robot_link::tilt(truth, face_colour);
+        if (k == 0 || kind == rescan_fresh)
+            write_scan(truth, robot_link::rescan_seed(seed, k), noise, face_colour, &fixed);
+        else {
+            sensor_tilt(fixed);
+            write_data(fixed);
+        }
+        res.scans = uint8_t(k + 1);
+        if (k == 2) {
+            cube c;
+            read_rgb_colors(c, true, dat_fname);
+            scan_tries all;
+            run_tries(all, c, false, true);
+            const scan_verdict v = judge_tries(all, true);
+            if (v.taken >= 0) {
+                res.third_valid = 1;
+                res.margin
+                    = uint8_t(std::min(255, v.support[v.best] - (v.rival < 0 ? 0 : v.support[v.rival])));
+                res.best_clean = all.cubes[all.cube_of[v.best]].clean > 0;
+            }
+        }
+        const clock_t t0 = clock();
+        const scan_outcome out = take_scan(st);
+        const clock_t t1 = clock();
+        if (k == 0)
+            res.ms = float(cpu_ms(t0, t1));
+        if (out != scan_taken)
+            continue;
+        const cube got = st.work_cube;
+        if (same_facelets(got, truth))
+            res.outcome = cell_right;
+        else {
+            // The third scan's fallback can leave a cube without every piece,
+            // which no move list solves either (and which the solver must
+            // never be given).
+            cube w = got;
+            res.outcome = w.valid_pieces() && w.valid_positions() ? cell_wrong_solved : cell_wrong_unsolvable;
+            res.truth_absent = !truth_among_valid(truth);
+        }
+        break;
+    }
+    return res;
+}
+
+// The four cells of the classification's figures: noise 2 and 3, rescans with
+// fresh noise and with every facelet read as before. Cube i of every cell is
+// the same cube with the same first scan (seed seed0 + i).
+void cells(int count, uint32_t seed0, int workers, bool each)
+{
+    struct cell {
+        int noise;
+        rescan_kind kind;
+        const char* name;
+    };
+    static const cell cells[]
+        = {{2, rescan_fresh, "noise 2, fresh rescans"}, {2, rescan_same, "noise 2, same readings"},
+            {3, rescan_fresh, "noise 3, fresh rescans"}, {3, rescan_same, "noise 3, same readings"}};
+    printf("command 6 over %d cubes a cell (40 random turns), up to three scans, seed %u, %d workers\n",
+        count, seed0, workers);
+    printf("  %-24s %7s %15s %9s %8s %8s %s   %s\n", "cell", "right", "wrong \"Solved\"", "wrong (5)",
+        "given up", "rescans", "truth in none (of \"Solved\")", "first take_scan ms median p90");
+    std::vector<std::vector<cell_result>> study;
+    char dir[] = "/tmp/tqx-scan-cells-XXXXXX";
+    if (!mkdtemp(dir))
+        usage("no temporary directory");
+    for (const cell& cl : cells) {
+        std::vector<cell_result> rs(static_cast<size_t>(count));
+        auto job = [&](int i) {
+            static bool ready = false;
+            if (!ready) {
+                // A directory of the worker's own for the data file, and the
+                // solver's log to /dev/null.
+                ready = true;
+                const std::string mine = std::string(dir) + "/w" + std::to_string(getpid());
+                if (mkdir(mine.c_str(), 0700) != 0 || chdir(mine.c_str()) != 0)
+                    _exit(1);
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                close(null);
+            }
+            const cell_result r = scan_cell_cube(seed0 + uint32_t(i), cl.noise, cl.kind);
+            if (i + workers >= count) {
+                unlink(dat_fname);
+                const std::string mine = std::string(dir) + "/w" + std::to_string(getpid());
+                if (chdir(dir) == 0)
+                    rmdir(mine.c_str());
+            }
+            return r;
+        };
+        auto take = [&](int i, const cell_result& r) { rs[size_t(i)] = r; };
+        if (!run_in_workers<cell_result>("scan_bench", count, workers, job, take))
+            usage("the workers failed");
+        int n[4] = {}, rescans = 0, absent = 0, absent_solved = 0;
+        std::vector<double> ms;
+        static const char* const outcome_name[] = {"right", "given up", "wrong \"Solved\"", "wrong (5)"};
+        for (int i = 0; each && i < count; i++) {
+            const cell_result& r = rs[size_t(i)];
+            if (r.outcome != cell_right)
+                printf("  %s: cube %d (seed %u): %s after %d scan%s%s\n", cl.name, i, seed0 + uint32_t(i),
+                    outcome_name[r.outcome], r.scans, r.scans > 1 ? "s" : "",
+                    r.truth_absent ? ", no valid try gave the cube scanned" : "");
+        }
+        for (const cell_result& r : rs) {
+            n[r.outcome]++;
+            rescans += r.scans - 1;
+            absent += r.truth_absent;
+            absent_solved += r.truth_absent && r.outcome == cell_wrong_solved;
+            ms.push_back(r.ms);
+        }
+        printf("  %-24s %7d %7d %5.2f%% %9d %8d %8d %9d (%3d)   %6.2f %6.2f\n", cl.name, n[cell_right],
+            n[cell_wrong_solved], 100.0 * n[cell_wrong_solved] / count, n[cell_wrong_unsolvable],
+            n[cell_given_up], rescans, absent, absent_solved, percentile(ms, 50), percentile(ms, 90));
+        fflush(stdout);
+        study.push_back(rs);
+    }
+    // A third scan whose best cube leads by at most t in support (0: a tie
+    // won by the cube met first), or whose best cube rests on repaired tries
+    // alone: what answering 5 there would do, as wrong "Solved" removed /
+    // right cubes turned into 5.
+    constexpr int limits[] = {0, 1, 2, 4, 6, 8};
+    printf(
+        "  a third scan answering 5 when its best cube leads by at most t (or rests on repaired tries alone, "
+        "+r):\n  wrong \"Solved\" removed / right cubes turned into 5\n");
+    printf("  %-24s", "cell");
+    for (int t : limits)
+        printf("   t=%-2d    +r   ", t);
+    printf("\n");
+    for (size_t c = 0; c < study.size(); c++) {
+        printf("  %-24s", cells[c].name);
+        for (int t : limits)
+            for (bool or_repaired : {false, true}) {
+                int removed = 0, turned = 0;
+                for (const cell_result& r : study[c]) {
+                    if (!r.third_valid || r.scans != 3 || (r.margin > t && !(or_repaired && !r.best_clean)))
+                        continue;
+                    removed += r.outcome == cell_wrong_solved;
+                    turned += r.outcome == cell_right;
+                }
+                printf(" %3d/%-4d", removed, turned);
+            }
+        printf("\n");
+    }
+    rmdir(dir);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int count = 200, qcount = 1000;
+    int count = 200, qcount = 1000, ccount = 0, workers = 1;
     long seed = 1;
     bool each = false;
     static const option longopts[] = {{"count", required_argument, nullptr, 'c'},
         {"quality", required_argument, nullptr, 'q'}, {"seed", required_argument, nullptr, 's'},
-        {"each", no_argument, nullptr, 'e'}, {"states", required_argument, nullptr, 'f'}, {}};
-    for (int o; (o = getopt_long(argc, argv, "", longopts, nullptr)) != -1;) {
+        {"each", no_argument, nullptr, 'e'}, {"states", required_argument, nullptr, 'f'},
+        {"cells", required_argument, nullptr, 'C'}, {"jobs", required_argument, nullptr, 'j'}, {}};
+    for (int o; (o = getopt_long(argc, argv, "j:", longopts, nullptr)) != -1;) {
         if (o == 'e') {
             each = true;
             continue;
@@ -408,6 +611,10 @@ int main(int argc, char** argv)
             count = int(v);
         else if (o == 'q')
             qcount = int(v);
+        else if (o == 'C')
+            ccount = int(v);
+        else if (o == 'j')
+            workers = std::max(1, std::min(int(v), 64));
         else
             seed = v;
     }
@@ -423,6 +630,12 @@ int main(int argc, char** argv)
     {
         quiet q;
         prepare_tables();
+    }
+    if (ccount > 0) {
+        // Cells alone: the other figures come from their own runs.
+        cells(ccount, uint32_t(seed) + 2000000u, workers, each);
+        rmdir(dir);
+        return 0;
     }
     if (count > 0)
         timing(count, uint32_t(seed));

@@ -138,30 +138,43 @@ constexpr int n_voting = 48;
 // check's repairs; letters are never compared, as a consistent renaming of
 // two colours (red read as orange on every red and orange facelet and on both
 // centres) leaves the facelets, and so the moves, unchanged.
+//
+// A valid try (valid pieces and positions) scores 2 when its piece check
+// repaired nothing and 1 when it repaired a facelet: tries that misread red
+// and orange together mostly need a repair to make valid pieces, the ones
+// that read the cube right mostly need none. A cube's support is the sum of
+// the scores of the tries that give it.
 struct scan_tries {
     // The distinct cubes with valid pieces, in the order first met.
     struct cube_entry {
         uint8_t facelet[6][8];
         bool positions; // valid_positions(), asked once per cube
         int first; // the first try that gave it
-        int support; // the valid tries that give it (0 when its positions are not)
+        int tries; // the valid tries that give it (0 when its positions are not)
+        int clean; // of those, the ones whose piece check repaired nothing
+        int support; // their scores: 2 * clean + (tries - clean)
     };
     cube_entry cubes[n_voting];
     int n_cubes = 0;
     int cube_of[n_voting]; // each try's entry in cubes, -1 without valid pieces
+    bool repaired[n_voting]; // the piece check changed a facelet (tries with valid pieces)
 };
+
+// A valid try's score, and the most one try adds to a cube's support.
+constexpr int clean_score = 2;
+constexpr int repaired_score = 1;
 
 // Runs tries 0..47 on the readings in r, g, b (their measures and rgbcal
 // already computed), c holding each classification in turn. With stop_early
-// it stops once no later try can change the cube taken (by the rule of
-// last_try): the tries not run count as having no valid pieces, so the
-// supports are then only those of the tries run.
+// it stops once no later try can change the verdict (by the rule of
+// last_try, each try not run counted as a clean one for any cube): the tries
+// not run count as having no valid pieces, so the supports are then only
+// those of the tries run.
 void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try);
 
 // What the tries make of a scan. Tries are numbered as above; -1 stands for
-// none. A valid try has valid pieces and positions; support(X) is the number
-// of valid tries whose cube is X; the best cube, X*, has the most support
-// (ties: the one met first).
+// none. support(X) is the weighted support of cube X; the best cube, X*, has
+// the most (ties: the one met first).
 struct scan_verdict {
     int first_valid = -1; // A1, the first valid try
     int second_valid = -1; // A2, the next one
@@ -170,14 +183,28 @@ struct scan_verdict {
     int rival = -1; // the first try of the best-supported cube other than X*
     int n_valid = 0; // valid tries
     int first_pieces = -1; // the first try with valid pieces
-    int support[n_attempts] = {}; // of each try's cube; 0 for a try not valid and for try 48
+    // Of each try: its score (0 when not valid), and its cube's support and
+    // valid tries (0 for a try not valid and for try 48).
+    int score[n_attempts] = {};
+    int support[n_attempts] = {};
+    int tries[n_attempts] = {};
     // The try whose cube is taken, -1 for none. Before the third scan in a
-    // row: A1, when A2 gives the same cube, that cube is X* and no other cube
-    // has as much support. From the third on: the first try of X*.
+    // row: A1, when A2 gives the same cube, that cube's support is above
+    // every other cube's and one of its valid tries needed no repair. From
+    // the third on: the first try of X*.
     int taken = -1;
     // Valid tries that do not vouch for one cube before the third scan: the
     // cube then holds A1's for the cube report, and command 6 answers 7.
     bool refused = false;
+    // Why, the first of the conditions above that fails.
+    enum doubt_kind {
+        doubt_none,
+        doubt_alone, // no valid try after A1
+        doubt_differ, // A2 gives another cube
+        doubt_support, // another cube has as much support
+        doubt_repaired, // every valid try giving A1's cube needed a repair
+    } doubt
+        = doubt_none;
 };
 
 // The verdict on tries run by run_tries; last_try from the third scan in a row.
@@ -196,6 +223,7 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try);
 scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path);
 
 // The log of a refused scan: why its valid tries do not vouch for its first
-// one's cube, then the raw readings as set_colors(nullptr, true) prints them,
-// which leaves the measures uncalibrated.
+// one's cube (a "Doubtful scan: ..." line, and for a cube whose support falls
+// short a second one with the weighted supports), then the raw readings as set_colors(nullptr, true) prints
+// them, which leaves the measures uncalibrated.
 void print_doubtful(const scan_verdict& v);

@@ -93,9 +93,11 @@ void print_no_valid(cube& c, const scan_verdict& v, const blue_stats& bs, bool l
     }
 }
 
-// True when no try after a can change the cube taken: before the third scan
-// in a row, the first two valid tries give one cube that no other can
-// overtake or tie; from the third on, the best cube so far.
+// True when no try after a can change the verdict: before the third scan in
+// a row, the first two valid tries give one cube, one of its tries needed no
+// repair, and no other cube can overtake or tie it; from the third on, the
+// best cube so far cannot be overtaken or tied. Each try left could add a
+// clean score to any cube.
 bool settled(const scan_tries& st, int a, bool last_try, int first, int second)
 {
     int lead = -1;
@@ -103,6 +105,8 @@ bool settled(const scan_tries& st, int a, bool last_try, int first, int second)
         if (second < 0 || st.cube_of[second] != st.cube_of[first])
             return false;
         lead = st.cube_of[first];
+        if (st.cubes[lead].clean == 0)
+            return false;
     } else
         for (int k = 0; k < st.n_cubes; k++)
             if (lead < 0 || st.cubes[k].support > st.cubes[lead].support)
@@ -111,7 +115,7 @@ bool settled(const scan_tries& st, int a, bool last_try, int first, int second)
     for (int k = 0; k < st.n_cubes; k++)
         if (k != lead && st.cubes[k].support > rival)
             rival = st.cubes[k].support;
-    return st.cubes[lead].support > rival + (n_voting - 1 - a);
+    return st.cubes[lead].support > rival + clean_score * (n_voting - 1 - a);
 }
 
 } // namespace
@@ -119,8 +123,10 @@ bool settled(const scan_tries& st, int a, bool last_try, int first, int second)
 void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
 {
     st.n_cubes = 0;
-    for (int a = 0; a < n_voting; a++)
+    for (int a = 0; a < n_voting; a++) {
         st.cube_of[a] = -1;
+        st.repaired[a] = false;
+    }
     int first = -1, second = -1; // the first two valid tries
     class_ranks cr; // white and hue, shared by methods 0..5 and by 6..11
     for (int a = 0; a < n_voting; a++) {
@@ -132,8 +138,13 @@ void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
         determine_colors(c, m, cr);
         // The piece check never repairs an edge: without every edge there
         // are no valid pieces, whatever it would repair.
-        if (!c.edges_whole() || !c.valid_pieces())
+        if (!c.edges_whole())
             continue;
+        uint8_t classified[6][8];
+        memcpy(classified, c.facelet, sizeof classified);
+        if (!c.valid_pieces())
+            continue;
+        const bool repaired = memcmp(classified, c.facelet, sizeof classified) != 0;
         // valid_positions depends on the facelets alone: one solve per cube.
         int k = 0;
         while (k < st.n_cubes && memcmp(st.cubes[k].facelet, c.facelet, sizeof c.facelet) != 0)
@@ -143,13 +154,16 @@ void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
             memcpy(e.facelet, c.facelet, sizeof e.facelet);
             e.positions = c.valid_positions();
             e.first = a;
-            e.support = 0;
+            e.tries = e.clean = e.support = 0;
             st.n_cubes++;
         }
         st.cube_of[a] = k;
-        e.support += e.positions;
+        st.repaired[a] = repaired;
         if (!e.positions)
             continue;
+        e.tries++;
+        e.clean += !repaired;
+        e.support += repaired ? repaired_score : clean_score;
         if (first < 0)
             first = a;
         else if (second < 0)
@@ -170,7 +184,9 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try)
             v.first_pieces = a;
         if (!st.cubes[k].positions)
             continue;
+        v.score[a] = st.repaired[a] ? repaired_score : clean_score;
         v.support[a] = st.cubes[k].support;
+        v.tries[a] = st.cubes[k].tries;
         v.n_valid++;
         if (v.first_valid < 0)
             v.first_valid = a;
@@ -187,10 +203,17 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try)
     // best cube exactly when it is that try.
     if (last_try)
         v.taken = v.best;
-    else if (v.second_agrees && v.best == v.first_valid && v.support[v.best] > rival_support)
-        v.taken = v.first_valid;
+    else if (v.second_valid < 0)
+        v.doubt = scan_verdict::doubt_alone;
+    else if (!v.second_agrees)
+        v.doubt = scan_verdict::doubt_differ;
+    else if (v.best != v.first_valid || v.support[v.best] <= rival_support)
+        v.doubt = scan_verdict::doubt_support;
+    else if (st.cubes[st.cube_of[v.first_valid]].clean == 0)
+        v.doubt = scan_verdict::doubt_repaired;
     else
-        v.refused = true;
+        v.taken = v.first_valid;
+    v.refused = v.doubt != scan_verdict::doubt_none;
     return v;
 }
 
@@ -203,9 +226,10 @@ scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
 
     // One calibration and method can misread a colour pair consistently (red
     // and orange, whose hues meet) and still make a valid cube, and tries
-    // that share a measure share its mistakes: the cube most tries give is
-    // the one to trust, and before the third scan only when the first two
-    // valid tries give it too.
+    // that share a measure share its mistakes, mostly with a corner repair to
+    // make the pieces whole: the cube most clean tries give is the one to
+    // trust, and before the third scan only when the first two valid tries
+    // give it too and one of its tries needed no repair.
     scan_tries st;
     run_tries(st, c, true, last_try);
     const scan_verdict v = judge_tries(st, last_try);
@@ -222,14 +246,30 @@ scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
 void print_doubtful(const scan_verdict& v)
 {
     const int a1 = v.first_valid, a2 = v.second_valid;
-    if (a2 < 0)
+    switch (v.doubt) {
+    case scan_verdict::doubt_alone:
         printf("Doubtful scan: no valid attempt after %d to agree with it\n", a1);
-    else if (!v.second_agrees)
+        break;
+    case scan_verdict::doubt_differ:
         printf("Doubtful scan: attempts %d and %d give different cubes\n", a1, a2);
-    else {
+        break;
+    case scan_verdict::doubt_support: {
         const int other = v.best == a1 ? v.rival : v.best;
+        const int other_tries = other < 0 ? 0 : v.tries[other];
+        const int other_support = other < 0 ? 0 : v.support[other];
         printf("Doubtful scan: attempt %d's cube has %d of %d valid attempts, attempt %d's cube %d\n", a1,
-            v.support[a1], v.n_valid, other, other < 0 ? 0 : v.support[other]);
+            v.tries[a1], v.n_valid, other, other_tries);
+        printf("Doubtful scan: attempt %d's cube has support %d, attempt %d's cube %d (a repaired attempt "
+               "counts half)\n",
+            a1, v.support[a1], other, other_support);
+        break;
+    }
+    case scan_verdict::doubt_repaired:
+        printf("Doubtful scan: attempt %d's cube has %d of %d valid attempts, each one repaired\n", a1,
+            v.tries[a1], v.n_valid);
+        break;
+    case scan_verdict::doubt_none:
+        break;
     }
     set_colors(nullptr, true);
 }

@@ -269,9 +269,9 @@ void tries(std::string& o, const scan_analysis& a)
         o += "<g class=\"try\" id=\"try-" + str(t) + "\" data-cal=\"" + str(attempt_cal(t))
             + "\" data-method=\"" + str(attempt_method(t)) + "\" data-pieces=\"" + (tr.pieces ? "1" : "0")
             + "\" data-positions=\"" + (tr.positions ? "1" : "0") + "\" data-repairs=\"" + str(tr.repairs)
-            + "\" data-role=\"" + role + "\" data-agrees=\"" + agrees + "\" data-support=\"" + str(tr.support)
-            + "\" data-fill=\"" + try_fill(tr) + "\" data-px=\"" + str(x + cell_w / 2) + "\" data-py=\""
-            + str(y + cell_h - 6) + "\">";
+            + "\" data-role=\"" + role + "\" data-agrees=\"" + agrees + "\" data-score=\"" + str(tr.score)
+            + "\" data-support=\"" + str(tr.support) + "\" data-fill=\"" + try_fill(tr) + "\" data-px=\""
+            + str(x + cell_w / 2) + "\" data-py=\"" + str(y + cell_h - 6) + "\">";
         o += "<title>try " + str(t) + ": calibration " + str(attempt_cal(t)) + ", method "
             + str(attempt_method(t)) + (tr.pieces ? ", all pieces" : ", pieces missing")
             + (tr.positions ? ", solvable" : "")
@@ -279,7 +279,11 @@ void tries(std::string& o, const scan_analysis& a)
             + (agrees.empty() ? ""
                     : diff    ? ", " + str(diff) + " facelets unlike the first valid try"
                               : ", the first valid try's cube")
-            + (tr.support ? ", its cube given by " + str(tr.support) + " valid tries" : "") + "</title>";
+            + (tr.score ? ", score " + str(tr.score) : "")
+            + (tr.support
+                    ? ", its cube given by " + str(tr.cube_tries) + " valid tries, support " + str(tr.support)
+                    : "")
+            + "</title>";
         o += "<rect x=\"" + str(x) + "\" y=\"" + str(y) + "\" width=\"" + str(cell_w - 3) + "\" height=\""
             + str(cell_h) + "\" fill=\"" + try_fill(tr) + "\""
             + (role == "first"       ? " class=\"acc\""
@@ -295,6 +299,9 @@ void tries(std::string& o, const scan_analysis& a)
                                            : "";
         if (tr.repairs && tr.pieces)
             mark += "*";
+        if (tr.score)
+            o += "<text class=\"sm\" text-anchor=\"end\" x=\"" + str(x + cell_w - 6) + "\" y=\"" + str(y + 27)
+                + "\">+" + str(tr.score) + "</text>";
         o += "<text class=\"sm\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 27) + "\">" + esc(mark)
             + "</text></g>\n";
     }
@@ -310,7 +317,10 @@ void tries(std::string& o, const scan_analysis& a)
         "thick frame: first valid, dashed: next valid; = same cube, \xe2\x89\xa0n: n facelets differ; * "
         "repaired",
         "sm");
-    text(o, table_left, ly + 36, "top right: how many valid tries give the try's cube", "sm");
+    text(o, table_left, ly + 36,
+        "bottom right: a valid try's score (+2, or +1 when repaired); top right: its cube's support, their "
+        "sum",
+        "sm");
 }
 
 // Red-orange measure of method m (mod 6) on reading i, and whether red is
@@ -553,13 +563,18 @@ void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a,
                 + ", the first with all pieces; earlier ones answer 7"
                                    : "the daemon answers 7 (scan error)";
     else if (doubtful)
-        rule = std::string(a.next_valid < 0       ? "no second try holds"
-                       : !a.verdict.second_agrees ? "the first two valid tries give different cubes"
-                                                  : "most valid tries give another cube")
+        rule = std::string(a.verdict.doubt == scan_verdict::doubt_alone ? "no second try holds"
+                       : a.verdict.doubt == scan_verdict::doubt_differ
+                       ? "the first two valid tries give different cubes"
+                       : a.verdict.doubt == scan_verdict::doubt_support
+                       ? "another cube has as much support"
+                       : "every try giving its cube was repaired")
             + ": the daemon answers 7 until the third scan in a row, which takes try " + str(a.third.taken)
-            + ", the one most valid tries agree with";
+            + ", the cube with the most support";
     else
-        rule = "the first two valid tries and most of the others give the same cube: the daemon solves it";
+        rule = "the first two valid tries give the cube with the most support, not by repairs alone: the "
+               "daemon "
+               "solves it";
     text(o, 306, 66, rule);
     if (log_words.size() > 150)
         log_words = log_words.substr(0, 147) + "...";

@@ -108,8 +108,8 @@ void reading_letters(const cube& c, char* out, uint8_t* face)
     }
 }
 
-// The daemon's verdicts on the tries, each try's support, and the first two
-// valid tries it names.
+// The daemon's verdicts on the tries, each try's score and support, and the
+// first two valid tries it names.
 void judge(scan_analysis& a)
 {
     scan_tries st;
@@ -117,8 +117,11 @@ void judge(scan_analysis& a)
     run_tries(st, c, false, false);
     a.verdict = judge_tries(st, false);
     a.third = judge_tries(st, true);
-    for (int t = 0; t < n_voting; t++)
+    for (int t = 0; t < n_voting; t++) {
+        a.tries[t].score = a.verdict.score[t];
         a.tries[t].support = a.verdict.support[t];
+        a.tries[t].cube_tries = a.verdict.tries[t];
+    }
     a.first_valid = a.verdict.first_valid;
     a.next_valid = a.verdict.second_valid;
     a.refused = a.verdict.refused;
@@ -588,19 +591,23 @@ std::string summary(const scan_analysis& a)
         + std::to_string(a.third.taken);
     if (a.first_valid >= 0 && !a.refused)
         s = "accepted " + try_name(a.first_valid) + ", next valid try " + std::to_string(a.next_valid)
-            + " agrees; its cube has " + std::to_string(v.support[a.first_valid]) + " of "
-            + std::to_string(v.n_valid) + " valid tries";
-    else if (a.refused && a.next_valid < 0)
+            + " agrees; its cube has " + std::to_string(v.tries[a.first_valid]) + " of "
+            + std::to_string(v.n_valid) + " valid tries, support " + std::to_string(v.support[a.first_valid]);
+    else if (v.doubt == scan_verdict::doubt_alone)
         s = "doubtful: " + try_name(a.first_valid) + " is the only valid try" + until;
-    else if (a.refused && !v.second_agrees)
+    else if (v.doubt == scan_verdict::doubt_differ)
         s = "doubtful: " + try_name(a.first_valid) + " and the next valid try " + std::to_string(a.next_valid)
             + " differ in " + std::to_string(a.differs) + " facelet" + (a.differs > 1 ? "s" : "") + until;
-    else if (a.refused) {
+    else if (v.doubt == scan_verdict::doubt_support) {
         const int other = v.best == a.first_valid ? v.rival : v.best;
         s = "doubtful: " + try_name(a.first_valid) + " and the next valid try agree, but its cube has "
-            + std::to_string(v.support[a.first_valid]) + " of " + std::to_string(v.n_valid)
-            + " valid tries, try " + std::to_string(other) + "'s cube " + std::to_string(v.support[other])
-            + until;
+            + std::to_string(v.tries[a.first_valid]) + " of " + std::to_string(v.n_valid)
+            + " valid tries, support " + std::to_string(v.support[a.first_valid]) + ", try "
+            + std::to_string(other) + "'s cube " + std::to_string(v.tries[other]) + ", support "
+            + std::to_string(v.support[other]) + until;
+    } else if (v.doubt == scan_verdict::doubt_repaired) {
+        s = "doubtful: " + try_name(a.first_valid) + " and the next valid try agree, but each of the "
+            + std::to_string(v.tries[a.first_valid]) + " valid tries giving its cube needed a repair" + until;
     } else if (a.first_pieces >= 0) {
         s = "no try valid: " + std::to_string(a.n_pieces) + " tr" + (a.n_pieces > 1 ? "ies give" : "y gives")
             + " all pieces in an unsolvable arrangement, the first " + try_name(a.first_pieces);

@@ -46,7 +46,12 @@ struct try_result {
     // The face every reading's colour belongs to (a centre: its own face):
     // the try's cube, which letters do not change.
     uint8_t face[n_readings] = {};
-    int support = 0; // the valid tries 0..47 that give its cube; 0 when not valid, and for try 48
+    // Of tries 0..47 (0 when not valid, and for try 48): its score, 2 when
+    // the piece check repaired nothing and 1 when it repaired; its cube's
+    // support, the scores of the valid tries that give it; and their number.
+    int score = 0;
+    int support = 0;
+    int cube_tries = 0;
 };
 
 struct problem {
@@ -66,8 +71,8 @@ struct scan_analysis {
     int first_valid = -1; // first try with valid pieces and positions
     int next_valid = -1; // the second such try among 0..47
     // Before the third scan in a row the daemon takes the first valid try
-    // only when the next one and most valid tries give its cube; otherwise
-    // it answers 7.
+    // only when the next one gives its cube, that cube has the most support
+    // and one of its tries needed no repair; otherwise it answers 7.
     bool refused = false;
     int first_pieces = -1; // first try with valid pieces
     int n_valid = 0, n_pieces = 0; // tries fully valid, tries with valid pieces

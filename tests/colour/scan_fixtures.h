@@ -90,6 +90,26 @@ constexpr const char* scan_25
       "136 151 46  26 95 58\n";
 constexpr const char* scan_25_cube = "32233504 30201252 01214532 23005450 54141541 01451343";
 
+// The stand-in robot's sensor model at noise 2 (cube seed 2007934, scanned
+// with its first rescan seed): the red-green ratio (methods 1 and 7) reads the
+// cube scanned in 6 tries, none repaired; the methods that share a red-orange
+// measure (3, 4, 9 and 10) read another cube in 12 tries, each after a corner
+// repair. Attempts 1 and 3 differ, so the first two scans are refused; the
+// supports tie at 12, and the third scan takes the cube met first, attempt 1's.
+constexpr const char* scan_tie = "338 308 308  32 85 212  259 244 60  44 190 70  51 159 70  "
+                                 "251 266 53  199 23 31  303 305 56  301 321 256\n"
+                                 "35 151 61  57 182 73  259 82 28  320 319 276  45 147 76  "
+                                 "34 87 187  265 299 269  50 164 74  222 35 24\n"
+                                 "31 85 191  242 43 31  255 213 44  37 74 193  244 45 18  "
+                                 "266 88 42  267 99 32  272 308 261  316 285 65\n"
+                                 "41 83 190  295 299 258  277 291 275  276 270 56  27 73 201  "
+                                 "270 101 29  228 37 21  28 98 202  269 108 39\n"
+                                 "296 286 266  234 98 37  203 25 24  237 33 35  28 78 162  "
+                                 "298 281 59  287 95 39  56 192 75  52 207 84\n"
+                                 "45 148 63  284 91 30  291 262 59  210 22 25  247 90 33  "
+                                 "211 41 18  251 214 39  277 303 301  42 86 207\n";
+constexpr const char* scan_tie_cube = "05244212 44304504 51251330 50025315 03115234 43213120";
+
 // Facelets from the form above: six groups of eight digits, faces in order.
 inline cube cube_of(const char* s)
 {

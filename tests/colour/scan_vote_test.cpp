@@ -18,14 +18,19 @@ namespace {
 
 // Tries 0..47 described by one letter each: '.' no valid pieces, an upper
 // case letter a valid cube, a lower case one a cube with valid pieces whose
-// positions cannot be solved; equal letters, equal cubes.
+// positions cannot be solved; equal letters, equal cubes. A '*' after a
+// letter: that try's piece check repaired a facelet.
 scan_tries tries_of(const std::string& pattern)
 {
     scan_tries st;
     std::string seen;
+    size_t at = 0;
     for (int a = 0; a < n_voting; a++) {
-        const char ch = a < int(pattern.size()) ? pattern[size_t(a)] : '.';
+        const char ch = at < pattern.size() ? pattern[at++] : '.';
+        const bool repaired = at < pattern.size() && pattern[at] == '*';
+        at += repaired;
         st.cube_of[a] = -1;
+        st.repaired[a] = false;
         if (ch == '.')
             continue;
         size_t k = seen.find(ch);
@@ -37,20 +42,31 @@ scan_tries tries_of(const std::string& pattern)
             e.facelet[0][0] = uint8_t(k);
             e.positions = ch >= 'A' && ch <= 'Z';
             e.first = a;
-            e.support = 0;
+            e.tries = e.clean = e.support = 0;
         }
+        scan_tries::cube_entry& e = st.cubes[k];
         st.cube_of[a] = int(k);
-        st.cubes[k].support += st.cubes[k].positions;
+        st.repaired[a] = repaired;
+        if (e.positions) {
+            e.tries++;
+            e.clean += !repaired;
+            e.support += repaired ? 1 : 2;
+        }
     }
     st.n_cubes = int(seen.size());
     return st;
 }
 
-std::string first_line_of_doubt(const scan_verdict& v)
+// The "Doubtful scan: ..." lines of a refused scan, one string.
+std::string doubt_of(const scan_verdict& v)
 {
     CaptureStdout();
     print_doubtful(v);
-    return lines_of(GetCapturedStdout()).at(0);
+    std::string s;
+    for (const std::string& l : lines_of(GetCapturedStdout()))
+        if (l.compare(0, 15, "Doubtful scan: ") == 0)
+            s += (s.empty() ? "" : "\n") + l;
+    return s;
 }
 
 TEST(ScanVote, VerdictByRule)
@@ -58,23 +74,62 @@ TEST(ScanVote, VerdictByRule)
     struct vote_case {
         const char* tries;
         int taken; // before the third scan; -1: not taken
-        const char* doubt; // the doubtful line then, "" when taken or no valid try
+        const char* doubt; // the doubtful lines then, "" when taken or no valid try
         int taken_last; // from the third scan on
     };
     const vote_case cases[] = {
+        // Every try clean: each counts the same, as one try each would.
         {"AA", 0, "", 0},
         {"aAAbA", 1, "", 1},
         {"AAB", 0, "", 0},
         {"AB", -1, "Doubtful scan: attempts 0 and 1 give different cubes", 0},
         {"ABBB", -1, "Doubtful scan: attempts 0 and 1 give different cubes", 1},
         {"..A", -1, "Doubtful scan: no valid attempt after 2 to agree with it", 2},
-        {"AABB", -1, "Doubtful scan: attempt 0's cube has 2 of 4 valid attempts, attempt 2's cube 2", 0},
+        {"AABB", -1,
+            "Doubtful scan: attempt 0's cube has 2 of 4 valid attempts, attempt 2's cube 2\n"
+            "Doubtful scan: attempt 0's cube has support 4, attempt 2's cube 4 (a repaired attempt counts "
+            "half)",
+            0},
         {".A.....A....BBB", -1,
-            "Doubtful scan: attempt 1's cube has 2 of 5 valid attempts, attempt 12's cube 3", 12},
-        {"AACBCBC", -1, "Doubtful scan: attempt 0's cube has 2 of 7 valid attempts, attempt 2's cube 3", 2},
+            "Doubtful scan: attempt 1's cube has 2 of 5 valid attempts, attempt 12's cube 3\n"
+            "Doubtful scan: attempt 1's cube has support 4, attempt 12's cube 6 (a repaired attempt counts "
+            "half)",
+            12},
+        {"AACBCBC", -1,
+            "Doubtful scan: attempt 0's cube has 2 of 7 valid attempts, attempt 2's cube 3\n"
+            "Doubtful scan: attempt 0's cube has support 4, attempt 2's cube 6 (a repaired attempt counts "
+            "half)",
+            2},
         {"AAAbbbbbbB", 0, "", 0},
         {"aa..b", -1, "", -1},
         {"", -1, "", -1},
+        // Repaired tries count half: more tries, less support.
+        {"A*A*A*BB", -1,
+            "Doubtful scan: attempt 0's cube has 3 of 5 valid attempts, attempt 3's cube 2\n"
+            "Doubtful scan: attempt 0's cube has support 3, attempt 3's cube 4 (a repaired attempt counts "
+            "half)",
+            3},
+        // A tie goes to the cube met first, on the third scan; never before it.
+        {"A*A*A*A*BB", -1,
+            "Doubtful scan: attempt 0's cube has 4 of 6 valid attempts, attempt 4's cube 2\n"
+            "Doubtful scan: attempt 0's cube has support 4, attempt 4's cube 4 (a repaired attempt counts "
+            "half)",
+            0},
+        {"A*AB*B*B*", -1,
+            "Doubtful scan: attempt 0's cube has 2 of 5 valid attempts, attempt 2's cube 3\n"
+            "Doubtful scan: attempt 0's cube has support 3, attempt 2's cube 3 (a repaired attempt counts "
+            "half)",
+            0},
+        {"AA*B*B*", 0, "", 0},
+        // The most support, but from repaired tries alone.
+        {"A*A*", -1, "Doubtful scan: attempt 0's cube has 2 of 2 valid attempts, each one repaired", 0},
+        {"A*A*A*B", -1, "Doubtful scan: attempt 0's cube has 3 of 4 valid attempts, each one repaired", 0},
+        {"B*A*A*A*", -1, "Doubtful scan: attempts 0 and 1 give different cubes", 1},
+        // One clean try of the cube anywhere is enough; one of another cube,
+        // or of a cube with valid pieces that cannot be solved, is not.
+        {"A*A*..A", 0, "", 0},
+        {"A*A*A*B.b", -1, "Doubtful scan: attempt 0's cube has 3 of 4 valid attempts, each one repaired", 0},
+        {"a*A*A*", -1, "Doubtful scan: attempt 1's cube has 2 of 2 valid attempts, each one repaired", 1},
     };
     for (const vote_case& vc : cases) {
         SCOPED_TRACE(vc.tries);
@@ -83,15 +138,22 @@ TEST(ScanVote, VerdictByRule)
         EXPECT_EQ(v.taken, vc.taken);
         EXPECT_EQ(v.refused, *vc.doubt != 0);
         if (v.refused) {
-            EXPECT_EQ(first_line_of_doubt(v), vc.doubt);
+            EXPECT_EQ(doubt_of(v), vc.doubt);
         }
         const scan_verdict last = judge_tries(st, true);
         EXPECT_EQ(last.taken, vc.taken_last);
         EXPECT_FALSE(last.refused);
-        // The first try with valid pieces, for the third scan's fallback.
+        // The first try with valid pieces, for the third scan's fallback;
+        // each try's score.
         const std::string p = vc.tries;
         const size_t fp = p.find_first_not_of('.');
         EXPECT_EQ(v.first_pieces, fp == std::string::npos ? -1 : int(fp));
+        for (int a = 0, at = 0; a < n_voting; a++) {
+            const char ch = at < int(p.size()) ? p[size_t(at++)] : '.';
+            const bool repaired = at < int(p.size()) && p[size_t(at)] == '*';
+            at += repaired;
+            EXPECT_EQ(v.score[a], ch >= 'A' && ch <= 'Z' ? (repaired ? 1 : 2) : 0) << "try " << a;
+        }
     }
 }
 
@@ -127,6 +189,71 @@ TEST(ScanVote, SharedRankingClassifiesAsAlone)
             ASSERT_EQ(memcmp(clr, sc_clr, sizeof clr), 0);
         }
     }
+}
+
+// The tries stopped early give the verdict of all 48, before the third scan
+// in a row and from the third on: taken, refused and why, with the same
+// doubtful lines (which a refusal, never stopped early, prints with its full
+// supports). Scans of worn and poorly lit sensors, some with a dark face or
+// two corner readings exchanged, where tries disagree and repairs are common.
+TEST(ScanVote, EarlyStopNeverChangesTheVerdict)
+{
+    int stopped = 0, refused = 0, repaired_only = 0;
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = 1; seed <= 3000; seed++)
+        seeds.push_back(seed);
+    // Two scans whose later tries overturn a lead that would look safe if
+    // each try left counted 1, not 2.
+    seeds.push_back(25075);
+    seeds.push_back(57607);
+    for (const uint32_t seed : seeds) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        sensor_opts o;
+        o.noise = 1 + int(seed % 3);
+        o.dark_face = seed % 4 == 0 ? int(seed / 4 % 6) : -1;
+        if (seed % 3 == 0) {
+            // Two corner readings exchanged: where they are red and orange,
+            // every try that holds needs repairs.
+            o.swap_a = int(9 * (seed / 3 % 6) + 2 * (seed / 18 % 4));
+            o.swap_b = int(9 * (seed / 72 % 6) + 2 * (seed / 432 % 4));
+        }
+        sensor_scan s;
+        sensor_read(robot_link::cube_of(robot_link::random_moves(seed)), seed, o, s);
+        for (int i = 0; i < 54; i++) {
+            r[i] = s.raw[3 * i];
+            g[i] = s.raw[3 * i + 1];
+            b[i] = s.raw[3 * i + 2];
+        }
+        prepare_scan();
+        cube c;
+        scan_tries all, part;
+        run_tries(all, c, false, false);
+        for (bool last_try : {false, true}) {
+            const scan_verdict want = judge_tries(all, last_try);
+            run_tries(part, c, true, last_try);
+            const scan_verdict got = judge_tries(part, last_try);
+            ASSERT_EQ(got.taken, want.taken) << "last_try " << last_try;
+            ASSERT_EQ(got.refused, want.refused);
+            ASSERT_EQ(got.doubt, want.doubt);
+            ASSERT_EQ(got.first_valid, want.first_valid);
+            if (want.refused) {
+                ASSERT_EQ(doubt_of(got), doubt_of(want));
+            }
+            int run = 0;
+            for (int a = 0; a < n_voting; a++)
+                run += part.cube_of[a] >= 0;
+            int valid = 0;
+            for (int a = 0; a < n_voting; a++)
+                valid += all.cube_of[a] >= 0;
+            stopped += run < valid;
+            refused += want.refused;
+            repaired_only += want.doubt == scan_verdict::doubt_repaired;
+        }
+    }
+    // The scans exercise the stop and the refusals, the new one too.
+    EXPECT_GT(stopped, 300);
+    EXPECT_GT(refused, 10);
+    EXPECT_GT(repaired_only, 0);
 }
 
 using ScanVoteRead = scan_dir;
@@ -175,8 +302,8 @@ TEST_F(ScanVoteRead, RedAndOrangeRenamedConsistentlyIsTheSameCube)
 
 // A badly lit face under a worn sensor: tries 1 and 7 (calibration 0 with
 // the red-green ratio, white chosen two ways) read the same wrong cube, while
-// 12 of the 14 valid tries read the one scanned. The first and second scans
-// are refused with the support line; the third takes the cube most tries
+// 12 of the 14 valid tries read the one scanned, none repaired. The first
+// and second scans are refused with the support lines; the third takes the cube most tries
 // give, at its first try, 25.
 TEST_F(ScanVoteRead, WrongPairSharingAMeasureIsOutvoted)
 {
@@ -201,10 +328,13 @@ TEST_F(ScanVoteRead, WrongPairSharingAMeasureIsOutvoted)
         CaptureStdout();
         print_doubtful(v);
         const std::vector<std::string> out = lines_of(GetCapturedStdout());
-        ASSERT_EQ(out.size(), 7u);
+        ASSERT_EQ(out.size(), 8u);
         EXPECT_EQ(out[0], "Doubtful scan: attempt 1's cube has 2 of 14 valid attempts, attempt 25's cube 12");
+        EXPECT_EQ(out[1],
+            "Doubtful scan: attempt 1's cube has support 4, attempt 25's cube 24 (a repaired attempt counts "
+            "half)");
         for (int f = 0; f < 6; f++)
-            EXPECT_EQ(out[1 + f], raw[f]);
+            EXPECT_EQ(out[2 + f], raw[f]);
     }
     cube c;
     scan_verdict v;

@@ -114,7 +114,9 @@ TEST_F(ScanRule, WrongPairIsRefusedThenOutvoted)
         SCOPED_TRACE("scan " + std::to_string(k + 1));
         ASSERT_EQ(scan(scan_25), response::cube_report);
         std::string want
-            = "Doubtful scan: attempt 1's cube has 2 of 14 valid attempts, attempt 25's cube 12\n";
+            = "Doubtful scan: attempt 1's cube has 2 of 14 valid attempts, attempt 25's cube 12\n"
+              "Doubtful scan: attempt 1's cube has support 4, attempt 25's cube 24 (a repaired "
+              "attempt counts half)\n";
         for (const std::string& l : raw)
             want += l + "\n";
         const std::string log = log_of_last("Scan error?\n");
@@ -124,6 +126,36 @@ TEST_F(ScanRule, WrongPairIsRefusedThenOutvoted)
     const std::string log = log_of_last("Solved\n");
     EXPECT_EQ(log.substr(0, 10), "Valid: 25\n") << log;
     cube c = cube_of(scan_25_cube);
+    ASSERT_GE(apply_answer(c), 0);
+    EXPECT_TRUE(c.solved());
+    EXPECT_EQ(file("err.log"), "");
+}
+
+// A misreading that needs a corner repair in every try counts half: 12
+// repaired tries tie with the 6 clean ones of the cube scanned, which was met
+// first, so the third scan takes attempt 1 and solves the cube scanned
+// (counted one a try, the misreading won 12 to 6 and "Solved" a cube it left
+// unsolved).
+TEST_F(ScanRule, RepairedMisreadingCountsHalf)
+{
+    solver_ready();
+    load_text(scan_tie);
+    const std::vector<std::string> raw = raw_block();
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    seen = file("out.log").size();
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE("scan " + std::to_string(k + 1));
+        ASSERT_EQ(scan(scan_tie), response::cube_report);
+        std::string want = "Doubtful scan: attempts 1 and 3 give different cubes\n";
+        for (const std::string& l : raw)
+            want += l + "\n";
+        const std::string log = log_of_last("Scan error?\n");
+        EXPECT_NE(log.find(want + "Scan error?\n"), std::string::npos) << log;
+    }
+    ASSERT_EQ(scan(scan_tie), response::moves);
+    const std::string log = log_of_last("Solved\n");
+    EXPECT_EQ(log.substr(0, 9), "Valid: 1\n") << log;
+    cube c = cube_of(scan_tie_cube);
     ASSERT_GE(apply_answer(c), 0);
     EXPECT_TRUE(c.solved());
     EXPECT_EQ(file("err.log"), "");

@@ -344,8 +344,12 @@ TEST_F(PageTest, RingsTheCornerRepairs)
         o.swap_b = orange;
         const fixture swapped(c, seed, o);
         const verdict v = product_verdict(swapped.s, dir.path);
-        if (!v.taken())
+        if (!v.early.second_agrees)
             continue; // the two corners share a face, or the tries disagree
+        // Every valid try needs the two repairs: doubtful before the third
+        // scan in a row, which takes the cube.
+        EXPECT_EQ(v.early.doubt, scan_verdict::doubt_repaired);
+        EXPECT_TRUE(same_facelets(v.c, c));
         std::string line;
         const std::string html = page_of(swapped, "repaired", line);
         EXPECT_EQ(line.substr(line.rfind("; cube ") + 7), scanview::cube_letters(c));
@@ -510,8 +514,8 @@ TEST_F(PageTest, SupportOfEveryTryAndTheVerdictByIt)
     ASSERT_EQ(r.out.size(), 1u);
     EXPECT_NE(
         r.out[0].find(": doubtful: try 1 (calibration 0, method 1) and the next valid try agree, but its "
-                      "cube has 2 of 14 valid tries, try 25's cube 12, so the daemon answers 7 until the "
-                      "third scan in a row, which takes try 25; cube "),
+                      "cube has 2 of 14 valid tries, support 4, try 25's cube 12, support 24, so the daemon "
+                      "answers 7 until the third scan in a row, which takes try 25; cube "),
         std::string::npos)
         << r.out[0];
     const std::string html = slurp(dir / "pages/outvoted.html");
@@ -519,22 +523,27 @@ TEST_F(PageTest, SupportOfEveryTryAndTheVerdictByIt)
 
     load_scan_text(scan_25);
     cube tried[n_voting];
-    bool valid[n_voting];
+    int score[n_voting]; // 2 valid, 1 valid after a repair, 0 not valid
     for (int t = 0; t < n_voting; t++) {
         set_colors(&rgbcal[attempt_cal(t)], false);
         determine_colors(tried[t], attempt_method(t));
-        valid[t] = tried[t].valid_pieces() && tried[t].valid_positions();
+        const cube classified = tried[t];
+        const bool valid = tried[t].valid_pieces() && tried[t].valid_positions();
+        score[t] = !valid ? 0 : same_facelets(classified, tried[t]) ? 2 : 1;
     }
     int most = 0;
     for (int t = 0; t < n_attempts; t++) {
         SCOPED_TRACE("try " + std::to_string(t));
         int support = 0;
-        for (int u = 0; u < n_voting && t < n_voting && valid[t]; u++)
-            support += valid[u] && memcmp(tried[u].facelet, tried[t].facelet, sizeof tried[t].facelet) == 0;
-        EXPECT_EQ(int_attr(tag_of(html, "try-" + std::to_string(t)), "data-support"), support);
+        for (int u = 0; u < n_voting && t < n_voting && score[t]; u++)
+            if (memcmp(tried[u].facelet, tried[t].facelet, sizeof tried[t].facelet) == 0)
+                support += score[u];
+        const std::string tag = tag_of(html, "try-" + std::to_string(t));
+        EXPECT_EQ(int_attr(tag, "data-support"), support);
+        EXPECT_EQ(int_attr(tag, "data-score"), t < n_voting ? score[t] : 0);
         most = std::max(most, support);
     }
-    EXPECT_EQ(most, 12);
+    EXPECT_EQ(most, 24);
 }
 
 } // namespace
