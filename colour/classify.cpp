@@ -200,3 +200,119 @@ void determine_colors(cube& c, int m, const class_ranks& cr)
         c.clr[f] = clr_chr[f];
     }
 }
+
+namespace {
+
+// Reading classes in the order of their check, with their first lists.
+constexpr int n_classes = 3; // centres, corner facelets, edge facelets
+
+void class_list(int cls, int* list)
+{
+    if (cls == 0)
+        for (int f = 0; f < 6; f++)
+            list[f] = 9 * f + 8;
+    else
+        for (int f = 0; f < 6; f++)
+            for (int j = 0; j < 4; j++)
+                list[4 * f + j] = 9 * f + (cls - 1) + 2 * j;
+}
+
+// Readings i and j one value to the sensor in every channel.
+bool one_to_sensor(int i, int j)
+{
+    const int x[3] = {r[i], g[i], b[i]}, y[3] = {r[j], g[j], b[j]};
+    for (int ch = 0; ch < 3; ch++) {
+        const int64_t lo = std::min(x[ch], y[ch]), hi = std::max(x[ch], y[ch]);
+        if (hi - lo > noise_floor(hi))
+            return false;
+    }
+    return true;
+}
+
+struct class_check {
+    int cls, m, n;
+    int list[24];
+    colour_fault& f;
+
+    bool fail(const char* why, int key, int x, int y)
+    {
+        f = {why, cls, key, x, y};
+        return false;
+    }
+    // The neighbours at a cut of a sorted stretch must be strictly apart.
+    bool apart(int cut, int key)
+    {
+        return compare_clrs(key, list[cut - 1], list[cut]) || fail("tie", key, list[cut - 1], list[cut]);
+    }
+
+    bool run();
+};
+
+bool class_check::run()
+{
+    class_list(cls, list);
+    const int all = 6 * n;
+    // White: the palest readings, of the brighter half for methods 6..11.
+    const int pool = m <= 5 ? all : 3 * n;
+    if (m > 5)
+        sort_clrs(list, 0, all, key_bright);
+    sort_clrs(list, 0, pool, key_pale);
+    if (!apart(n, key_pale))
+        return false;
+    if (m > 5) {
+        // Readings as bright as the dimmest of the brighter half could have
+        // been in it instead: that must change neither who is white nor
+        // who could be.
+        int dim = sc_l[list[0]];
+        for (int j = 1; j < pool; j++)
+            dim = std::min(dim, sc_l[list[j]]);
+        for (int j = pool; j < all && sc_l[list[j]] == dim; j++) {
+            for (int w = 0; w < n; w++)
+                if (sc_l[list[w]] == dim)
+                    return fail("tie", key_bright, list[w], list[j]);
+            if (!compare_clrs(key_pale, list[n - 1], list[j]))
+                return fail("tie", key_pale, list[n - 1], list[j]);
+        }
+    }
+    sort_clrs(list, n, all - n, key_hue);
+    for (int cut = 3 * n; cut < all; cut += n)
+        if (!apart(cut, key_hue))
+            return false;
+    static constexpr int red_orange_key[6]
+        = {key_hue, key_red_green, key_blue_green, key_red_blue, key_vivid, key_dark};
+    const int key = red_orange_key[m % 6];
+    if (key != key_hue)
+        sort_clrs(list, n, 2 * n, key);
+    return apart(2 * n, key);
+}
+
+} // namespace
+
+bool classes_apart(int m, colour_fault& f)
+{
+    CHECK(0 <= m && m < 12);
+    for (int cls = 0; cls < n_classes; cls++) {
+        class_check cc {cls, m, cls == 0 ? 1 : 4, {}, f};
+        if (!cc.run())
+            return false;
+    }
+    return true;
+}
+
+bool colours_apart(const cube& c, colour_fault& f)
+{
+    // The colour of reading i in c: a facelet's value, a centre's own face.
+    auto colour = [&c](int i) { return i % 9 == 8 ? i / 9 : int(c.facelet[i / 9][i % 9]); };
+    for (int cls = 0; cls < n_classes; cls++) {
+        int list[24];
+        class_list(cls, list);
+        const int all = cls == 0 ? 6 : 24;
+        for (int j = 0; j < all; j++)
+            for (int k = j + 1; k < all; k++)
+                if (colour(list[j]) != colour(list[k]) && one_to_sensor(list[j], list[k])) {
+                    f = {"noise", cls, -1, list[j], list[k]};
+                    return false;
+                }
+    }
+    return true;
+}
