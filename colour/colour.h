@@ -115,6 +115,10 @@ void rank_classes(class_ranks& cr, int m);
 // place and a method choosing white as m does (both at most 5, or both 6..11):
 // the same classification, the shared step made once.
 void determine_colors(cube& c, int m, const class_ranks& cr);
+// The last step of determine_colors: the cube's facelets and letters from
+// the colours in sc_clr (the centres' colours a permutation); rewrites
+// clr_map and clr_chr.
+void cube_of_colours(cube& c);
 
 // The sensor's scale: a raw reading is 0..reading_max in every channel (ten
 // bits); the measures take 999 as full scale and calibrate the brightest
@@ -130,7 +134,7 @@ constexpr int64_t noise_floor(int64_t v)
 }
 
 // Why a classification does not show six colours: two readings of one class
-// in different groups that are tied on the measure that split them (`key`, a
+// in different groups tied on the measure that split them (`key`, a
 // sort_key), so that the order the readings came in decided; or, with key -1,
 // of different colours but one value to the sensor in every channel.
 struct colour_fault {
@@ -140,9 +144,12 @@ struct colour_fault {
     int x, y; // the two readings
 };
 // True when method m (0..11), with the measures in place, ranks centres,
-// corner facelets and edge facelets into six groups each that no tie and no
-// difference within the noise decides: the same groups whatever the order of
-// the readings. Otherwise false, with the first fault found in f.
+// corner facelets and edge facelets into six groups each without the order
+// of the readings deciding the cube: no cut between two groups ties on the
+// measure that makes it, or a single one does, between two readings alone,
+// and with those two the other way round the method gives the same cube or
+// none with valid pieces (a blank or grey scan ties at every cut). Otherwise
+// false, with the first tie in f. May rewrite the classification tables.
 bool classes_apart(int m, colour_fault& f);
 // True when, in each class of readings, any two that cube c gives different
 // colours (a facelet its value, a centre its own face) differ by more than
