@@ -56,6 +56,7 @@ void check_groups_apart(int a)
     // Hue block by colour number (r b o g w y): red and orange one block.
     static constexpr int block[6] = {0, 3, 0, 2, -1, 1};
     cube c;
+    set_colors(&rgbcal[attempt_cal(a)], false);
     determine_colors(c, m);
     int shared[2] = {-1, -1};
     bool any = false;
