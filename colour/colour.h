@@ -242,8 +242,10 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try);
 // line and the readings uncalibrated and in every calibration; the cube then
 // holds try 0's classification (the same as try 48), or on the last try that
 // of the first try with valid pieces ("Valid pieces: %d", BRIGHT and that
-// calibration again). Fatal on a missing file ("read_rgb_colors: unable to
-// open file") or a short or malformed scan ("fscanf(3) failed").
+// calibration again). A scan that shows no six colours (no_colours) prints
+// "No six colours: <why>" and the raw readings instead, and leaves the
+// classification of the try that shows its colours apart, or of try 0. Fatal on a missing file
+// ("read_rgb_colors: unable to open file") or a short or malformed scan ("fscanf(3) failed").
 scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path);
 
 // The log of a refused scan: why its valid tries do not vouch for its first

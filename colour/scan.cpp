@@ -173,10 +173,11 @@ int apart_try(int a, colour_fault& f)
     return -1;
 }
 
-// A scan's readings must show six colours for its cube to be taken: a cube
-// that only ties broken by the readings' order, or differences within the
-// sensor's noise, give is what a blank sensor or garbage gives too (all
-// ties keep the readings' order, which is the solved cube's).
+// A scan's readings must show six colours for its cube to be handed on. A
+// cube that only the readings' order (a tie in every try of it) or
+// differences within the sensor's noise make is what a blank sensor or
+// garbage makes too: ties keep the readings in face order, which is the
+// solved cube's.
 void judge_colours(scan_verdict& v, bool last_try)
 {
     const int handed = v.taken >= 0 ? v.taken : !last_try ? -1 : v.first_pieces >= 0 ? v.first_pieces : 0;
@@ -186,8 +187,8 @@ void judge_colours(scan_verdict& v, bool last_try)
     v.apart = apart_try(handed, f);
     if (v.apart < 0) {
         snprintf(v.no_colours, sizeof v.no_colours,
-            "no try of the cube ranks without a tie (attempt %d: %s readings %d and %d tie on %s)", handed,
-            class_name[f.cls], f.x, f.y, key_name[f.key]);
+            "the readings' order decides every try of the cube (attempt %d: %s readings %d and %d tie on %s)",
+            handed, class_name[f.cls], f.x, f.y, key_name[f.key]);
     } else {
         cube c;
         restore_try(c, v.apart);

@@ -75,16 +75,16 @@ TEST_F(NoColours, GarbageScansAreNeverTaken)
         const char* why; // the start of the reason
     };
     const garbage cases[] = {
-        {"162 zeros", [] { set_all(0); }, "no try of the cube ranks without a tie"},
+        {"162 zeros", [] { set_all(0); }, "the readings' order decides every try of the cube"},
         {"162 readings of 1023 (saturated)", [] { set_all(reading_max); },
-            "no try of the cube ranks without a tie"},
+            "the readings' order decides every try of the cube"},
         {"161 fives and one 6",
             [] {
                 set_all(5);
                 b[40] = 6;
             },
-            "no try of the cube ranks without a tie"},
-        {"a grey ramp", grey_ramp, "no try of the cube ranks without a tie"},
+            "the readings' order decides every try of the cube"},
+        {"a grey ramp", grey_ramp, "the readings' order decides every try of the cube"},
         {"a stuck sensor", stuck_sensor, ""},
         {"random values up to 10^7",
             [] {

@@ -313,11 +313,12 @@ TEST_F(ScanDaemon, NoCubeInTheScanIsAScanErrorOnEveryTry)
         const std::string& text;
         const char* why;
     } scans[] = {
-        {"a grey ramp", grey, "No six colours: no try of the cube ranks without a tie"},
+        {"a grey ramp", grey, "No six colours: the readings' order decides every try of the cube"},
         {"a real scan negated", negated, "No six colours: reading 0 is [-"},
         {"161 fives and one 6, the third scan", fives,
-            "No six colours: no try of the cube ranks without a tie"},
-        {"a grey ramp, a fourth scan", grey, "No six colours: no try of the cube ranks without a tie"},
+            "No six colours: the readings' order decides every try of the cube"},
+        {"a grey ramp, a fourth scan", grey,
+            "No six colours: the readings' order decides every try of the cube"},
     };
     for (const auto& sc : scans) {
         SCOPED_TRACE(sc.name);
