@@ -247,7 +247,7 @@ struct piece_thresholds {
     int gap;
     int margin;
 };
-constexpr int piece_gap = 20, piece_margin = 40;
+constexpr int piece_gap = 40, piece_margin = 80;
 constexpr int piece_fit = 128;
 extern piece_thresholds piece_rule; // {piece_gap, piece_margin}
 
