@@ -258,8 +258,8 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try);
 // With a confident p, the third scan takes the valid cube of least piece
 // cost (ties: the one met first) rather than the most supported one, and
 // with no try giving valid pieces the piece cube itself (piece_filled, when
-// it fits). Then, on any scan, the veto. A third scan judged with a confident p needs all 48 tries run
-// (run_tries without stop_early).
+// it fits). Then, on any scan, the veto. A third scan judged with a
+// confident p needs all 48 tries run (run_tries without stop_early).
 scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try);
 
 // Reads the scan from the file at path (command 6: the data file), runs
@@ -267,15 +267,16 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
 // them. A taken try prints "Valid: %d" and leaves its cube, measures and
 // classification tables; a refused scan (silent: the caller reports it with
 // print_doubtful) leaves those of A1, a vetoed one those of the try
-// vetoed. With no valid try it prints the BRIGHT
-// line and the readings uncalibrated and in every calibration; the cube then
+// vetoed. With no valid try it prints the BRIGHT line and the readings
+// uncalibrated and in every calibration; the cube then
 // holds try 0's classification (the same as try 48), or on the last try the
 // confident piece cube ("Piece reading: no valid attempt, ..."), or else that
 // of the first try with valid pieces ("Valid pieces: %d", BRIGHT and that
 // calibration again). The piece reading is read before the tries, on the raw
 // readings; a third scan that takes a cheaper cube than the most supported
-// one says so in a "Piece reading: ..." line before "Valid: %d". Fatal on a missing file ("read_rgb_colors:
-// unable to open file") or a short or malformed scan ("fscanf(3) failed").
+// one says so in a "Piece reading: ..." line before "Valid: %d". Fatal on a
+// missing file ("read_rgb_colors: unable to open file") or a short or
+// malformed scan ("fscanf(3) failed").
 scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path);
 
 // The log of a refused or vetoed scan: why its valid tries do not vouch for

@@ -6,6 +6,7 @@
 
 #include "colour/colour.h"
 #include "colour/pieces.h"
+#include "cube/check.h"
 #include "cube/error.h"
 #include "cube/read_int.h"
 
@@ -257,6 +258,7 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
                 least_cost = cost;
             }
         }
+        CHECK(least >= 0); // a valid try gives a cube with valid tries
         if (st.cubes[least].first != v.taken) {
             o.supported = v.taken;
             o.supported_cost = piece_cost(p, st.cubes[st.cube_of[v.taken]].facelet);

@@ -29,8 +29,7 @@ void cmd_scramble(solver_state& st);
 // and prints "Scan error?" (response 7 follows).
 enum scan_outcome {
     scan_taken, // a cube in work_cube, to be solved
-    scan_doubtful, // refused by the reader: its valid tries do not vouch for one cube, or the piece reading
-                   // vetoed it
+    scan_doubtful, // refused: the valid tries do not vouch for one cube, or the piece reading vetoed it
     scan_invalid, // no valid try (before the third scan), no valid pieces, or a blank scan
     scan_vetoed, // a third scan whose cube the piece reading vetoed: response 5
 };
