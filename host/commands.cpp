@@ -99,12 +99,16 @@ scan_outcome outcome_of(solver_state& st, const scan_verdict& v, bool last_try)
 {
     if (v.no_colours[0])
         return scan_invalid;
+    if (v.vetoed)
+        return last_try ? scan_vetoed : scan_doubtful;
     if (v.taken >= 0)
         return scan_taken;
     if (v.refused)
         return scan_doubtful;
     if (!last_try)
         return scan_invalid;
+    if (v.piece_filled)
+        return scan_taken;
     if (v.first_pieces >= 0)
         return scan_taken; // the first try with valid pieces, solvable or not
     vote_scans(st);
@@ -134,9 +138,9 @@ scan_outcome take_scan(solver_state& st)
     // cube, one without them is a scan error, never a solve.
     if (out == scan_taken && !w.all_pieces())
         out = scan_invalid;
-    if (out == scan_doubtful)
+    if (out == scan_doubtful || out == scan_vetoed)
         print_doubtful(v);
-    if (out != scan_taken) {
+    if (out == scan_doubtful || out == scan_invalid) {
         write_cube(w);
         printf("Scan error?\n");
     }
@@ -148,7 +152,15 @@ void cmd_scan(solver_state& st)
     lower_priority();
     cube& w = st.work_cube;
     int rsp = response::cube_report;
-    if (take_scan(st) == scan_taken) {
+    const scan_outcome out = take_scan(st);
+    if (out == scan_vetoed) {
+        // No moves: the robot stops rather than turn a cube it misread.
+        w.mv_n = 0;
+        write_moves(w);
+        printf("Cube error?\n");
+        rsp = response::unsolved;
+        st.scan_tries = 0;
+    } else if (out == scan_taken) {
         if (mvp > 0)
             apply_pattern(w);
         w.solve(solve_time);
