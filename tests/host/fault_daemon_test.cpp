@@ -40,8 +40,8 @@ protected:
         daemon_case::TearDown();
     }
 
-    // A "./lms2012" of this test's own.
-    pid_t own_vm() { return procs.add(test_host::spawn_named("./lms2012", mark.c_str())); }
+    // A "./lms2012" of this test's own, in the daemon's directory.
+    pid_t own_vm() { return vm_here(mark.c_str()); }
 
     // Starts a copy in the foreground, its logs relayed, with the file-size
     // limit when one is set.
@@ -107,6 +107,7 @@ struct fault_case {
     fault what; // file_limit: the daemon's writes end at `limit` bytes; else the data file is that
     long limit;
     const char* message;
+    bool told; // answered 9 before the end; else the response cannot be written either
 };
 
 void PrintTo(const fault_case& c, std::ostream* os)
@@ -134,7 +135,7 @@ protected:
     }
 };
 
-TEST_P(FaultCase, EndsWithItsErrorAndNoResponse)
+TEST_P(FaultCase, EndsWithItsErrorAndNoResultAnswered)
 {
     const fault_case& c = GetParam();
     write_input(c.in);
@@ -165,22 +166,21 @@ TEST_P(FaultCase, EndsWithItsErrorAndNoResponse)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(file("err.log"), std::string("ERROR: ") + c.message + "\n");
-    // Also when the response was cut: it never stands in the command file in part.
-    EXPECT_EQ(file(cmd_fname), std::to_string(c.cmd) + "\r");
+    // The robot is told (9) where a response can be written at all, so no
+    // start serves the command again; a response cut short never stands in
+    // the command file in part.
+    EXPECT_EQ(file(cmd_fname), std::to_string(c.told ? response::unrecognised : c.cmd) + "\r");
     EXPECT_FALSE(exists(rsp_fname));
+    EXPECT_FALSE(exists(dat_tmp_fname));
     EXPECT_EQ(nice_of(vm), 0) << "the VM stays at the priority of a solve";
 
     // Nothing logged as done.
     const std::string log = file("out.log");
     for (const char* done : {"Scramble:", "Moves:", "Solved", "Scan error?", "Pattern length"})
         EXPECT_EQ(log.find(done), std::string::npos) << done << " in\n" << log;
-    // The data file: what the daemon could write of its result before the
-    // limit, or as the robot left it.
+    // The data file as the robot left it: a result is put in place only whole.
     if (c.what == fault::file_limit) {
-        if (c.cmd == command::scramble || c.cmd == command::scan)
-            EXPECT_EQ(file(dat_fname).size(), size_t(c.limit));
-        else
-            EXPECT_EQ(file(dat_fname), before);
+        EXPECT_EQ(file(dat_fname), before);
     }
     if (c.what == fault::device) {
         EXPECT_TRUE(std::filesystem::is_symlink(dat));
@@ -198,32 +198,33 @@ const char* const rsp_cut = "tx_rsp: unable to write file";
 INSTANTIATE_TEST_SUITE_P(Cases, FaultCase,
     testing::Values(
         // A full card: each written exchange file fails part-way.
-        fault_case {"pingResponseCut", command::ping, input::none, fault::file_limit, 1, rsp_cut},
-        fault_case {"patternResponseCut", command::pattern, input::pattern, fault::file_limit, 1, rsp_cut},
+        fault_case {"pingResponseCut", command::ping, input::none, fault::file_limit, 1, rsp_cut, false},
+        fault_case {
+            "patternResponseCut", command::pattern, input::pattern, fault::file_limit, 1, rsp_cut, false},
         fault_case {"scrambleListCut", command::scramble, input::none, fault::file_limit, 16,
-            "write_moves: unable to write file"},
+            "write_moves: unable to write file", true},
         fault_case {"scanListCut", command::scan, input::scan, fault::file_limit, 16,
-            "write_moves: unable to write file"},
+            "write_moves: unable to write file", true},
         fault_case {"scanReportCut", command::scan, input::blank_scan, fault::file_limit, 16,
-            "write_cube: unable to write file"},
+            "write_cube: unable to write file", true},
         // A data file that is a device, here one that is always full.
         fault_case {"scrambleIntoDevice", command::scramble, input::none, fault::device, 0,
-            "write_moves: unable to open file"},
+            "write_moves: unable to open file", true},
         fault_case {"scanFromDevice", command::scan, input::none, fault::device, 0,
-            "read_rgb_colors: unable to open file"},
+            "read_rgb_colors: unable to open file", true},
         fault_case {"patternFromDevice", command::pattern, input::none, fault::device, 0,
-            "read_moves: unable to open file"},
+            "read_moves: unable to open file", true},
         // A FIFO nobody writes or reads: refused at once instead of waited on.
         fault_case {"scrambleIntoFifo", command::scramble, input::none, fault::fifo, 0,
-            "write_moves: unable to open file"},
+            "write_moves: unable to open file", true},
         fault_case {"scanFromFifo", command::scan, input::none, fault::fifo, 0,
-            "read_rgb_colors: unable to open file"},
+            "read_rgb_colors: unable to open file", true},
         fault_case {"patternFromFifo", command::pattern, input::none, fault::fifo, 0,
-            "read_moves: unable to open file"},
+            "read_moves: unable to open file", true},
         fault_case {"scanFromDirectory", command::scan, input::none, fault::directory, 0,
-            "read_rgb_colors: unable to open file"},
+            "read_rgb_colors: unable to open file", true},
         fault_case {"patternFromDirectory", command::pattern, input::none, fault::directory, 0,
-            "read_moves: unable to open file"}),
+            "read_moves: unable to open file", true}),
     [](const testing::TestParamInfo<fault_case>& i) { return std::string(i.param.name); });
 
 TEST_F(Faults, FullLogIsReportedOnceAndServingGoesOn)
@@ -268,7 +269,7 @@ TEST_F(Faults, NewerCopyGivesBackThePriorityOfAKilledSolve)
     EXPECT_EQ(nice_of(vm), 0);
 }
 
-TEST_F(Faults, PidThatChangedHandsIsNeverRenicedAndTheVmIsFoundAgain)
+TEST_F(Faults, PidThatChangedHandsIsNeverRenicedNorALaterVmAdopted)
 {
     // A VM stand-in that turns into another program under the same PID, as
     // when the VM ends and its PID is taken by a new process.
@@ -298,16 +299,17 @@ TEST_F(Faults, PidThatChangedHandsIsNeverRenicedAndTheVmIsFoundAgain)
     EXPECT_NE(log.find(gone), std::string::npos) << log;
     EXPECT_EQ(log.find("PID "), std::string::npos) << log;
 
-    // The VM comes back under another PID.
+    // A VM starts again under another PID: another robot program's, which
+    // starts a solver of its own. This daemon never adopts it.
     const pid_t back = own_vm();
     ASSERT_GT(back, 0);
     seen = file("out.log").size();
     ASSERT_EQ(scramble_held({back, vm}, nice), response::moves);
     log = file("out.log").substr(seen);
-    EXPECT_EQ(log.rfind("PID " + std::to_string(back) + "\n", 0), 0u) << log;
-    EXPECT_EQ(nice[0], 19);
+    EXPECT_EQ(log.find("PID "), std::string::npos) << log;
+    EXPECT_EQ(log.find(gone), std::string::npos) << log;
+    EXPECT_EQ(nice[0], 0) << "a VM that started later was reniced";
     EXPECT_EQ(nice[1], 0);
-    EXPECT_EQ(nice_after_ping(back), 0);
 }
 
 } // namespace

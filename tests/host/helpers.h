@@ -445,12 +445,19 @@ protected:
         err_relay.reset();
     }
 
+    // A "./lms2012" of the test's own, running `seconds` in the daemon's
+    // directory: the VM a daemon serves when no VM started it.
+    pid_t vm_here(const char* seconds = "900")
+    {
+        return procs.add(spawn("/bin/sleep", {"./lms2012", seconds}, dir.path));
+    }
+
     // Starts the daemon beside a "./lms2012" of the test's own (900 s) and
     // waits for its answer to a ping. The daemon's PID, or -1 when it did not
     // answer or did not take that VM.
     pid_t start_with_vm(int timeout_ms)
     {
-        const pid_t vm = procs.add(spawn_named("./lms2012", "900"));
+        const pid_t vm = vm_here();
         if (vm <= 0)
             return -1;
         pid = start();
