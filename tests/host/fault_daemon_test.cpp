@@ -337,8 +337,6 @@ TEST_F(Faults, OnlyTheVmInItsDirectoryIsReniced)
 TEST_F(Faults, TheVmThatStartedItIsTheOneServed)
 {
     test_host::temp_dir elsewhere;
-    const pid_t here = own_vm();
-    ASSERT_GT(here, 0);
     std::string run;
     for (const std::string& a : test_host::emulated(bin, {bin, "fg"}))
         run += "'" + a + "' ";
@@ -352,6 +350,9 @@ TEST_F(Faults, TheVmThatStartedItIsTheOneServed)
     out_relay->spawned();
     err_relay->spawned();
     ASSERT_GT(starter, 0);
+    // Listed after the VM that started the daemon, before the daemon looks.
+    const pid_t here = own_vm();
+    ASSERT_GT(here, 0);
     // The daemon is the VM's child, not this test's. Both write to the
     // relays: ended here, before the logs are finished.
     struct ender {

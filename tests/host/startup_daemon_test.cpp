@@ -455,6 +455,79 @@ TEST_F(Startup, HardLinkedFilesAreNeverWrittenThrough)
     EXPECT_EQ(st.st_nlink, 1u) << "the data file is the daemon's own now";
 }
 
+// Descriptors the starter leaves open, however high, are closed once the
+// daemon detaches: it keeps its standard streams and the directory's lock.
+TEST_F(Startup, InheritedDescriptorsAreClosed)
+{
+    const std::string marker = dir / "inherited";
+    ASSERT_TRUE(robot_link::write_file(marker, ""));
+    const int fd = open(marker.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    // Not close-on-exec: every program this test starts from here on has them.
+    const int high[] = {40, 200};
+    for (int h : high)
+        ASSERT_EQ(dup2(fd, h), h);
+    close(fd);
+    const bool started = start_detached(short_name(), dir.path);
+    for (int h : high)
+        close(h);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(send(command::ping, start_ms), response::done);
+    const std::vector<pid_t> now = copies();
+    ASSERT_EQ(now.size(), 1u);
+    const std::string fds = "/proc/" + std::to_string(now[0]) + "/fd";
+    std::vector<std::string> open_files;
+    for (const auto& e : std::filesystem::directory_iterator(fds)) {
+        std::error_code ec;
+        const std::string to = std::filesystem::read_symlink(e.path(), ec).string();
+        const int n = std::stoi(e.path().filename().string());
+        if (n > 2)
+            open_files.push_back(std::to_string(n) + " -> " + to);
+    }
+    ASSERT_EQ(open_files.size(), 1u) << testing::PrintToString(open_files);
+    EXPECT_EQ(open_files[0].substr(open_files[0].find(" -> ") + 4), dir.path) << "not the directory's lock";
+}
+
+// A huge command file costs a few bytes a poll, not the whole file: counted
+// in the daemon's bytes read (/proc/PID/io) over three polls, which inotify
+// shows as the file closed after reading.
+TEST_F(Startup, HugeCommandFileIsReadAFewBytesAPoll)
+{
+    pid = start();
+    ASSERT_EQ(send(command::ping, start_ms), response::done);
+    // 10 MB of digits: a number that never ends, idle.
+    put(cmd_fname, "1" + std::string(10 << 20, '0'));
+    const int in = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(inotify_add_watch(in, (dir / cmd_fname).c_str(), IN_CLOSE_NOWRITE), 0);
+    const auto read_bytes = [&] {
+        std::string io;
+        robot_link::read_file("/proc/" + std::to_string(pid) + "/io", io);
+        const size_t at = io.find("rchar: ");
+        return at == std::string::npos ? -1LL : std::stoll(io.substr(at + 7));
+    };
+    const auto polls = [&](int n) {
+        char buf[4096];
+        for (int got = 0; got < n;) {
+            const ssize_t r = read(in, buf, sizeof buf);
+            if (r <= 0)
+                return false;
+            for (ssize_t at = 0; at < r; got++)
+                at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buf + at)->len);
+        }
+        return true;
+    };
+    ASSERT_TRUE(polls(1));
+    const long long before = read_bytes();
+    ASSERT_TRUE(polls(3));
+    const long long after = read_bytes();
+    close(in);
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, 1 << 20) << "bytes read over three polls";
+    put(cmd_fname, "2" + std::string(10 << 20, ' '));
+    EXPECT_EQ(robot_link::wait_response(dir.path, cmd_ms), response::done);
+}
+
 // A reader polling the command file in a tight loop sees the robot's command
 // or the whole response, never an empty file or a lone digit: over 1000
 // pings, and over responses cut short by a file-size limit of one byte.
