@@ -52,7 +52,7 @@ start() {
 wait_odd() {
     local v
     for _ in $(seq 6000); do
-        v=$(tr -d '\r' <"$dir/tqxcmd.rtf" 2>/dev/null || true)
+        v=$(head -c 16 "$dir/tqxcmd.rtf" 2>/dev/null | tr -d '\r' || true)
         if [[ "$v" =~ ^-?[0-9]+$ ]] && [ $((v & 1)) -eq 1 ]; then
             echo "$v"
             return
@@ -70,7 +70,7 @@ send_raw() {
 
 # True while the daemon runs (a killed one stays a zombie until reaped).
 alive() {
-    [ -r "/proc/$pid/stat" ] && ! awk '{ sub(/^.*\) /, ""); exit $1 != "Z" }' "/proc/$pid/stat"
+    [ -r "/proc/$pid/stat" ] && ! awk '{ sub(/^.*\) /, ""); exit $1 != "Z" }' "/proc/$pid/stat" 2>/dev/null
 }
 
 # Waits (at most 5 s) for the daemon to end, then starts a new one.
