@@ -365,10 +365,8 @@ TEST_F(Faults, TheVmThatStartedItIsTheOneServed)
         }
     } daemon {starter};
     EXPECT_EQ(logged_vm(), starter) << file("out.log");
-    const std::vector<pid_t> copies = test_host::processes_named(bin);
-    ASSERT_EQ(copies.size(), 1u);
-    daemon.p = copies[0];
-    procs.add_other(daemon.p, bin);
+    daemon.p = test_host::child_of(starter);
+    ASSERT_GT(daemon.p, 0);
     ASSERT_EQ(send(command::ping, start_ms), response::done);
     std::vector<int> nice;
     ASSERT_EQ(scramble_held({starter, here}, nice), response::moves);

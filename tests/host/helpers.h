@@ -221,6 +221,25 @@ inline std::vector<pid_t> processes_named(const std::string& name)
     return found;
 }
 
+// The PID of a child of `parent`, -1 for none.
+inline pid_t child_of(pid_t parent)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string base = entry.path().filename().string();
+        if (base.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in("/proc/" + base + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t paren = stat.rfind(')');
+        int ppid = 0;
+        if (paren != std::string::npos && sscanf(stat.c_str() + paren + 1, " %*c %d", &ppid) == 1
+            && ppid == parent)
+            return pid_t(std::stol(base));
+    }
+    return -1;
+}
+
 // Processes stopped at the end of the scope, also when a test fails: our
 // children, and processes that are not (a detached daemon), the latter only
 // while they still list under the expected name.

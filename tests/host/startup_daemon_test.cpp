@@ -218,26 +218,6 @@ std::string shell_words(const std::string& file, const std::vector<std::string>&
     return run;
 }
 
-// The PID of a child of `parent`, -1 for none.
-pid_t child_of(pid_t parent)
-{
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string base = entry.path().filename().string();
-        if (base.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::string stat;
-        if (!robot_link::read_file("/proc/" + base + "/stat", stat))
-            continue;
-        const size_t paren = stat.rfind(')');
-        int ppid = 0;
-        if (paren != std::string::npos && sscanf(stat.c_str() + paren + 1, " %*c %d", &ppid) == 1
-            && ppid == parent)
-            return pid_t(std::stol(base));
-    }
-    return -1;
-}
-
 // Where a PID namespace can be made: the namespace's first process is a copy
 // of the daemon that holds the lock in the directory, and no signal from
 // inside the namespace ends it, SIGKILL included, as with a copy in an
@@ -274,7 +254,7 @@ TEST_F(Startup, CopyThatOutlivesSigkillIsReportedAndTheStartServes)
     for (int i = 0; i < start_ms / 10 && !exists("started"); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(exists("started"));
-    const pid_t first_copy = child_of(ns);
+    const pid_t first_copy = test_host::child_of(ns);
     ASSERT_GT(first_copy, 0);
     ASSERT_EQ(kill(first_copy, SIGSTOP), 0);
     const std::string line
