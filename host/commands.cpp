@@ -13,6 +13,9 @@ void prepare_solver(solver_state& st)
     prepare_record_tables();
     nsrand();
     st = solver_state();
+    // The letters of a cube report written before any scan.
+    for (int k = 0; k < 6; k++)
+        st.work_cube.clr[k] = clr_letters[k];
     printf("Generating table...\n");
     st.work_cube.banalyse(5);
     printf("Done\n");
@@ -147,12 +150,26 @@ scan_outcome take_scan(solver_state& st)
     return out;
 }
 
+// A scan command whose data file holds the solver's own result, not a scan:
+// a kill after the result was put in place and before the answer leaves the
+// command there for the next start. Such a file is never read as readings;
+// the robot is told to scan again, the report is of the work cube as it is.
+static bool own_result_in_place(const cube& w)
+{
+    if (!data_is_own_result())
+        return false;
+    printf("Not a scan: the data file holds the solver's own result\n");
+    write_cube(w);
+    printf("Scan error?\n");
+    return true;
+}
+
 void cmd_scan(solver_state& st)
 {
     lower_priority();
     cube& w = st.work_cube;
     int rsp = response::cube_report;
-    const scan_outcome out = take_scan(st);
+    const scan_outcome out = own_result_in_place(w) ? scan_invalid : take_scan(st);
     if (out == scan_vetoed) {
         // No moves: the robot stops rather than turn a cube it misread.
         w.mv_n = 0;
