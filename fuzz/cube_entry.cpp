@@ -20,24 +20,24 @@ uint8_t value_of(uint8_t ch)
     return uint8_t(ch - '0');
 }
 
-// The state the input names, or false when it names none: a length other
-// than 48 or 54 (white space at the end aside), or centres that are not six
-// different colours. With centres, a facelet's colour becomes the face whose
-// centre shows it, and the letters follow the centres, as a scan leaves them.
+// The state the input names, or false when it names none: fewer than 48
+// bytes, or centres that are not six different colours. 48 to 53 bytes are
+// the stored facelets, 54 or more the readings with centres (the rest of the
+// input plays no part). With centres, a facelet's colour becomes the face
+// whose centre shows it, and the letters follow the centres, as a scan
+// leaves them.
 bool cube_of(const uint8_t* data, size_t size, cube& c)
 {
-    while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r' || data[size - 1] == ' '))
-        size--;
     c = cube();
-    if (size == n_stored) {
+    if (size < n_stored)
+        return false;
+    if (size < n_with_centres) {
         memcpy(c.clr, letters, 6);
         for (int f = 0; f < 6; f++)
             for (int k = 0; k < 8; k++)
                 c.facelet[f][k] = value_of(data[8 * f + k]);
         return true;
     }
-    if (size != n_with_centres)
-        return false;
     int face_of[6] = {-1, -1, -1, -1, -1, -1}; // of each colour, by its centre
     for (int f = 0; f < 6; f++) {
         const uint8_t v = value_of(data[9 * f + 8]);

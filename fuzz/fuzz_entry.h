@@ -15,9 +15,10 @@
 // The other bytes are the data file's content.
 //
 // cube_fuzz (fuzz_cube): one cube state through the piece check, the
-// arrangement check and short solves. The input (white space at its end
-// aside) is 48 facelets, face by face in the order the cube stores them, or
-// 54 readings, face by face with the centre ninth. "0".."5" are colours;
+// arrangement check and short solves. The input is 48 facelets, face by face
+// in the order the cube stores them (48 to 53 bytes), or 54 readings, face by
+// face with the centre ninth (54 bytes or more); the rest of the input plays
+// no part, and fewer than 48 bytes name no state. "0".."5" are colours;
 // any other byte gives a facelet value above 5. With centres, each face's
 // centre names its colour, as a scan's classification does: the centres must
 // be six different colours ("0".."5"), else the input names no state.
