@@ -12,8 +12,9 @@
 # cube are not checked.
 # Usage: robot/rescan_figures.sh [-n CUBES] [-j WORKERS] [-s FIRST_SEED]
 #            [--noise N] [--rescan same|fresh|near|resend] [-o OUT] BUILD_DIR
-# Prints one summary line; OUT/wN/cubes.txt holds one line per cube
-# (seed, responses in order, result), OUT/wN/ the daemon's logs.
+# Prints one summary line; OUT/wN/cubes.txt holds one line per cube (seed,
+# scans sent, responses in order, result; tab-separated), OUT/wN/ the
+# daemon's logs, and how each daemon ended in OUT/wN/ended.txt.
 set -euo pipefail
 
 usage() {
@@ -47,15 +48,16 @@ robot="$build/robot/tqxrobot"
 
 # Each daemon runs in a PID namespace of its own (unshare, as root), so that
 # neither it nor its "ps" sees any other process: it stops no other copy and
-# finds no ./lms2012 to renice (another daemon's or a test's stand-in). It
-# stays in the foreground (one argument), in its directory, logging to the
-# files a detached daemon writes; bash waits for it there and notes how it
-# ended. The PID of unshare, which lives as long as the daemon, is in
+# finds no ./lms2012 to renice (another daemon's or a test's stand-in). Its
+# copy is named tqxfigure, so that a daemon started elsewhere as
+# ./tqxsolver, which stops every copy it lists, passes it over. It stays in
+# the foreground (one argument), in its directory, logging to the files a
+# detached daemon writes; bash waits for it there and notes how it ended. The PID of unshare, which lives as long as the daemon, is in
 # DIR/daemon.pid; killing it (SIGKILL) kills the namespace.
 start_daemon() {
     local dir=$1
     (cd "$dir" && exec unshare --pid --fork --mount-proc --kill-child \
-        bash -c './tqxsolver fg; echo "ended with status $?" >>ended.txt' \
+        bash -c './tqxfigure fg; echo "ended with status $?" >>ended.txt' \
         >tqx_out.rtf 2>tqx_err.rtf </dev/null) &
     echo $! >"$dir/daemon.pid"
     "$robot" -t 60 "$dir" ping >/dev/null
@@ -94,7 +96,7 @@ resend() {
 worker() {
     local w=$1 dir="$out/w$1" seed log rsp result scans answered r k
     mkdir -p "$dir"
-    cp "$build/host/tqxsolver" "$dir/tqxsolver"
+    cp "$build/host/tqxsolver" "$dir/tqxfigure"
     rm -f "$dir/tqxcmd.rtf" "$dir/tqxdat.rtf" "$dir/cubes.txt" "$dir/ended.txt"
     start_daemon "$dir"
     for ((seed = first + w; seed < first + n; seed += jobs)); do
@@ -129,7 +131,7 @@ worker() {
                 start_daemon "$dir"
             fi
         fi
-        echo "$seed | $scans scans | ${rsp}| ${result:-none}" >>"$dir/cubes.txt"
+        printf '%s\t%s\t%s\t%s\n' "$seed" "$scans" "${rsp% }" "${result:-none}" >>"$dir/cubes.txt"
     done
     stop_daemon "$dir"
 }
@@ -141,10 +143,10 @@ done
 wait
 trap - EXIT
 
-cat "$out"/w*/cubes.txt | awk -F' [|] ' -v out="$out" -v noise="$noise" -v rescan="$rescan" '
+cat "$out"/w*/cubes.txt | awk -F'\t' -v out="$out" -v noise="$noise" -v rescan="$rescan" '
 {
     cubes++
-    split($2, s, " "); scans += s[1]
+    scans += $2
     k = split($3, r, " "); answered += k
     last = r[k]
     if ($4 ~ /daemon died/) deaths++
