@@ -139,8 +139,10 @@ if [ -n "$old" ]; then
     grep -q "^Stopped process: $old\$" "$dir/tqx_out.rtf" || fail "the running copy $old was not stopped"
     kill -0 "$old" 2>/dev/null && fail "the running copy $old still runs"
 fi
-# With the calls logged there, only lines of the daemon's own count.
-grep -qvE '^[0-9]+ |^ = |^--- ' "$dir/tqx_err.rtf" && fail "errors logged"
+# With the calls logged there, only lines of the daemon's own count; and
+# only whole lines, as the emulator may be writing the last one still.
+errors=$(head -n "$(wc -l <"$dir/tqx_err.rtf")" "$dir/tqx_err.rtf" | grep -vE '^[0-9]+ |^ = |^--- ' || true)
+[ -n "$errors" ] && fail "errors logged: $errors"
 
 kill -HUP "$pid"
 for _ in $(seq 300); do
