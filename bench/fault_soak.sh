@@ -4,7 +4,8 @@
 # from the stand-in robot, and among them the daemon's own result left under
 # a scan command, kills (SIGKILL) after an answer and during a command, a
 # malformed pattern and a scan cut short (each answered 9 before the daemon
-# ends), a huge command file. Every start after a kill or an end must answer.
+# ends), scans that show no cube (answered 7), a huge command file. Every
+# start after a kill or an end must answer.
 # Counts the answers that were not the expected ones, 3 among them where a 3
 # is false, and prints the resident memory and open descriptors of the
 # daemon every 250 commands.
@@ -113,7 +114,19 @@ while [ "$sent" -lt "$n" ]; do
         6) "$robot" -t 30 "$dir" pattern "R U R' U'" >/dev/null || expect 1 x pattern ;;
         7) "$robot" -t 30 "$dir" pattern "" >/dev/null || expect 1 x "pattern clear" ;;
         8 | 9) "$robot" -t 30 "$dir" scramble >/dev/null || expect 3 x scramble ;;
-        10 | 11 | 12) "$robot" -t 30 "$dir" scan --seed "$sent" >/dev/null || expect 3 x scan ;;
+        10 | 11) "$robot" -t 30 "$dir" scan --seed "$sent" >/dev/null || expect 3 x scan ;;
+        12)
+            # A scan that shows no cube: a sensor stuck near one value,
+            # garbage up to 10^7, negated readings. A scan error, never a 3.
+            case $((sent / 20 % 3)) in
+                0) for i in $(seq 162); do [ "$i" = 100 ] && printf '6\r' || printf '5\r'; done ;;
+                1) for i in $(seq 162); do printf '%d\r' $(((RANDOM * 32768 + RANDOM) % 10000000)); done ;;
+                *) for i in $(seq 162); do printf '%d\r' $((-(RANDOM % 700))); done ;;
+            esac >"$dir/tqxdat.rtf"
+            send_raw 6
+            faults=$((faults + 1))
+            expect 7 "$(wait_odd)" "a scan with no cube"
+            ;;
         13)
             # A scan answered, then the daemon killed: the next start leaves
             # the answer, and the move list, for the robot.
