@@ -109,6 +109,11 @@ struct cube {
     unsigned faces_ok() const;
 };
 
+// dst takes src's state seen through rm: facelet values are translated by
+// rmap and the letters move with their faces. dst's move list is untouched.
+// The rescans of a tilted cube line up through it.
+void remap_copy(cube& dst, const cube& src, const remap& rm);
+
 // Inline: faces_ok asks it at every node of the searches.
 inline bool cube::move_ok(int f) const
 {

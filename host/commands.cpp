@@ -37,21 +37,6 @@ void cmd_scramble(solver_state& st)
     st.scramble_cube.scramble();
 }
 
-void remap_copy(cube& dst, const cube& src, const remap& rm)
-{
-    for (int f = 0; f < 6; f++) {
-        int sf = rm.fmap(f);
-        dst.clr[f] = src.clr[sf];
-        for (int h = 0; h < 6; h++) {
-            if (!cm.adjacent(f, h))
-                continue;
-            int sh = rm.fmap(h);
-            dst.set_edge(f, h, rm.rmap(src.edge(sf, sh)));
-            dst.set_corner(f, h, rm.rmap(src.corner(sf, sh)));
-        }
-    }
-}
-
 void vote_scans(solver_state& st)
 {
     st.hist_new.display();

@@ -40,10 +40,6 @@ scan_outcome take_scan(solver_state& st);
 // for: cube report).
 void cmd_scan(solver_state& st);
 
-// dst takes src's state seen through rm: facelet values are translated by
-// rmap and the letters move with their faces. dst's move list is untouched.
-void remap_copy(cube& dst, const cube& src, const remap& rm);
-
 // Repairs a third failing scan: where the two older scans agree, the work
 // cube takes their value.
 void vote_scans(solver_state& st);

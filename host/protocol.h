@@ -4,11 +4,7 @@
 // response after it has written and closed the data file.
 #pragma once
 
-constexpr const char* cmd_fname = "tqxcmd.rtf"; // one code each way
-constexpr const char* dat_fname = "tqxdat.rtf"; // a command's input or result
-constexpr const char* rsp_fname = "tqxcmd.tmp"; // a response until it is renamed over the command file
-constexpr const char* out_fname = "tqx_out.rtf"; // the solver's standard output
-constexpr const char* err_fname = "tqx_err.rtf"; // the solver's standard error
+#include "cube/file_names.h" // the files, relative to the working directory
 
 // Commands, written by the robot.
 namespace command {

@@ -7,7 +7,6 @@
 #include "cube/face_map.h"
 #include "cube/notation.h"
 #include "cube/read_int.h"
-#include "host/commands.h"
 
 namespace robot_link {
 
