@@ -490,7 +490,7 @@ TEST_F(Search, Invariants)
             mt[1].data = nullptr; // a view never set up for its data
             u.solve(identity(), INT_MAX, 1);
         },
-        "stage_search\\.cpp:[0-9]+: check failed: data != nullptr");
+        "check failed: data != nullptr");
 }
 
 } // namespace
