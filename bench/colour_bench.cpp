@@ -94,4 +94,39 @@ void bm_valid_pieces(benchmark::State& st)
 }
 BENCHMARK(bm_valid_pieces);
 
+// The check that a try's ranks show six colours (no tie deciding), as the
+// reader makes it once for the try it takes.
+void bm_classes_apart(benchmark::State& st)
+{
+    load_sensor_scan();
+    set_colors(nullptr, false);
+    white_balance(rgbcal, maxima());
+    set_colors(&rgbcal[0], false);
+    int m = 0;
+    for (auto _ : st) {
+        colour_fault f;
+        benchmark::DoNotOptimize(classes_apart(m, f));
+        m = m == 11 ? 0 : m + 1;
+    }
+}
+BENCHMARK(bm_classes_apart);
+
+// Readings of different colours apart by more than the noise, on the cube
+// taken.
+void bm_colours_apart(benchmark::State& st)
+{
+    load_sensor_scan();
+    set_colors(nullptr, false);
+    white_balance(rgbcal, maxima());
+    set_colors(&rgbcal[0], false);
+    cube c;
+    determine_colors(c, 1);
+    c.valid_pieces();
+    for (auto _ : st) {
+        colour_fault f;
+        benchmark::DoNotOptimize(colours_apart(c, f));
+    }
+}
+BENCHMARK(bm_colours_apart);
+
 } // namespace

@@ -14,7 +14,9 @@
 // a robot scans every cube as command 6 sees it (take_scan: the reading, the
 // history and the voting; the solve is left out) and compares the cube taken
 // with the one scanned. First scans are right, doubtful (refused by the
-// reader), invalid (no valid pieces) or wrong (taken, but another cube). A
+// reader), invalid (no valid pieces, or no six colours) or wrong (taken, but
+// another cube). The last column counts the scans, first or later, that the
+// reader refuses as showing no six colours: a real scan should never be. A
 // scan not taken (response 7) is followed by a rescan of the cube, tilted as
 // a robot does, with fresh noise, up to three scans in all: right, given up
 // after three, or wrong; a wrong cube whose positions are unsolvable ends in
@@ -311,14 +313,15 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
     printf("classification quality, %d cubes per noise level (take_scan, no solve); up to three scans; %s\n",
         count, kind_name[kind]);
     printf("         first scan                      after up to three scans     take_scan cpu ms"
-           "        third scan takes another try\n");
+           "        third scan takes another try                         no six colours\n");
     printf("  noise  right doubtful invalid  wrong    right given-up  wrong (5)   median    p90    max"
-           "    than the first valid: all  overruling a right one  correcting a wrong one\n");
+           "    than the first valid: all  overruling a right one  correcting a wrong one  (any scan)\n");
     solver_state st;
     for (int noise = 0; noise <= 3; noise++) {
         int right1 = 0, doubtful1 = 0, invalid1 = 0, wrong1 = 0;
         int right = 0, given_up = 0, wrong = 0, unsolvable = 0;
         int changed = 0, overruled = 0, corrected = 0; // third scans taking another try than A1
+        int no_colours = 0; // scans, first or not, refused as showing no six colours
         std::vector<double> ms;
         for (int i = 0; i < count; i++) {
             const uint32_t seed = seed0 + uint32_t(i);
@@ -342,13 +345,14 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
                 }
                 scan_outcome out;
                 scan_verdict v;
-                if (each && k == 0) {
+                {
                     // The verdict alone, outside the timing (take_scan
                     // overwrites the data file of a scan not taken).
                     quiet q;
                     cube c;
-                    v = read_rgb_colors(c, false, dat_fname);
+                    v = read_rgb_colors(c, k == 2, dat_fname);
                 }
+                no_colours += v.no_colours[0] != 0;
                 if (k == 2)
                     third_scan_change(truth, changed, overruled, corrected);
                 clock_t t0, t1;
@@ -385,9 +389,10 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
             }
             given_up += !done;
         }
-        printf("  %-5d %6d %8d %7d %6d   %6d %8d %6d (%d)   %6.2f %6.2f %6.2f    %26d %23d %23d\n", noise,
-            right1, doubtful1, invalid1, wrong1, right, given_up, wrong, unsolvable, percentile(ms, 50),
-            percentile(ms, 90), *std::max_element(ms.begin(), ms.end()), changed, overruled, corrected);
+        printf("  %-5d %6d %8d %7d %6d   %6d %8d %6d (%d)   %6.2f %6.2f %6.2f    %26d %23d %23d    %9d\n",
+            noise, right1, doubtful1, invalid1, wrong1, right, given_up, wrong, unsolvable,
+            percentile(ms, 50), percentile(ms, 90), *std::max_element(ms.begin(), ms.end()), changed,
+            overruled, corrected, no_colours);
         fflush(stdout);
         fprintf(stderr, "scan_bench: noise %d classified\n", noise);
     }

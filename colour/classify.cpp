@@ -6,6 +6,7 @@
 // the rest in hue order red, orange, yellow, green, blue.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "colour/colour.h"
 #include "cube/error.h"
@@ -189,7 +190,11 @@ void determine_colors(cube& c, int m, const class_ranks& cr)
     split_red_orange(clr_ord, m, 4);
     std::copy(cr.edge, cr.edge + 24, clr_ord);
     split_red_orange(clr_ord, m, 4);
+    cube_of_colours(c);
+}
 
+void cube_of_colours(cube& c)
+{
     for (int f = 0; f < 6; f++)
         clr_map[sc_clr[9 * f + 8]] = f;
     for (int k = 0; k < 6; k++)
@@ -199,4 +204,195 @@ void determine_colors(cube& c, int m, const class_ranks& cr)
             c.facelet[f][k] = uint8_t(clr_map[sc_clr[9 * f + k]]);
         c.clr[f] = clr_chr[f];
     }
+}
+
+namespace {
+
+// Reading classes in the order of their check, with their first lists.
+constexpr int n_classes = 3; // centres, corner facelets, edge facelets
+
+void class_list(int cls, int* list)
+{
+    if (cls == 0)
+        for (int f = 0; f < 6; f++)
+            list[f] = 9 * f + 8;
+    else
+        for (int f = 0; f < 6; f++)
+            for (int j = 0; j < 4; j++)
+                list[4 * f + j] = 9 * f + (cls - 1) + 2 * j;
+}
+
+// Readings i and j one value to the sensor in every channel.
+bool one_to_sensor(int i, int j)
+{
+    const int x[3] = {r[i], g[i], b[i]}, y[3] = {r[j], g[j], b[j]};
+    for (int ch = 0; ch < 3; ch++) {
+        const int64_t lo = std::min(x[ch], y[ch]), hi = std::max(x[ch], y[ch]);
+        if (hi - lo > noise_floor(hi))
+            return false;
+    }
+    return true;
+}
+
+// Ranks one class of readings as method m does, noting every cut between
+// two groups where the measure that makes it ties, so that the order of the
+// readings decides which group a reading joins. Ranks the other way round
+// too: readings x and y exchanged after sort step `step` (0 white, 1 hue,
+// 2 red-orange).
+struct class_check {
+    int cls, m, n;
+    int step = -1, x = -1, y = -1; // the exchange, none by default
+    int list[24] = {};
+    int ties = 0; // cuts that tie
+    // Each tie with a single reading on one side of its cut: then every
+    // other order of the tied readings exchanges that one with one of
+    // those on the other side.
+    bool lone = true;
+    colour_fault first = {}; // the first tie, its step, and its readings:
+    int first_step = -1, one = -1, other[24] = {}, n_other = 0; // the single one, the others
+
+    void exchange_after(int s)
+    {
+        if (s != step)
+            return;
+        int* px = std::find(list, list + 6 * n, x);
+        int* py = std::find(list, list + 6 * n, y);
+        CHECK(px != list + 6 * n && py != list + 6 * n);
+        std::swap(*px, *py);
+    }
+    // The cut at `cut` of the stretch lo .. hi - 1, sorted by key in step s.
+    void cut_at(int s, int cut, int key, int lo, int hi);
+    void run();
+    // Each reading's colour by its group, into sc_clr.
+    void assign() const
+    {
+        for (int j = 0; j < 6 * n; j++)
+            sc_clr[list[j]] = group_clr[j / n];
+    }
+};
+
+void class_check::cut_at(int s, int cut, int key, int lo, int hi)
+{
+    if (compare_clrs(key, list[cut - 1], list[cut]))
+        return;
+    if (ties++ > 0) {
+        lone = false;
+        return;
+    }
+    first = {"tie", cls, key, list[cut - 1], list[cut]};
+    first_step = s;
+    int below = cut, above = cut; // the tied readings: below .. above - 1
+    while (below > lo && !compare_clrs(key, list[below - 1], list[cut]))
+        below--;
+    while (above < hi && !compare_clrs(key, list[cut - 1], list[above]))
+        above++;
+    const bool low = cut - below == 1;
+    if (!low && above - cut != 1) {
+        lone = false;
+        return;
+    }
+    one = list[low ? cut - 1 : cut];
+    for (int j = low ? cut : below; j < (low ? above : cut); j++)
+        other[n_other++] = list[j];
+}
+
+void class_check::run()
+{
+    class_list(cls, list);
+    const int all = 6 * n;
+    // White: the palest readings, of the brighter half for methods 6..11.
+    const int pool = m <= 5 ? all : 3 * n;
+    if (m > 5)
+        sort_clrs(list, 0, all, key_bright);
+    sort_clrs(list, 0, pool, key_pale);
+    cut_at(0, n, key_pale, 0, pool);
+    if (m > 5) {
+        // Readings as bright as the dimmest of the brighter half could have
+        // been in it instead: that must change neither who is white nor who
+        // could be.
+        int dim = sc_l[list[0]];
+        for (int j = 1; j < pool; j++)
+            dim = std::min(dim, sc_l[list[j]]);
+        for (int j = pool; j < all && sc_l[list[j]] == dim; j++) {
+            bool moves_white = !compare_clrs(key_pale, list[n - 1], list[j]);
+            for (int w = 0; w < n; w++)
+                moves_white = moves_white || sc_l[list[w]] == dim;
+            if (moves_white) {
+                if (ties++ == 0)
+                    first = {"tie", cls, key_bright, list[pool - 1], list[j]};
+                lone = false;
+            }
+        }
+    }
+    exchange_after(0);
+    sort_clrs(list, n, all - n, key_hue);
+    for (int cut = 3 * n; cut < all; cut += n)
+        cut_at(1, cut, key_hue, n, all);
+    static constexpr int red_orange_key[6]
+        = {key_hue, key_red_green, key_blue_green, key_red_blue, key_vivid, key_dark};
+    const int key = red_orange_key[m % 6];
+    if (key == key_hue)
+        cut_at(1, 2 * n, key, n, all);
+    else {
+        exchange_after(1);
+        sort_clrs(list, n, 2 * n, key);
+        cut_at(2, 2 * n, key, n, 3 * n);
+    }
+    exchange_after(key == key_hue ? 1 : 2);
+}
+
+} // namespace
+
+bool classes_apart(int m, colour_fault& f)
+{
+    CHECK(0 <= m && m < 12);
+    class_check cc[n_classes] = {{0, m, 1}, {1, m, 4}, {2, m, 4}};
+    int ties = 0, tied = -1;
+    for (int cls = 0; cls < n_classes; cls++) {
+        cc[cls].run();
+        if (cc[cls].ties > 0 && tied < 0)
+            tied = cls;
+        ties += cc[cls].ties;
+    }
+    if (ties == 0)
+        return true;
+    const class_check& t = cc[tied];
+    f = t.first;
+    if (ties > 1 || !t.lone)
+        return false;
+    // One cut ties, with one reading alone on a side: the measure's
+    // rounding, unless another order of the tied readings gives another
+    // cube. (A blank or grey scan ties at every cut.)
+    cube mine, other;
+    for (const class_check& c : cc)
+        c.assign();
+    cube_of_colours(mine);
+    mine.valid_pieces();
+    for (int j = 0; j < t.n_other; j++) {
+        class_check alt {tied, m, t.n, t.first_step, t.one, t.other[j]};
+        alt.run();
+        alt.assign();
+        cube_of_colours(other);
+        if (other.valid_pieces() && memcmp(mine.facelet, other.facelet, sizeof mine.facelet) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool colours_apart(const cube& c, colour_fault& f)
+{
+    // The colour of reading i in c: a facelet's value, a centre's own face.
+    auto colour = [&c](int i) { return i % 9 == 8 ? i / 9 : int(c.facelet[i / 9][i % 9]); };
+    for (int cls = 0; cls < n_classes; cls++) {
+        int list[24];
+        class_list(cls, list);
+        const int all = cls == 0 ? 6 : 24;
+        for (int j = 0; j < all; j++)
+            for (int k = j + 1; k < all; k++)
+                if (colour(list[j]) != colour(list[k]) && one_to_sensor(list[j], list[k])) {
+                    f = {"noise", cls, -1, list[j], list[k]};
+                    return false;
+                }
+    }
+    return true;
 }

@@ -115,6 +115,47 @@ void rank_classes(class_ranks& cr, int m);
 // place and a method choosing white as m does (both at most 5, or both 6..11):
 // the same classification, the shared step made once.
 void determine_colors(cube& c, int m, const class_ranks& cr);
+// The last step of determine_colors: the cube's facelets and letters from
+// the colours in sc_clr (the centres' colours a permutation); rewrites
+// clr_map and clr_chr.
+void cube_of_colours(cube& c);
+
+// The sensor's scale: a raw reading is 0..reading_max in every channel (ten
+// bits); the measures take 999 as full scale and calibrate the brightest
+// reading of a scan to about that. Anything outside is no sensor reading.
+constexpr int reading_max = 1023;
+// Two raw values of a channel that differ by no more than noise_floor of
+// the larger are one value to the sensor: its last two bits, plus under 1%
+// for the jitter of its gain. (Real scans of different colours lie several
+// times further apart, also in poor light.)
+constexpr int64_t noise_floor(int64_t v)
+{
+    return 2 + v / 128;
+}
+
+// Why a classification does not show six colours: two readings of one class
+// in different groups tied on the measure that split them (`key`, a
+// sort_key), so that the order the readings came in decided; or, with key -1,
+// of different colours but one value to the sensor in every channel.
+struct colour_fault {
+    const char* what; // "tie" or "noise"
+    int cls; // 0 centres, 1 corner facelets, 2 edge facelets
+    int key;
+    int x, y; // the two readings
+};
+// True when method m (0..11), with the measures in place, ranks centres,
+// corner facelets and edge facelets into six groups each without the order
+// of the readings deciding the cube: no cut between two groups ties on the
+// measure that makes it, or a single one does, between two readings alone,
+// and with those two the other way round the method gives the same cube or
+// none with valid pieces (a blank or grey scan ties at every cut). Otherwise
+// false, with the first tie in f. May rewrite the classification tables.
+bool classes_apart(int m, colour_fault& f);
+// True when, in each class of readings, any two that cube c gives different
+// colours (a facelet its value, a centre its own face) differ by more than
+// noise_floor in some channel of r, g, b; otherwise false with the first
+// such pair in f.
+bool colours_apart(const cube& c, colour_fault& f);
 
 // The tries of a scan: attempt a (0..48) classifies with calibration
 // attempt_cal(a) and method attempt_method(a): 4 calibrations x 12 methods,
@@ -205,6 +246,16 @@ struct scan_verdict {
         doubt_repaired, // every valid try giving A1's cube needed a repair
     } doubt
         = doubt_none;
+    // The try that shows the six colours of the cube handed on (the one
+    // taken; from the third scan on, without one, the first with valid
+    // pieces, or try 0 for the vote over the last scans): the first try of
+    // that cube whose ranks no tie decides; -1 when none is handed on.
+    int apart = -1;
+    // Why the scan shows no cube, empty when it may: a reading outside the
+    // sensor's range, or a cube handed on whose tries all rank by a tie, or
+    // whose readings of different colours are one value to the sensor. Such
+    // a scan is never taken (taken -1), on any try: command 6 answers 7.
+    char no_colours[160] = {};
 };
 
 // The verdict on tries run by run_tries; last_try from the third scan in a row.
@@ -218,8 +269,10 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try);
 // line and the readings uncalibrated and in every calibration; the cube then
 // holds try 0's classification (the same as try 48), or on the last try that
 // of the first try with valid pieces ("Valid pieces: %d", BRIGHT and that
-// calibration again). Fatal on a missing file ("read_rgb_colors: unable to
-// open file") or a short or malformed scan ("fscanf(3) failed").
+// calibration again). A scan that shows no six colours (no_colours) prints
+// "No six colours: <why>" and the raw readings instead, and leaves the
+// classification of the try that shows its colours apart, or of try 0. Fatal on a missing file
+// ("read_rgb_colors: unable to open file") or a short or malformed scan ("fscanf(3) failed").
 scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path);
 
 // The log of a refused scan: why its valid tries do not vouch for its first

@@ -118,6 +118,74 @@ bool settled(const scan_tries& st, int a, bool last_try, int first, int second)
     return st.cubes[lead].support > rival + clean_score * (n_voting - 1 - a);
 }
 
+// The first reading with a channel outside 0..reading_max, -1 when none.
+int out_of_range()
+{
+    for (int i = 0; i < n_readings; i++)
+        for (int x : {r[i], g[i], b[i]})
+            if (x < 0 || x > reading_max)
+                return i;
+    return -1;
+}
+
+const char* const class_name[3] = {"centre", "corner", "edge"};
+const char* const key_name[9] = {"hue", "chroma", "saturation", "saturation", "lightness", "lightness",
+    "red-green ratio", "red-blue ratio", "blue-green ratio"};
+
+// The first of tries 0..47 that gives try a's cube (after the piece check's
+// repairs) and ranks it with no tie deciding, try a itself first; -1 when
+// none, with try a's fault in f. The early stop of the tries leaves most of
+// them unrun, so they are classified again here, but only for a cube whose
+// own try ties: a blank scan, or one real scan in thousands.
+int apart_try(int a, colour_fault& f)
+{
+    set_colors(&rgbcal[attempt_cal(a)], false);
+    if (classes_apart(attempt_method(a), f))
+        return a;
+    cube want, c;
+    restore_try(want, a);
+    for (int t = 0; t < n_voting; t++) {
+        if (t == a)
+            continue;
+        set_colors(&rgbcal[attempt_cal(t)], false);
+        determine_colors(c, attempt_method(t));
+        c.valid_pieces();
+        colour_fault other;
+        if (memcmp(c.facelet, want.facelet, sizeof c.facelet) == 0 && classes_apart(attempt_method(t), other))
+            return t;
+    }
+    return -1;
+}
+
+// A scan's readings must show six colours for its cube to be handed on. A
+// cube that only the readings' order (a tie in every try of it) or
+// differences within the sensor's noise make is what a blank sensor or
+// garbage makes too: ties keep the readings in face order, which is the
+// solved cube's.
+void judge_colours(scan_verdict& v, bool last_try)
+{
+    const int handed = v.taken >= 0 ? v.taken : !last_try ? -1 : v.first_pieces >= 0 ? v.first_pieces : 0;
+    if (handed < 0)
+        return;
+    colour_fault f;
+    v.apart = apart_try(handed, f);
+    if (v.apart < 0) {
+        snprintf(v.no_colours, sizeof v.no_colours,
+            "the readings' order decides every try of the cube (attempt %d: %s readings %d and %d tie on %s)",
+            handed, class_name[f.cls], f.x, f.y, key_name[f.key]);
+    } else {
+        cube c;
+        restore_try(c, v.apart);
+        if (colours_apart(c, f))
+            return;
+        snprintf(v.no_colours, sizeof v.no_colours,
+            "%s readings %d and %d read as different colours, but [%d,%d,%d] and [%d,%d,%d] are one to the "
+            "sensor",
+            class_name[f.cls], f.x, f.y, r[f.x], g[f.x], b[f.x], r[f.y], g[f.y], b[f.y]);
+    }
+    v.taken = -1;
+}
+
 } // namespace
 
 void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
@@ -223,6 +291,11 @@ scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
     const rgb_t maxima = read_scan(path, bs);
     set_colors(nullptr, false);
     white_balance(rgbcal, maxima);
+    scan_verdict v;
+    const int bad = out_of_range();
+    if (bad >= 0)
+        snprintf(v.no_colours, sizeof v.no_colours, "reading %d is [%d,%d,%d], outside the sensor's 0..%d",
+            bad, r[bad], g[bad], b[bad], reading_max);
 
     // One calibration and method can misread a colour pair consistently (red
     // and orange, whose hues meet) and still make a valid cube, and tries
@@ -230,10 +303,18 @@ scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
     // make the pieces whole: the cube most clean tries give is the one to
     // trust, and before the third scan only when the first two valid tries
     // give it too and one of its tries needed no repair.
-    scan_tries st;
-    run_tries(st, c, true, last_try);
-    const scan_verdict v = judge_tries(st, last_try);
-    if (v.taken >= 0) {
+    if (bad < 0) {
+        scan_tries st;
+        run_tries(st, c, true, last_try);
+        v = judge_tries(st, last_try);
+        judge_colours(v, last_try);
+    }
+    if (v.no_colours[0]) {
+        // The report shows the cube handed on, or try 0's.
+        restore_try(c, v.apart >= 0 ? v.apart : 0);
+        printf("No six colours: %s\n", v.no_colours);
+        set_colors(nullptr, true);
+    } else if (v.taken >= 0) {
         restore_try(c, v.taken);
         printf("Valid: %d\n", v.taken);
     } else if (v.refused)

@@ -27,7 +27,10 @@ bool fuzz_setup();
 
 // Writes the data file and runs the selected reader on it. Also checks what
 // the reader promises: a scan gives facelets 0..5, a permutation of the six
-// letters and a verdict whose attempts fit the try; a stored pattern holds faces 0..5 and turns 1..3 (CHECK).
+// letters and a verdict whose attempts fit the try; a cube handed on shows
+// six colours (readings in the sensor's range, groups that the measures split
+// but for a lone tie, colours apart by more than the noise); a stored pattern
+// holds faces 0..5 and turns 1..3 (CHECK).
 fuzz_outcome fuzz_one(const uint8_t* data, size_t size);
 
 // The message of the last error() caught, empty when none.

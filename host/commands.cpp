@@ -74,23 +74,15 @@ void apply_pattern(cube& c)
         c.rot(sf[i], -sr[i]);
 }
 
-bool blank_scan()
-{
-    for (int i = 1; i < n_readings; i++)
-        if (r[i] != r[0] || g[i] != g[0] || b[i] != b[0])
-            return false;
-    return true;
-}
-
 namespace {
 
 // The reader's verdict decides, never another piece check of the cube it
 // left: before the third scan in a row a scan with no valid try is a scan
-// error. A blank scan carries no colours at all: never take it, nor vote it
-// into a cube.
+// error. A scan that shows no six colours (the reader says why) is never
+// taken, nor voted into a cube.
 scan_outcome outcome_of(solver_state& st, const scan_verdict& v, bool last_try)
 {
-    if (blank_scan())
+    if (v.no_colours[0])
         return scan_invalid;
     if (v.taken >= 0)
         return scan_taken;

@@ -30,7 +30,7 @@ void cmd_scramble(solver_state& st);
 enum scan_outcome {
     scan_taken, // a cube in work_cube, to be solved
     scan_doubtful, // refused by the reader: its valid tries do not vouch for one cube
-    scan_invalid, // no valid try (before the third scan), no valid pieces, or a blank scan
+    scan_invalid, // no valid try (before the third scan), no valid pieces, or no six colours
 };
 scan_outcome take_scan(solver_state& st);
 
@@ -47,7 +47,3 @@ void vote_scans(solver_state& st);
 // Turns the work cube so that solving it yields moves that end in the stored
 // pattern instead of the solved state.
 void apply_pattern(cube& c);
-
-// True when all 54 readings of the last scan are equal: a dead or unplugged
-// sensor, whose readings would otherwise sort into the solved colouring.
-bool blank_scan();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "colour/colour.h"
 #include "cube/cube_map.h"
 
 namespace {
@@ -87,7 +88,7 @@ void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan
                 v = v * o.tint[ch] / 100;
                 if (f == o.dark_face && ch == 2)
                     v = v * 3 / 2; // the stray light on that face is bluish
-                s.raw[3 * (9 * f + k) + ch] = std::min(std::max(v, 0), 1023);
+                s.raw[3 * (9 * f + k) + ch] = std::min(std::max(v, 0), reading_max);
             }
         }
     if (o.swap_a >= 0 && o.swap_b >= 0)
@@ -134,7 +135,7 @@ void sensor_jitter(sensor_scan& s, uint32_t seed)
             int v = s.raw[3 * i + ch] * bright / 1000;
             v = v * (1000 + rnd.range(-10, 10)) / 1000;
             v += rnd.range(-1, 1);
-            s.raw[3 * i + ch] = std::min(std::max(v, 0), 1023);
+            s.raw[3 * i + ch] = std::min(std::max(v, 0), reading_max);
         }
     }
 }

@@ -146,7 +146,7 @@ TEST_F(ScanRead, NoValidAttemptDiagnostics)
 TEST_F(ScanRead, AbsurdReadingsRunToTheEnd)
 {
     // Negative, zero and huge readings: the sanitizer build checks that none
-    // of the arithmetic overflows; the reader classifies and returns.
+    // of the arithmetic overflows; the reader refuses the scan and returns.
     std::mt19937 rng(11);
     const int extremes[] = {INT_MIN, INT_MIN + 1, -1000000, -1, 0, 1, 999, 1000000, INT_MAX - 1, INT_MAX};
     for (int round = 0; round < 20; round++) {
@@ -158,13 +158,14 @@ TEST_F(ScanRead, AbsurdReadingsRunToTheEnd)
         write_scan(s);
         cube c;
         CaptureStdout();
-        read_rgb_colors(c, round % 4 == 3, dat_fname);
+        const scan_verdict v = read_rgb_colors(c, round % 4 == 3, dat_fname);
         std::string out = GetCapturedStdout();
-        // Readings this far out of range calibrate to values with no
-        // differences between them: every sort ties, the stable sorts keep
-        // the face order, and the first attempt gives the solved cube.
-        EXPECT_EQ(out, "Valid: 0\n") << "round " << round;
-        EXPECT_TRUE(c.solved()) << "round " << round;
+        // No sensor gives such readings: whatever the classification makes
+        // of them (all ties, which used to keep the face order and give the
+        // solved cube), the scan is refused.
+        EXPECT_EQ(v.taken, -1) << "round " << round;
+        EXPECT_EQ(out.substr(0, 24), "No six colours: reading ") << "round " << round;
+        EXPECT_EQ(std::string(v.no_colours).substr(0, 8), "reading ") << "round " << round;
         int seen[6] = {};
         for (int f = 0; f < 6; f++) {
             for (int k = 0; k < 8; k++)

@@ -136,6 +136,27 @@ inline pid_t spawn(const std::string& file, const std::vector<std::string>& args
         waitpid(pid, nullptr, 0);
         return -1;
     }
+    // The kernel closes the pipe before it has laid out the new program's
+    // arguments: until then /proc/PID/cmdline reads empty, and a lookup by
+    // name would miss the process. Wait for them (or for the process's end).
+    const std::string cmdline = "/proc/" + std::to_string(pid) + "/cmdline";
+    for (int k = 0; k < 10000; k++) {
+        char b;
+        const int fd = open(cmdline.c_str(), O_RDONLY | O_CLOEXEC);
+        const ssize_t got = fd < 0 ? -1 : read(fd, &b, 1);
+        if (fd >= 0)
+            close(fd);
+        if (got != 0)
+            break;
+        // A process that already ended (a zombie) has no arguments to wait for.
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t paren = line.rfind(')');
+        if (paren == std::string::npos || line.compare(paren, 3, ") Z") == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return pid;
 }
 

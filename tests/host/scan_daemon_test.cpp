@@ -373,6 +373,55 @@ std::vector<defects::defect> balanced_defects()
 INSTANTIATE_TEST_SUITE_P(Cubes, DefectScans, testing::ValuesIn(balanced_defects()),
     [](const testing::TestParamInfo<defects::defect>& i) { return std::string(i.param.name); });
 
+// Scans that show no cube are scan errors with the reason in the log, on a
+// first try and on a third, where they are neither taken nor voted into a
+// cube; a real scan after them is solved.
+TEST_F(ScanDaemon, NoCubeInTheScanIsAScanErrorOnEveryTry)
+{
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    seen = file("out.log").size(); // the start-up
+    std::string grey, fives, negated;
+    for (int i = 0; i < 54; i++) {
+        const std::string v = std::to_string(20 + 9 * i) + "\r";
+        grey += v + v + v;
+    }
+    for (int i = 0; i < 162; i++)
+        fives += i == 100 ? "6\r" : "5\r";
+    sensor_scan s;
+    sensor_read(superflip(), 3, sensor_opts(), s);
+    for (int x : s.raw)
+        negated += std::to_string(-x) + "\r";
+    const struct {
+        const char* name;
+        const std::string& text;
+        const char* why;
+    } scans[] = {
+        {"a grey ramp", grey, "No six colours: the readings' order decides every try of the cube"},
+        {"a real scan negated", negated, "No six colours: reading 0 is [-"},
+        {"161 fives and one 6, the third scan", fives,
+            "No six colours: the readings' order decides every try of the cube"},
+        {"a grey ramp, a fourth scan", grey,
+            "No six colours: the readings' order decides every try of the cube"},
+    };
+    for (const auto& sc : scans) {
+        SCOPED_TRACE(sc.name);
+        put(dat_fname, sc.text);
+        ASSERT_EQ(send(command::scan, scan_ms), response::cube_report);
+        expect_report("no cube");
+        const std::string log = log_of_last("Scan error?\n");
+        EXPECT_EQ(log.find(sc.why), 0u) << log;
+        EXPECT_EQ(log.find("Valid"), std::string::npos) << log;
+        EXPECT_EQ(nets_in(log).size(), 1u) << log; // the scan's, and no vote
+    }
+    const cube c = robot_link::cube_of(robot_link::random_moves(4));
+    ASSERT_EQ(scan(c, 4), response::moves);
+    cube done = c;
+    ASSERT_GE(apply_answer(done), 0);
+    EXPECT_TRUE(done.solved());
+    EXPECT_TRUE(test_host::running(pid));
+    EXPECT_EQ(file("err.log"), "");
+}
+
 std::string display_of(const cube& c)
 {
     CaptureStdout();
