@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "cube/cube.h"
+#include "cube/exchange.h" // reading_max
 
 constexpr int n_readings = 54;
 
@@ -120,10 +121,6 @@ void determine_colors(cube& c, int m, const class_ranks& cr);
 // clr_map and clr_chr.
 void cube_of_colours(cube& c);
 
-// The sensor's scale: a raw reading is 0..reading_max in every channel (ten
-// bits); the measures take 999 as full scale and calibrate the brightest
-// reading of a scan to about that. Anything outside is no sensor reading.
-constexpr int reading_max = 1023;
 // Two raw values of a channel that differ by no more than noise_floor of
 // the larger are one value to the sensor: its last two bits, plus under 1%
 // for the jitter of its gain. (Real scans of different colours lie several

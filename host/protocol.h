@@ -4,7 +4,7 @@
 // response after it has written and closed the data file.
 #pragma once
 
-#include "cube/file_names.h" // the files, relative to the working directory
+#include "cube/exchange.h" // the files and the readings' range
 
 // Commands, written by the robot.
 namespace command {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "colour/colour.h"
 #include "cube/cube_map.h"
+#include "cube/exchange.h"
 
 namespace {
 
