@@ -223,6 +223,32 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
     return depth == 1 ? guided<true>(st, p, 1, mask) : guided<false>(st, p, depth, mask);
 }
 
+// A leaf: the block, whose pieces are q, is home in every group of g. Each
+// member of those groups completes the working list into the scratch cube,
+// and the holder takes every completion no longer than its list.
+inline __attribute__((always_inline)) void complete_leaf(search& st, const pieces& q, unsigned g)
+{
+    cube& w = st.w;
+    sc_counts.leaves++;
+    TQX_TRACE_LEAF(w.mv_n, w.mv_f, w.mv_r, g);
+    for (unsigned rest = g; rest != 0; rest &= rest - 1) {
+        const int k = __builtin_ctz(rest);
+        for (int m = 0; m < group_size; m++) {
+            const int32_t limit = st.holder.mv_n;
+            const verdict v = foresee(q, crm_entry(k, m), limit, w);
+            bool done = false;
+            if (v != verdict::refused) {
+                st.scratch.copy_moves(w);
+                done = complete(q, crm_entry(k, m), limit, 1, st.scratch) && st.scratch.mv_n <= limit;
+                CHECK(done || v == verdict::unknown);
+            }
+            TQX_TRACE_COMPLETION(k, m, limit, done, st.scratch.mv_n, st.scratch.mv_f, st.scratch.mv_r);
+            if (done)
+                st.holder.copy_moves(st.scratch);
+        }
+    }
+}
+
 // Two bodies: the last move's, which completes the leaves, and the others'.
 template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigned mask)
 {
@@ -269,26 +295,7 @@ template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigne
                 stop = depth > 2 ? guided<false>(st, q, depth - 1, g) : guided<true>(st, q, 1, g);
                 continue;
             }
-            // Leaf: the block is home in every group of g.
-            sc_counts.leaves++;
-            TQX_TRACE_LEAF(w.mv_n, w.mv_f, w.mv_r, g);
-            for (unsigned rest = g; rest != 0; rest &= rest - 1) {
-                const int k = __builtin_ctz(rest);
-                for (int m = 0; m < 3; m++) {
-                    const int32_t limit = holder.mv_n;
-                    const verdict v = foresee(q, 3 * k + m, limit, w);
-                    bool done = false;
-                    if (v != verdict::refused) {
-                        st.scratch.copy_moves(w);
-                        done = complete(q, 3 * k + m, limit, 1, st.scratch) && st.scratch.mv_n <= limit;
-                        CHECK(done || v == verdict::unknown);
-                    }
-                    TQX_TRACE_COMPLETION(
-                        k, m, limit, done, st.scratch.mv_n, st.scratch.mv_f, st.scratch.mv_r);
-                    if (done)
-                        holder.copy_moves(st.scratch);
-                }
-            }
+            complete_leaf(st, q, g);
             stop = stop_rule(holder.mv_n, holder.deadline, holder.stop_first, deadline_clock);
         }
         CHECK(0 < rp && rp < 4);
