@@ -126,7 +126,7 @@ void start_up()
     double w0 = now_ms();
     clock_t c0 = clock();
     cube start;
-    start.banalyse(5);
+    start.banalyse(btab::max_depth);
     clock_t c1 = clock();
     double w1 = now_ms();
     printf("start-up: banalyse(5) %.1f ms cpu, %.1f ms wall (%d moves, %d sleeps)\n", double(c1 - c0) / 1e3,

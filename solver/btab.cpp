@@ -131,5 +131,5 @@ void prepare_tables()
     done = true;
     prepare_record_tables();
     cube c;
-    c.banalyse(5);
+    c.banalyse(btab::max_depth);
 }
