@@ -73,9 +73,9 @@ constexpr piece_tables make_tables()
     const uint8_t* e_id = offs.edge[id];
     // Moves: follow the reference colour's facelet.
     for (int f = 0; f < n_faces; f++)
-        for (int tc = 0; tc < 3; tc++) {
+        for (int tc = 0; tc < n_turn_codes; tc++) {
             facelet_perm p = turn_perm(f, tc + 1);
-            int m = 3 * f + tc;
+            int m = move_of_code(f, tc);
             for (int c = 0; c < n_corner_codes; c++)
                 t.cmove[m][c] = corner_code_at(id, p.to[c_id[3 * (c / 3) + 2 - c % 3]]);
             for (int c = 0; c < n_edge_codes; c++)
