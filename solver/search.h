@@ -62,13 +62,17 @@ int32_t deadline_clock();
 //   otherwise                   go on, even after the deadline
 // The deadline is compared by the signed 32-bit difference, so the
 // clock may wrap.
+constexpr int stop_short = 8; // at most this long: stop at once
+constexpr int stop_band_lo = 17, stop_band_hi = 23; // in this band: stop at once
+constexpr int stop_late = 28; // at most this long: stop once the deadline has passed
+constexpr int stop_first_within = 99; // at most this long: a budget of 0 stops
 inline bool stop_rule(int len, int32_t deadline, bool stop_first, int32_t (*now)() = cpu_clock)
 {
-    if (len <= 8 || (17 <= len && len <= 23))
+    if (len <= stop_short || (stop_band_lo <= len && len <= stop_band_hi))
         return true;
-    if (len <= 28 && int32_t(uint32_t(now()) - uint32_t(deadline)) >= 0)
+    if (len <= stop_late && int32_t(uint32_t(now()) - uint32_t(deadline)) >= 0)
         return true;
-    return len <= 99 && stop_first;
+    return len <= stop_first_within && stop_first;
 }
 
 // Work of the searches since the counters were last cleared: leaf moves
