@@ -26,12 +26,11 @@ search_counts sc_counts;
 namespace {
 
 // The last reading of the processor clock in the running solve, the wall
-// clock read just before it (nanoseconds), the solve's deadline, and (where
-// the wall clock bounds nothing) the calls left until the next read.
+// clock read just before it (nanoseconds), and (where the wall clock bounds
+// nothing) the calls left until the next read. The deadline is the cube's.
 struct clock_reading {
     int32_t cpu;
     int64_t wall;
-    int32_t deadline;
     int calls_left;
 };
 clock_reading last_reading;
@@ -80,7 +79,7 @@ int32_t cpu_clock()
 }
 #endif
 
-int32_t deadline_clock()
+int32_t deadline_clock(int32_t deadline)
 {
     if (!wall_bound) {
         if (--last_reading.calls_left > 0)
@@ -89,7 +88,7 @@ int32_t deadline_clock()
         return read_clocks();
     }
     const int64_t passed = (wall_ns() - last_reading.wall) / 1000; // microseconds, at least those used
-    const int32_t left = int32_t(uint32_t(last_reading.deadline) - uint32_t(last_reading.cpu));
+    const int32_t left = int32_t(uint32_t(deadline) - uint32_t(last_reading.cpu));
     if (2 * passed + 100 < left)
         return last_reading.cpu;
     return read_clocks();
@@ -153,7 +152,6 @@ void cube::solve(int ms)
     }
     mv_n = no_solution;
     deadline = int32_t(uint32_t(read_clocks()) + uint32_t(ms) * 1000u);
-    last_reading.deadline = deadline;
     last_reading.calls_left = 1; // the first leaf that asks reads
     stop_first = ms == 0;
     cube w;

@@ -161,7 +161,7 @@ TEST(StopRule, Table)
         static int reads;
         now = r.now;
         reads = 0;
-        bool stop = stop_rule(r.len, r.deadline, r.first, [] {
+        bool stop = stop_rule(r.len, r.deadline, r.first, [](int32_t) {
             reads++;
             return now;
         });
