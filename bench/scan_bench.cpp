@@ -34,18 +34,27 @@
 // outcome, and for a wrong cube the colours exchanged and the next fully
 // valid attempt after the one taken, right or wrong.
 //
-// Cells (--cells N, alone): N cubes in each of four cells, noise 2 and 3
-// with rescans of fresh noise and of the same readings, each cube scanned as
+// Cells (--cells N, alone): N cubes in each of six cells, noise 2 and 3
+// with rescans of fresh noise and of the same readings, and noise 3 with
+// face F lit badly on every scan (both kinds of rescan), each cube scanned as
 // command 6 sees it until a scan is taken or three are refused: right, wrong
 // "Solved" (another cube taken that can be solved: the daemon says "Solved"
-// and the robot's cube is left unsolved), wrong with response 5, given up; the rescans made; and the wrong
-// cubes whose taken scan had no valid try giving the cube scanned, which no
-// rule for taking a try can save. Runs in -j worker processes; --each adds a
-// line for every cube not taken right.
+// and the robot's cube is left unsolved), wrong with response 5 (a cube that
+// cannot be solved, or a third scan vetoed), given up; the rescans made; and
+// the wrong cubes whose taken scan had no valid try giving the cube scanned,
+// which no rule for taking a try can save. Then the piece reading's part per
+// cell: the scans it vetoed, the third scans it decided by piece cost, the
+// piece cubes taken in place of the vote, each right or wrong; and the same
+// cubes judged by the tries alone (the piece reading never trusted), paired:
+// wrong "Solved" removed and right cubes lost. --gap and --margin set the
+// piece reading's thresholds (default the daemon's). Runs in -j worker
+// processes; --each adds a line for every cube not taken right either way,
+// or vetoed.
 //
 //   scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]
-//   scan_bench --cells N [-j WORKERS] [--seed N] [--each]
+//   scan_bench --cells N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,7 +83,7 @@ namespace {
 {
     fprintf(stderr,
         "scan_bench: %s\nusage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n"
-        "       scan_bench --cells N [-j WORKERS] [--seed N] [--each]\n",
+        "       scan_bench --cells N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]\n",
         why);
     exit(2);
 }
@@ -131,11 +140,12 @@ void write_data(const sensor_scan& s)
 // centres show are returned in face_colour, or taken from there when its
 // first entry is not -1 (a rescan of the same cube). The scan is left in s
 // when given.
-void write_scan(
-    const cube& truth, uint32_t seed, int noise, int* face_colour = nullptr, sensor_scan* out = nullptr)
+void write_scan(const cube& truth, uint32_t seed, int noise, int* face_colour = nullptr,
+    sensor_scan* out = nullptr, int dark = -1)
 {
     sensor_opts o;
     o.noise = noise;
+    o.dark_face = dark;
     if (face_colour && face_colour[0] >= 0)
         std::copy(face_colour, face_colour + 6, o.face_colour);
     sensor_scan s;
@@ -409,6 +419,12 @@ struct cell_result {
     // no repair.
     uint8_t third_valid, margin, best_clean;
     float ms; // processor time of the first scan's take_scan
+    // The piece reading's part: scans it vetoed whose tried cube was the one
+    // scanned (right) or another (wrong); the third scan's choice by piece
+    // cost and its piece cube in place of the vote (0 none, 1 right, 2
+    // wrong); and the outcome of the same cube judged by the tries alone.
+    uint8_t veto_right, veto_wrong, by_cost, filled;
+    uint8_t alone;
 };
 
 enum cell_outcome : uint8_t {
@@ -432,10 +448,16 @@ bool truth_among_valid(const cube& truth)
     return false;
 }
 
-cell_result scan_cell_cube(uint32_t seed, int noise, rescan_kind kind)
+// The piece reading's thresholds for the daemon's rule, and the rule that
+// never trusts it (the tries alone).
+piece_thresholds bench_rule = piece_rule;
+constexpr piece_thresholds tries_alone = {INT_MAX, INT_MAX};
+
+cell_result scan_cell_cube(uint32_t seed, int noise, int dark, rescan_kind kind, bool with_pieces)
 {
     static solver_state st;
     cell_result res {};
+    piece_rule = with_pieces ? bench_rule : tries_alone;
     cube truth = truth_of(seed);
     int face_colour[6] = {-1, -1, -1, -1, -1, -1};
     sensor_scan fixed;
@@ -445,12 +467,27 @@ cell_result scan_cell_cube(uint32_t seed, int noise, rescan_kind kind)
         if (k > 0)
             robot_link::tilt(truth, face_colour);
         if (k == 0 || kind == rescan_fresh)
-            write_scan(truth, robot_link::rescan_seed(seed, k), noise, face_colour, &fixed);
+            write_scan(truth, robot_link::rescan_seed(seed, k), noise, face_colour, &fixed, dark);
         else {
             sensor_tilt(fixed);
             write_data(fixed);
         }
         res.scans = uint8_t(k + 1);
+        if (with_pieces) {
+            // What the piece reading did to this scan, judged apart (the
+            // scan not taken has its data file overwritten).
+            cube c;
+            const scan_verdict v = read_rgb_colors(c, k == 2, dat_fname);
+            const uint8_t right = same_facelets(c, truth) ? 1 : 2;
+            if (v.vetoed) {
+                res.veto_right += right == 1;
+                res.veto_wrong += right == 2;
+            }
+            if (v.piece.supported >= 0)
+                res.by_cost = right;
+            if (v.piece_filled)
+                res.filled = right;
+        }
         if (k == 2) {
             cube c;
             read_rgb_colors(c, true, dat_fname);
@@ -494,17 +531,25 @@ void cells(int count, uint32_t seed0, int workers, bool each)
 {
     struct cell {
         int noise;
+        int dark; // a face lit badly on every scan, -1 none
         rescan_kind kind;
         const char* name;
     };
     static const cell cells[]
-        = {{2, rescan_fresh, "noise 2, fresh rescans"}, {2, rescan_same, "noise 2, same readings"},
-            {3, rescan_fresh, "noise 3, fresh rescans"}, {3, rescan_same, "noise 3, same readings"}};
+        = {{2, -1, rescan_fresh, "noise 2, fresh rescans"}, {2, -1, rescan_same, "noise 2, same readings"},
+            {3, -1, rescan_fresh, "noise 3, fresh rescans"}, {3, -1, rescan_same, "noise 3, same readings"},
+            {3, 0, rescan_fresh, "noise 3, F dark, fresh"}, {3, 0, rescan_same, "noise 3, F dark, same"}};
     printf("command 6 over %d cubes a cell (40 random turns), up to three scans, seed %u, %d workers\n",
         count, seed0, workers);
     printf("  %-24s %7s %15s %9s %8s %8s %s   %s\n", "cell", "right", "wrong \"Solved\"", "wrong (5)",
         "given up", "rescans", "truth in none (of \"Solved\")", "first take_scan ms median p90");
     std::vector<std::vector<cell_result>> study;
+    struct piece_row {
+        int veto_right, veto_wrong, cost_right, cost_wrong, fill_right, fill_wrong;
+        int alone_right, alone_wrong;
+        int removed, lost, lost_given_up, lost_5, lost_wrong;
+    };
+    std::vector<piece_row> pieces;
     char dir[] = "/tmp/tqx-scan-cells-XXXXXX";
     if (!mkdtemp(dir))
         usage("no temporary directory");
@@ -523,7 +568,8 @@ void cells(int count, uint32_t seed0, int workers, bool each)
                 dup2(null, 1);
                 close(null);
             }
-            const cell_result r = scan_cell_cube(seed0 + uint32_t(i), cl.noise, cl.kind);
+            cell_result r = scan_cell_cube(seed0 + uint32_t(i), cl.noise, cl.dark, cl.kind, true);
+            r.alone = scan_cell_cube(seed0 + uint32_t(i), cl.noise, cl.dark, cl.kind, false).outcome;
             if (i + workers >= count) {
                 unlink(dat_fname);
                 const std::string mine = std::string(dir) + "/w" + std::to_string(getpid());
@@ -535,15 +581,18 @@ void cells(int count, uint32_t seed0, int workers, bool each)
         auto take = [&](int i, const cell_result& r) { rs[size_t(i)] = r; };
         if (!run_in_workers<cell_result>("scan_bench", count, workers, job, take))
             usage("the workers failed");
-        int n[4] = {}, rescans = 0, absent = 0, absent_solved = 0;
+        int n[4] = {}, alone[4] = {}, rescans = 0, absent = 0, absent_solved = 0;
+        int vetoes[2] = {}, by_cost[3] = {}, filled[3] = {}, removed = 0, lost = 0, lost_to[4] = {};
         std::vector<double> ms;
         static const char* const outcome_name[] = {"right", "given up", "wrong \"Solved\"", "wrong (5)"};
         for (int i = 0; each && i < count; i++) {
             const cell_result& r = rs[size_t(i)];
-            if (r.outcome != cell_right)
-                printf("  %s: cube %d (seed %u): %s after %d scan%s%s\n", cl.name, i, seed0 + uint32_t(i),
-                    outcome_name[r.outcome], r.scans, r.scans > 1 ? "s" : "",
-                    r.truth_absent ? ", no valid try gave the cube scanned" : "");
+            if (r.outcome != cell_right || r.alone != cell_right || r.veto_right || r.veto_wrong)
+                printf("  %s: cube %d (seed %u): %s after %d scan%s%s; tries alone: %s; vetoes of a right "
+                       "cube %d, of a wrong one %d\n",
+                    cl.name, i, seed0 + uint32_t(i), outcome_name[r.outcome], r.scans, r.scans > 1 ? "s" : "",
+                    r.truth_absent ? ", no valid try gave the cube scanned" : "", outcome_name[r.alone],
+                    r.veto_right, r.veto_wrong);
         }
         for (const cell_result& r : rs) {
             n[r.outcome]++;
@@ -551,12 +600,40 @@ void cells(int count, uint32_t seed0, int workers, bool each)
             absent += r.truth_absent;
             absent_solved += r.truth_absent && r.outcome == cell_wrong_solved;
             ms.push_back(r.ms);
+            alone[r.alone]++;
+            vetoes[0] += r.veto_right;
+            vetoes[1] += r.veto_wrong;
+            by_cost[r.by_cost]++;
+            filled[r.filled]++;
+            removed += r.alone == cell_wrong_solved && r.outcome != cell_wrong_solved;
+            if (r.alone == cell_right && r.outcome != cell_right) {
+                lost++;
+                lost_to[r.outcome]++;
+            }
         }
+        pieces.push_back({vetoes[0], vetoes[1], by_cost[1], by_cost[2], filled[1], filled[2],
+            alone[cell_right], alone[cell_wrong_solved], removed, lost, lost_to[cell_given_up],
+            lost_to[cell_wrong_unsolvable], lost_to[cell_wrong_solved]});
         printf("  %-24s %7d %7d %5.2f%% %9d %8d %8d %9d (%3d)   %6.2f %6.2f\n", cl.name, n[cell_right],
             n[cell_wrong_solved], 100.0 * n[cell_wrong_solved] / count, n[cell_wrong_unsolvable],
             n[cell_given_up], rescans, absent, absent_solved, percentile(ms, 50), percentile(ms, 90));
         fflush(stdout);
         study.push_back(rs);
+    }
+    printf(
+        "  the piece reading (confidence >= %d, margin %d): scans vetoed whose tried cube was right / "
+        "wrong;\n  third scans that took a cheaper valid cube than the most supported, and the piece cube in "
+        "place of the vote, right / wrong;\n  against the tries alone: right and wrong \"Solved\" then, "
+        "wrong "
+        "\"Solved\" removed, right cubes lost (given up / 5 / wrong \"Solved\")\n",
+        bench_rule.gap, bench_rule.margin);
+    printf("  %-24s %15s %17s %13s %14s %8s %s\n", "cell", "vetoed r/w", "by cost r/w", "filled r/w",
+        "alone r/w", "removed", "lost (given up/5/wrong)");
+    for (size_t c = 0; c < pieces.size(); c++) {
+        const piece_row& p = pieces[c];
+        printf("  %-24s %7d/%-7d %8d/%-8d %6d/%-6d %7d/%-6d %8d %4d (%d/%d/%d)\n", cells[c].name,
+            p.veto_right, p.veto_wrong, p.cost_right, p.cost_wrong, p.fill_right, p.fill_wrong, p.alone_right,
+            p.alone_wrong, p.removed, p.lost, p.lost_given_up, p.lost_5, p.lost_wrong);
     }
     // A third scan whose best cube leads by at most t in support (0: a tie
     // won by the cube met first), or whose best cube rests on repaired tries
@@ -598,7 +675,8 @@ int main(int argc, char** argv)
     static const option longopts[] = {{"count", required_argument, nullptr, 'c'},
         {"quality", required_argument, nullptr, 'q'}, {"seed", required_argument, nullptr, 's'},
         {"each", no_argument, nullptr, 'e'}, {"states", required_argument, nullptr, 'f'},
-        {"cells", required_argument, nullptr, 'C'}, {"jobs", required_argument, nullptr, 'j'}, {}};
+        {"cells", required_argument, nullptr, 'C'}, {"jobs", required_argument, nullptr, 'j'},
+        {"gap", required_argument, nullptr, 'g'}, {"margin", required_argument, nullptr, 'm'}, {}};
     for (int o; (o = getopt_long(argc, argv, "j:", longopts, nullptr)) != -1;) {
         if (o == 'e') {
             each = true;
@@ -620,6 +698,10 @@ int main(int argc, char** argv)
             ccount = int(v);
         else if (o == 'j')
             workers = std::max(1, std::min(int(v), 64));
+        else if (o == 'g')
+            bench_rule.gap = int(v);
+        else if (o == 'm')
+            bench_rule.margin = int(v);
         else
             seed = v;
     }

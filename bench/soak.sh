@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A long run of the daemon: N commands (2000 by default) from the stand-in
 # robot, in rounds of ping, pattern, scramble and scan and solve, beside a
-# "./lms2012" stand-in whose priority each solve changes (and checks). Prints
+# "./lms2012" stand-in in its directory whose priority each solve changes. Prints
 # the daemon's resident memory and open descriptors after its first ping and
 # after the last command: a leak of either grows with the commands.
 #
@@ -23,7 +23,7 @@ trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; [ -n "$vm" ] && kill -KILL
 # The VM stand-in, and a "ps" first on PATH that lists no other "./lms2012"
 # (other runs' or tests'), so only this one's priority is ever changed.
 mark=3600.$$
-(exec -a ./lms2012 sleep "$mark") &
+(cd "$dir" && exec -a ./lms2012 sleep "$mark") &
 vm=$!
 disown "$vm"
 mkdir "$dir/bin"

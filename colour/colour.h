@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "colour/pieces.h"
 #include "cube/cube.h"
 #include "cube/exchange.h" // reading_max
 
@@ -241,6 +242,7 @@ struct scan_verdict {
         doubt_differ, // A2 gives another cube
         doubt_support, // another cube has as much support
         doubt_repaired, // every valid try giving A1's cube needed a repair
+        doubt_pieces, // the piece reading contradicts the cube taken (vetoed)
     } doubt
         = doubt_none;
     // The try that shows the six colours of the cube handed on (the one
@@ -253,27 +255,85 @@ struct scan_verdict {
     // whose readings of different colours are one value to the sensor. Such
     // a scan is never taken (taken -1), on any try: command 6 answers 7.
     char no_colours[160] = {};
+
+    // The piece reading's opinion, read once per scan from the raw readings
+    // (colour/pieces.h). Confident: its cube is solvable and the next-best
+    // whole cube costs at least piece_rule.gap more.
+    struct piece_opinion {
+        uint8_t facelet[6][8] = {}; // the piece cube
+        int cost = 0, gap = 0;
+        bool solvable = false, confident = false;
+        // The worst facelet: how much more its colour in the piece cube
+        // costs than the colour it reads nearest. A cube with a piece
+        // missing or doubled (a defect, or two readings exchanged) reads
+        // whole only with some facelets far from their colours.
+        int misfit = 0;
+        // The try whose cube the tries would take (-1: none) and that cube's
+        // piece cost (-1: none).
+        int tried = -1, tried_cost = -1;
+        // The third scan's choice by piece cost: the most supported cube's
+        // first try and cost, when a cheaper valid cube was taken instead
+        // (-1 otherwise).
+        int supported = -1, supported_cost = -1;
+    } piece;
+    // The veto: a confident piece cube unlike the cube the tries would take,
+    // which costs at least piece_rule.margin more. Before the third scan the
+    // scan is then refused (doubt_pieces); from the third on nothing is
+    // taken and command 6 answers 5.
+    bool vetoed = false;
+    // The third scan, with no try giving valid pieces, took the confident
+    // piece cube in place of the vote over the last three scans: only when
+    // every facelet fits it (misfit at most piece_fit).
+    bool piece_filled = false;
 };
+
+// When the piece reading is trusted: the confidence (gap) it needs, and how
+// much more than the piece cube a contradicted cube must cost for the veto.
+// Both in the piece model's cost units (colour/pieces.h). Fixed for the
+// daemon; benches set other values to study them.
+struct piece_thresholds {
+    int gap;
+    int margin;
+};
+constexpr int piece_gap = 40, piece_margin = 80;
+constexpr int piece_fit = 128;
+extern piece_thresholds piece_rule; // {piece_gap, piece_margin}
 
 // The verdict on tries run by run_tries; last_try from the third scan in a row.
 scan_verdict judge_tries(const scan_tries& st, bool last_try);
+
+// The verdict with the piece reading p of the same scan as a second opinion.
+// With a confident p, the third scan takes the valid cube of least piece
+// cost (ties: the one met first) rather than the most supported one, and
+// with no try giving valid pieces the piece cube itself (piece_filled, when
+// it fits). Then, on any scan, the veto. A third scan judged with a
+// confident p needs all 48 tries run (run_tries without stop_early).
+scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try);
 
 // Reads the scan from the file at path (command 6: the data file), runs
 // tries 0..47 and judges
 // them. A taken try prints "Valid: %d" and leaves its cube, measures and
 // classification tables; a refused scan (silent: the caller reports it with
-// print_doubtful) leaves those of A1. With no valid try it prints the BRIGHT
-// line and the readings uncalibrated and in every calibration; the cube then
-// holds try 0's classification (the same as try 48), or on the last try that
+// print_doubtful) leaves those of A1, a vetoed one those of the try
+// vetoed. With no valid try it prints the BRIGHT line and the readings
+// uncalibrated and in every calibration; the cube then
+// holds try 0's classification (the same as try 48), or on the last try the
+// confident piece cube ("Piece reading: no valid attempt, ..."), or else that
 // of the first try with valid pieces ("Valid pieces: %d", BRIGHT and that
 // calibration again). A scan that shows no six colours (no_colours) prints
 // "No six colours: <why>" and the raw readings instead, and leaves the
-// classification of the try that shows its colours apart, or of try 0. Fatal on a missing file
-// ("read_rgb_colors: unable to open file") or a short or malformed scan ("fscanf(3) failed").
+// classification of the try that shows its colours apart, or of try 0. The
+// piece reading is read before the tries, on the raw readings; a third scan
+// that takes a cheaper cube than the most supported one says so in a "Piece
+// reading: ..." line before "Valid: %d". Fatal on a missing file
+// ("read_rgb_colors: unable to open file") or a short or malformed scan
+// ("fscanf(3) failed").
 scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path);
 
-// The log of a refused scan: why its valid tries do not vouch for its first
-// one's cube (a "Doubtful scan: ..." line, and for a cube whose support falls
-// short a second one with the weighted supports), then the raw readings as set_colors(nullptr, true) prints
-// them, which leaves the measures uncalibrated.
+// The log of a refused or vetoed scan: why its valid tries do not vouch for
+// its first one's cube (a "Doubtful scan: ..." line, and for a cube whose
+// support falls short a second one with the weighted supports), or for a
+// veto the piece costs of the cube contradicted and of the piece cube (a
+// "Piece reading: ..." line); then the raw readings as set_colors(nullptr,
+// true) prints them, which leaves the measures uncalibrated.
 void print_doubtful(const scan_verdict& v);

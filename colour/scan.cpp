@@ -1,9 +1,12 @@
 // Reading a colour scan, trying calibration and method pairs on it and
 // judging which cube, if any, the tries vouch for.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "colour/colour.h"
+#include "colour/pieces.h"
+#include "cube/check.h"
 #include "cube/error.h"
 #include "cube/read_int.h"
 
@@ -76,7 +79,8 @@ int best_cube(const scan_tries& st, int not_of)
     return best < 0 ? -1 : st.cubes[best].first;
 }
 
-// The log of a scan that no try makes valid, and the cube it leaves.
+// The log of a scan that no try makes valid, and the cube it leaves: the
+// piece cube when it fills in.
 void print_no_valid(cube& c, const scan_verdict& v, const blue_stats& bs, bool last_try)
 {
     restore_try(c, 0); // try 48's classification
@@ -84,7 +88,11 @@ void print_no_valid(cube& c, const scan_verdict& v, const blue_stats& bs, bool l
     set_colors(nullptr, true);
     for (int k = 0; k < 4; k++)
         set_colors(&rgbcal[k], true);
-    if (last_try && v.first_pieces >= 0) {
+    if (v.piece_filled) {
+        memcpy(c.facelet, v.piece.facelet, sizeof c.facelet);
+        printf("Piece reading: no valid attempt, the piece cube taken: cost %d, confidence %d\n",
+            v.piece.cost, v.piece.gap);
+    } else if (last_try && v.first_pieces >= 0) {
         printf("Valid pieces: %d\n", v.first_pieces);
         print_bright(bs);
         set_colors(&rgbcal[attempt_cal(v.first_pieces)], true);
@@ -183,7 +191,9 @@ void judge_colours(scan_verdict& v, bool last_try)
             "sensor",
             class_name[f.cls], f.x, f.y, r[f.x], g[f.x], b[f.x], r[f.y], g[f.y], b[f.y]);
     }
+    // No cube at all: neither taken nor vetoed nor filled in by the pieces.
     v.taken = -1;
+    v.vetoed = v.piece_filled = false;
 }
 
 } // namespace
@@ -285,6 +295,61 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try)
     return v;
 }
 
+piece_thresholds piece_rule = {piece_gap, piece_margin};
+
+scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try)
+{
+    scan_verdict v = judge_tries(st, last_try);
+    scan_verdict::piece_opinion& o = v.piece;
+    memcpy(o.facelet, p.facelet, sizeof o.facelet);
+    o.cost = p.cost;
+    o.gap = p.gap;
+    o.solvable = p.solvable();
+    o.confident = o.solvable && p.gap >= piece_rule.gap;
+    for (int f = 0; f < 6; f++)
+        for (int k = 0; k < 8; k++) {
+            const int* d = p.dist[9 * f + k];
+            o.misfit = std::max(o.misfit, d[p.facelet[f][k]] - *std::min_element(d, d + 6));
+        }
+    if (last_try && o.confident) {
+        if (v.first_valid < 0) {
+            // In place of the vote; a try with valid pieces that cannot be
+            // solved is taken as before, and answered 5.
+            v.piece_filled = v.first_pieces < 0 && o.misfit <= piece_fit;
+            return v;
+        }
+        int least = -1, least_cost = 0;
+        for (int k = 0; k < st.n_cubes; k++) {
+            if (st.cubes[k].tries == 0)
+                continue;
+            const int cost = piece_cost(p, st.cubes[k].facelet);
+            if (least < 0 || cost < least_cost) {
+                least = k;
+                least_cost = cost;
+            }
+        }
+        CHECK(least >= 0); // a valid try gives a cube with valid tries
+        if (st.cubes[least].first != v.taken) {
+            o.supported = v.taken;
+            o.supported_cost = piece_cost(p, st.cubes[st.cube_of[v.taken]].facelet);
+            v.taken = st.cubes[least].first;
+        }
+    }
+    if (v.taken < 0)
+        return v;
+    const uint8_t(&taken)[6][8] = st.cubes[st.cube_of[v.taken]].facelet;
+    o.tried = v.taken;
+    o.tried_cost = piece_cost(p, taken);
+    if (o.confident && memcmp(taken, p.facelet, sizeof taken) != 0
+        && o.tried_cost - o.cost >= piece_rule.margin) {
+        v.vetoed = true;
+        v.doubt = scan_verdict::doubt_pieces;
+        v.refused = !last_try;
+        v.taken = -1;
+    }
+    return v;
+}
+
 scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
 {
     blue_stats bs;
@@ -303,10 +368,18 @@ scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
     // make the pieces whole: the cube most clean tries give is the one to
     // trust, and before the third scan only when the first two valid tries
     // give it too and one of its tries needed no repair.
+    //
+    // The tries can all misread a cube alike; the piece reading, which
+    // assigns whole pieces, is a second opinion that can contradict them. It
+    // reads the raw readings alone and leaves the tries' measures and
+    // classification tables as they are.
     if (bad < 0) {
+        piece_read p;
+        read_by_pieces(p);
+        const bool confident = p.solvable() && p.gap >= piece_rule.gap;
         scan_tries st;
-        run_tries(st, c, true, last_try);
-        v = judge_tries(st, last_try);
+        run_tries(st, c, !(last_try && confident), last_try);
+        v = judge_scan(st, p, last_try);
         judge_colours(v, last_try);
     }
     if (v.no_colours[0]) {
@@ -316,9 +389,14 @@ scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
         set_colors(nullptr, true);
     } else if (v.taken >= 0) {
         restore_try(c, v.taken);
+        if (v.piece.supported >= 0)
+            printf("Piece reading: attempt %d's cube costs %d, attempt %d's (the most support) %d\n", v.taken,
+                v.piece.tried_cost, v.piece.supported, v.piece.supported_cost);
         printf("Valid: %d\n", v.taken);
     } else if (v.refused)
         restore_try(c, v.first_valid);
+    else if (v.vetoed)
+        restore_try(c, v.piece.tried); // for the log and the cube report
     else
         print_no_valid(c, v, bs, last_try);
     return v;
@@ -348,6 +426,10 @@ void print_doubtful(const scan_verdict& v)
     case scan_verdict::doubt_repaired:
         printf("Doubtful scan: attempt %d's cube has %d of %d valid attempts, each one repaired\n", a1,
             v.tries[a1], v.n_valid);
+        break;
+    case scan_verdict::doubt_pieces:
+        printf("Piece reading: attempt %d's cube costs %d, the piece cube %d with confidence %d\n",
+            v.piece.tried, v.piece.tried_cost, v.piece.cost, v.piece.gap);
         break;
     case scan_verdict::doubt_none:
         break;

@@ -75,8 +75,10 @@ int open_regular_fd(const char* name, bool write)
     if (fd < 0)
         return -1;
     struct stat st;
+    // A file written is one of ours alone: with a second link (a hard link
+    // from elsewhere) writing it would write there too.
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !is_other_exchange_file(name, st)
-        && (!write || ftruncate(fd, 0) == 0))
+        && (!write || (st.st_nlink == 1 && ftruncate(fd, 0) == 0)))
         return fd;
     close(fd);
     return -1;

@@ -15,9 +15,10 @@ bool read_int(FILE* f, int& value);
 // Opens an exchange file for reading, or for writing anew (created or
 // truncated), without ever blocking, and only when it is a regular file of its
 // own: a FIFO, a device, a directory or a symlink under that name, or the
-// file of another exchange file or of a log (a hard link), gives nullptr as a
-// missing file does, so it can neither hang the solver in open, nor pass for
-// data, nor have the solver write outside its files.
+// file of another exchange file or of a log (a hard link), and for writing
+// any file with a second link, gives nullptr as a missing file does, so it can
+// neither hang the solver in open, nor pass for data, nor have the solver
+// write outside its files.
 FILE* open_regular(const char* name, bool write);
 
 // The same as a descriptor (the logs, which go on standard output and error;

@@ -13,6 +13,9 @@ void prepare_solver(solver_state& st)
     prepare_record_tables();
     nsrand();
     st = solver_state();
+    // The letters of a cube report written before any scan.
+    for (int k = 0; k < 6; k++)
+        st.work_cube.clr[k] = clr_letters[k];
     printf("Generating table...\n");
     st.work_cube.banalyse(5);
     printf("Done\n");
@@ -84,12 +87,16 @@ scan_outcome outcome_of(solver_state& st, const scan_verdict& v, bool last_try)
 {
     if (v.no_colours[0])
         return scan_invalid;
+    if (v.vetoed)
+        return last_try ? scan_vetoed : scan_doubtful;
     if (v.taken >= 0)
         return scan_taken;
     if (v.refused)
         return scan_doubtful;
     if (!last_try)
         return scan_invalid;
+    if (v.piece_filled)
+        return scan_taken;
     if (v.first_pieces >= 0)
         return scan_taken; // the first try with valid pieces, solvable or not
     vote_scans(st);
@@ -119,13 +126,27 @@ scan_outcome take_scan(solver_state& st)
     // cube, one without them is a scan error, never a solve.
     if (out == scan_taken && !w.all_pieces())
         out = scan_invalid;
-    if (out == scan_doubtful)
+    if (out == scan_doubtful || out == scan_vetoed)
         print_doubtful(v);
-    if (out != scan_taken) {
+    if (out == scan_doubtful || out == scan_invalid) {
         write_cube(w);
         printf("Scan error?\n");
     }
     return out;
+}
+
+// A scan command whose data file holds the solver's own result, not a scan:
+// a kill after the result was put in place and before the answer leaves the
+// command there for the next start. Such a file is never read as readings;
+// the robot is told to scan again, the report is of the work cube as it is.
+static bool own_result_in_place(const cube& w)
+{
+    if (!data_is_own_result())
+        return false;
+    printf("Not a scan: the data file holds the solver's own result\n");
+    write_cube(w);
+    printf("Scan error?\n");
+    return true;
 }
 
 void cmd_scan(solver_state& st)
@@ -133,7 +154,15 @@ void cmd_scan(solver_state& st)
     lower_priority();
     cube& w = st.work_cube;
     int rsp = response::cube_report;
-    if (take_scan(st) == scan_taken) {
+    const scan_outcome out = own_result_in_place(w) ? scan_invalid : take_scan(st);
+    if (out == scan_vetoed) {
+        // No moves: the robot stops rather than turn a cube it misread.
+        w.mv_n = 0;
+        write_moves(w);
+        printf("Cube error?\n");
+        rsp = response::unsolved;
+        st.scan_tries = 0;
+    } else if (out == scan_taken) {
         if (mvp > 0)
             apply_pattern(w);
         w.solve(solve_time);

@@ -24,20 +24,22 @@ void cmd_scramble(solver_state& st);
 
 // Command 6 up to the solve: counts the try (last_try from the third in a
 // row), reads and classifies the scan, ages the history, draws the cube and
-// repairs a third scan with no valid pieces by voting. For a scan that is not
-// taken it writes the cube report and prints "Scan error?" (response 7
-// follows).
+// repairs a third scan with no valid pieces by voting (unless the piece
+// reading fills in). For a scan refused or invalid it writes the cube report
+// and prints "Scan error?" (response 7 follows).
 enum scan_outcome {
     scan_taken, // a cube in work_cube, to be solved
-    scan_doubtful, // refused by the reader: its valid tries do not vouch for one cube
+    scan_doubtful, // refused: the valid tries do not vouch for one cube, or the piece reading vetoed it
     scan_invalid, // no valid try (before the third scan), no valid pieces, or no six colours
+    scan_vetoed, // a third scan whose cube the piece reading vetoed: response 5
 };
 scan_outcome take_scan(solver_state& st);
 
 // Command 6: classifies the scan in the data file, solves it (to the stored
 // pattern when one is set) and answers 3 (solved), 5 (moves written but the
-// cube did not end solved) or 7 (no valid cube, or one the scan cannot vouch
-// for: cube report).
+// cube did not end solved, or an empty move list for a third scan the piece
+// reading vetoed) or 7 (no valid cube, or one the scan cannot vouch for:
+// cube report).
 void cmd_scan(solver_state& st);
 
 // Repairs a third failing scan: where the two older scans agree, the work

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,7 +87,42 @@ void enter_directory(const char* self)
     if (!freopen("/dev/null", "r", stdin)) {
         // Ignored: the daemon never reads standard input.
     }
-    for (int fd = 3; fd <= 29; fd++)
+    close_inherited();
+}
+
+void close_inherited()
+{
+    // The descriptors are listed first and closed after, since the listing
+    // holds one of its own. Without /proc, every number below the soft
+    // limit (capped: a limit of millions would cost a second of calls).
+    static int fds[1024];
+    int n = 0;
+    bool listed = false;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        listed = true;
+        const int own = dirfd(d);
+        while (const dirent* e = readdir(d)) {
+            char* end;
+            const long fd = strtol(e->d_name, &end, 10);
+            if (*end || end == e->d_name || fd <= 2 || fd == own)
+                continue;
+            if (n == int(sizeof fds / sizeof fds[0])) {
+                listed = false; // too many to list: close by number as well
+                break;
+            }
+            fds[n++] = int(fd);
+        }
+        closedir(d);
+    }
+    for (int i = 0; i < n; i++)
+        close(fds[i]);
+    if (listed)
+        return;
+    rlimit lim;
+    rlim_t top = getrlimit(RLIMIT_NOFILE, &lim) == 0 ? lim.rlim_cur : 1024;
+    if (top == RLIM_INFINITY || top > 65536)
+        top = 65536;
+    for (int fd = 3; fd < int(top); fd++)
         close(fd);
 }
 
@@ -94,9 +131,53 @@ void enter_directory(const char* self)
 static int dir_fd = -1;
 static bool dir_locked = false;
 
-// The process holding the flock of the directory `fd`, when it is a daemon
-// serving it (its working directory is the directory); -1 when there is none
-// or it cannot be told. The lock's PID is the process that took it; a copy
+// True when the files `a` and `b` hold the same bytes.
+static bool same_content(const char* a, const char* b)
+{
+    const int fa = open(a, O_RDONLY | O_CLOEXEC);
+    const int fb = fa < 0 ? -1 : open(b, O_RDONLY | O_CLOEXEC);
+    struct stat sa, sb;
+    bool same = fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
+    static char ba[4096], bb[4096];
+    while (same) {
+        const ssize_t na = read(fa, ba, sizeof ba);
+        if (na <= 0) {
+            same = na == 0;
+            break;
+        }
+        ssize_t nb = 0;
+        while (nb < na) {
+            const ssize_t got = read(fb, bb + nb, size_t(na - nb));
+            if (got <= 0)
+                break;
+            nb += got;
+        }
+        same = nb == na && memcmp(ba, bb, size_t(na)) == 0;
+    }
+    if (fa >= 0)
+        close(fa);
+    if (fb >= 0)
+        close(fb);
+    return same;
+}
+
+// True when the process `pid` runs this program: its executable is our
+// own file, or a copy of it (the same bytes under another name).
+static bool runs_this_program(int pid)
+{
+    char exe[40];
+    snprintf(exe, sizeof exe, "/proc/%d/exe", pid);
+    struct stat theirs, ours;
+    if (stat(exe, &theirs) != 0 || stat("/proc/self/exe", &ours) != 0)
+        return false;
+    if (theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino)
+        return true;
+    return same_content(exe, "/proc/self/exe");
+}
+
+// The process holding the flock of the directory `fd`, when it is a copy of
+// this program serving it (its executable ours, its working directory the
+// directory); -1 when there is none or it cannot be told. The lock's PID is the process that took it; a copy
 // takes it after its fork, and its children exec "ps" at once with the
 // descriptor closed, so the PID is the holder's.
 static int lock_holder(int fd)
@@ -123,7 +204,8 @@ static int lock_holder(int fd)
         char cwd[40];
         snprintf(cwd, sizeof cwd, "/proc/%d/cwd", pid);
         struct stat st;
-        if (stat(cwd, &st) == 0 && st.st_dev == dir.st_dev && st.st_ino == dir.st_ino)
+        if (stat(cwd, &st) == 0 && st.st_dev == dir.st_dev && st.st_ino == dir.st_ino
+            && runs_this_program(pid))
             holder = pid;
     }
     fclose(f);
@@ -215,7 +297,7 @@ void print_banner(const char* self, const start_report& r)
 void find_vm()
 {
     usleep(1000000);
-    vm_pid = find_pid(vm_name);
+    vm_pid = find_own_vm();
     if (vm_pid < 0)
         return;
     printf("PID %d\n", vm_pid);
@@ -239,6 +321,7 @@ int next_command()
 void serve(int cmd, solver_state& st)
 {
     nsrand();
+    serving(cmd);
     switch (cmd) {
     case command::ping:
         cmd_ping();

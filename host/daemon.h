@@ -32,13 +32,19 @@ int stop_copy(int p, start_report& r);
 void stop_running_copies(const char* self, start_report& r);
 
 // Forks (the parent exits 0, -1 when the fork fails), changes to the directory
-// of `self`, takes standard input from /dev/null and closes descriptors 3..29.
+// of `self`, takes standard input from /dev/null and closes every descriptor
+// above 2 (close_inherited).
 void enter_directory(const char* self);
+
+// Closes every open descriptor above 2, however high: those listed in
+// /proc/self/fd, or without it every number below the soft RLIMIT_NOFILE.
+void close_inherited();
 
 // Takes the lock of the working directory, which the daemon holds for its
 // life: at most one daemon serves a directory, whatever path or name started
 // it. A copy holding it (found in /proc/locks, its working directory this
-// one) is stopped with stop_copy; when that copy is stuck the daemon serves
+// one and its executable this program's file or a copy of it) is stopped
+// with stop_copy; when that copy is stuck the daemon serves
 // without the lock and takes it once the copy is gone. False when a process
 // that is no copy holds it: then the daemon must not serve.
 bool claim_directory(start_report& r);
@@ -53,8 +59,8 @@ void open_logs();
 // stop process: %d" for each stuck one.
 void print_banner(const char* self, const start_report& r);
 
-// Sleeps 1 s, then looks up the VM's process into vm_pid ("PID %d") and
-// gives it priority 0.
+// Sleeps 1 s, then looks up the VM this daemon serves into vm_pid
+// (find_own_vm; "PID %d") and gives it priority 0.
 void find_vm();
 
 // Polls the command file every 100 ms until it holds an even value; returns
@@ -64,6 +70,8 @@ int next_command();
 struct solver_state;
 
 // Serves one even command: reseeds the generator, then runs its procedure.
+// Until its response is written, an exit through error() answers 9 first
+// (answer_on_exit), so the robot is told and no later start serves it again.
 void serve(int cmd, solver_state& st);
 
 // Command procedures.

@@ -1,5 +1,7 @@
 #include "host/exchange.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +25,53 @@ static bool close_written(FILE* f, bool ok)
     return fclose(f) == 0 && ok;
 }
 
+// Creates `tmp` anew for writing: a file left there (a kill) is removed
+// first, and a symlink or anything else that reappears makes the open fail.
+static int create_new(const char* tmp)
+{
+    if (unlink(tmp) != 0) {
+        // Usually there is none.
+    }
+    return open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
+// True when `name` is missing or a regular file: what may be replaced.
+static bool replaceable(const char* name)
+{
+    struct stat st;
+    return lstat(name, &st) != 0 || S_ISREG(st.st_mode);
+}
+
+// The command being served until its response is written; 0 for none.
+static int pending_cmd = 0;
+
+void serving(int cmd)
+{
+    pending_cmd = cmd;
+}
+
+// Writes the response. The command file is left untouched when the file
+// could not be opened (rsp_unopened) or written whole (rsp_unwritten).
+enum { rsp_written, rsp_unopened, rsp_unwritten };
+static int put_rsp(int code)
+{
+    if (!replaceable(cmd_fname))
+        return rsp_unopened;
+    const int fd = create_new(rsp_fname);
+    if (fd < 0)
+        return rsp_unopened;
+    char text[16];
+    const int n = snprintf(text, sizeof text, "%d\r", code);
+    bool ok = write(fd, text, size_t(n)) == n;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(rsp_fname, cmd_fname) != 0) {
+        unlink(rsp_fname);
+        return rsp_unwritten;
+    }
+    pending_cmd = 0;
+    return rsp_written;
+}
+
 void tx_rsp(int code)
 {
     // Written whole under another name and renamed over the command file, so
@@ -30,24 +79,22 @@ void tx_rsp(int code)
     // of it; a response that cannot be written leaves the command in place.
     // The command file itself must be the solver's own regular file, as the
     // other exchange files.
-    struct stat st;
-    if (lstat(cmd_fname, &st) == 0 && !S_ISREG(st.st_mode))
+    const int r = put_rsp(code);
+    if (r != rsp_written)
+        pending_cmd = 0; // no second try on the way out
+    if (r == rsp_unopened)
         error("tx_rsp: unable to open file");
-    if (unlink(rsp_fname) != 0) {
-        // Usually there is none; anything left there makes the open fail.
-    }
-    const int fd
-        = open(rsp_fname, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0)
-        error("tx_rsp: unable to open file");
-    char text[16];
-    const int n = snprintf(text, sizeof text, "%d\r", code);
-    bool ok = write(fd, text, size_t(n)) == n;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(rsp_fname, cmd_fname) != 0) {
-        unlink(rsp_fname);
+    if (r == rsp_unwritten)
         error("tx_rsp: unable to write file");
-    }
+}
+
+void answer_on_exit()
+{
+    // After the error line: the robot is told the command cannot be served,
+    // instead of waiting, and a new start does not serve it again. Once is
+    // all: when this fails too, the card is full or the file not ours.
+    if (pending_cmd != 0)
+        put_rsp(response::unrecognised);
 }
 
 void flush_log()
@@ -66,14 +113,32 @@ void flush_log()
 
 int read_cmd()
 {
-    FILE* f = open_regular(cmd_fname, false);
-    if (!f)
+    // A command is a few characters: the first cmd_bytes decide, however
+    // large the file. A number still going on at their end is no command.
+    constexpr int cmd_bytes = 32;
+    const int fd = open_regular_fd(cmd_fname, false);
+    if (fd < 0)
         return 1;
-    int cmd;
-    if (!read_int(f, cmd))
-        cmd = 1;
-    fclose(f);
-    return cmd;
+    char buf[cmd_bytes];
+    const ssize_t got = read(fd, buf, sizeof buf);
+    close(fd);
+    int i = 0;
+    while (i < got && isspace(uint8_t(buf[i])))
+        i++;
+    bool neg = false;
+    if (i < got && (buf[i] == '+' || buf[i] == '-'))
+        neg = buf[i++] == '-';
+    long long v = 0;
+    const int digits = i;
+    for (; i < got && isdigit(uint8_t(buf[i])); i++) {
+        v = v * 10 + (buf[i] - '0');
+        if (v > 2147483648LL)
+            return 1;
+    }
+    if (i == digits || (i == got && got == cmd_bytes))
+        return 1;
+    v = neg ? -v : v;
+    return v < INT_MIN || v > INT_MAX ? 1 : int(v);
 }
 
 void read_moves()
@@ -120,11 +185,37 @@ int next_dir(const cube& c, int i)
     return 0;
 }
 
+// The data file's new content is written to dat_tmp_fname and renamed over
+// it once whole: the robot, or a start after a kill, finds the old content or
+// the new one, never a part; a link of the data file elsewhere (a hard link)
+// keeps its bytes. `open_msg` when the file cannot be created or the data
+// file is no regular file (a FIFO, a device, a symlink stay as they are).
+static FILE* open_result(const char* open_msg)
+{
+    const int fd = replaceable(dat_fname) ? create_new(dat_tmp_fname) : -1;
+    if (fd < 0)
+        error(open_msg);
+    FILE* f = fdopen(fd, "w");
+    if (!f) {
+        close(fd);
+        unlink(dat_tmp_fname);
+        error(open_msg);
+    }
+    return f;
+}
+
+// Puts the written result in place; `write_msg` when any of it failed.
+static void commit_result(FILE* f, bool ok, const char* write_msg)
+{
+    if (!close_written(f, ok) || rename(dat_tmp_fname, dat_fname) != 0) {
+        unlink(dat_tmp_fname);
+        error(write_msg);
+    }
+}
+
 void write_moves(cube& c)
 {
-    FILE* f = open_regular(dat_fname, true);
-    if (!f)
-        error("write_moves: unable to open file");
+    FILE* f = open_result("write_moves: unable to open file");
     const int n = c.mv_n;
     CHECK(n <= cube::max_moves);
     bool ok = fprintf(f, "%d\r", n) > 0;
@@ -135,21 +226,49 @@ void write_moves(cube& c)
         c.rot(c.mv_f[i], c.mv_r[i]);
     }
     // A list cut short must never be answered: no response follows this.
-    if (!close_written(f, ok))
-        error("write_moves: unable to write file");
+    commit_result(f, ok, "write_moves: unable to write file");
 }
 
 void write_cube(const cube& c)
 {
-    FILE* f = open_regular(dat_fname, true);
-    if (!f)
-        error("write_cube: unable to open file");
+    FILE* f = open_result("write_cube: unable to open file");
     bool ok = fprintf(f, "0\r") > 0;
     for (int k = 0; k < 6; k++)
         ok = fprintf(f, "%d\r", int(uint8_t(c.clr[k]))) > 0 && ok;
     for (int face = 0; face < 6; face++)
         for (int k = 0; k < 8; k++)
             ok = fprintf(f, "%d\r", int(c.facelet[face][k])) > 0 && ok;
-    if (!close_written(f, ok))
-        error("write_cube: unable to write file");
+    commit_result(f, ok, "write_cube: unable to write file");
+}
+
+bool data_is_own_result()
+{
+    FILE* f = open_regular(dat_fname, false);
+    if (!f)
+        return false;
+    // Enough values for the longest move list and one more: 1 + 3 * 100 + 1.
+    constexpr int most = 1 + 3 * cube::max_moves + 1;
+    static int v[most];
+    int n = 0;
+    while (n < most && read_int(f, v[n]))
+        n++;
+    // Nothing but white space after the values, as the solver writes them.
+    const bool ends = n < most && fgetc(f) == EOF;
+    fclose(f);
+    if (!ends || n == 0)
+        return false;
+    if (v[0] >= 0 && v[0] <= cube::max_moves && n == 1 + 3 * v[0]) {
+        bool list = true;
+        for (int i = 1; list && i < n; i += 3)
+            list = v[i] >= 0 && v[i] <= 5 && (v[i + 1] == 1 || v[i + 1] == 2 || v[i + 1] == -1)
+                && v[i + 2] >= -1 && v[i + 2] <= 1;
+        if (list)
+            return true;
+    }
+    if (n != cube_report_values || v[0] != 0)
+        return false;
+    for (int i = 1; i < n; i++)
+        if (v[i] < 0 || v[i] > (i <= 6 ? 255 : 5))
+            return false;
+    return true;
 }

@@ -31,13 +31,23 @@ extern int rp[cube::max_moves];
 // command file that is not a regular file gives "tx_rsp: unable to open file".
 void tx_rsp(int code);
 
+// Notes the command being served, until tx_rsp answers it.
+void serving(int cmd);
+
+// For atexit: when the process ends (through error()) while a command is
+// being served, answers 9 first, as for a command that cannot be served, so
+// the robot is told and no later start serves that command again. Nothing
+// when the response cannot be written either.
+void answer_on_exit();
+
 // Flushes standard output, the log. The first time a log write is seen to
 // have failed, "log: unable to write standard output" goes to standard error;
 // the process goes on either way, since its answers matter more than its log.
 void flush_log();
 
 // The integer in the command file; 1 (idle) when the file is missing, empty
-// or does not start with a number that fits an int.
+// or does not start with a number that fits an int. Only the first 32 bytes
+// are read: a number still going on at their end is idle too.
 int read_cmd();
 
 // Command 8: reads the count and the face and turn pairs from the data file
@@ -54,9 +64,23 @@ int next_dir(const cube& c, int i);
 // Writes c's move list ("n\r", then "face\r turn\r next_dir\r" per move, no
 // blanks) to the data file and turns c by it; the move list stays unchanged.
 // "write_moves: unable to write file" when any of it failed to reach the file.
+// The list goes to "tqxdat.tmp", renamed over the data file once whole, as
+// the response is: a kill leaves the old data file or the whole list, and a
+// data file linked elsewhere is replaced, never written through.
 void write_moves(cube& c);
 
 // Writes the cube report: "0\r", the six colour letters' codes, the 48
 // facelets, each value followed by "\r" (55 values); "write_cube: unable to
-// write file" when any of it failed to reach the file.
+// write file" when any of it failed to reach the file. Written and put in
+// place as write_moves does.
+constexpr int cube_report_values = 55;
 void write_cube(const cube& c);
+
+// True when the data file holds a result as the solver writes it: a move
+// list (n in 0..100, then exactly n triples of face 0..5, turn 1, 2 or -1
+// and direction -1..1) or a cube report (0, six codes 0..255, 48 facelets
+// 0..5), and nothing after it. That is 1 + 3n or 55 values, which a scan of
+// 162 readings never is; a move list of 54 moves or more has 163 values or
+// more, and its structure tells it from a scan all the same (a reading is
+// never -1, nor are 162 of them a count and its triples).
+bool data_is_own_result();

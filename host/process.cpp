@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -16,8 +17,11 @@
 
 const char* const vm_name = "./lms2012";
 int vm_pid = -1;
-// The VM was found once and is gone since: look for it at every change.
-static bool vm_lost = false;
+// The start time of vm_pid's process, so a reused PID never passes for it.
+static unsigned long long vm_start = 0;
+// The VM that started this process, with its start time; -1 for none.
+static int starter_vm = -1;
+static unsigned long long starter_start = 0;
 
 // The brick's busybox "ps" prints PID, user, virtual size, state and command by
 // default, a newer busybox PID, user and command (the header tells which); a
@@ -131,7 +135,7 @@ int ps_header_columns(const char* line)
     }
 }
 
-int find_pid(const char* name, const int* skip, int n_skip)
+int find_pid(const char* name, const int* skip, int n_skip, bool (*accept)(int pid))
 {
     FILE* p = popen(ps_command, "r");
     if (!p)
@@ -170,7 +174,7 @@ int find_pid(const char* name, const int* skip, int n_skip)
         bool skipped = e.pid == self;
         for (int i = 0; i < n_skip; i++)
             skipped = skipped || e.pid == skip[i];
-        if (!skipped)
+        if (!skipped && (!accept || accept(e.pid)))
             result = e.pid;
     }
     pclose(p);
@@ -231,29 +235,115 @@ void nsrand()
     srandom(x ^ t);
 }
 
+namespace {
+
+// The fields of /proc/PID/stat after the command name, which may hold any
+// character, blanks and ")" included: "pid (name) S ppid ...". Empty when
+// the process is gone.
+struct stat_fields {
+    char buf[512];
+    const char* rest = nullptr; // from the state on
+};
+
+bool read_stat(int pid, stat_fields& f)
+{
+    char path[40];
+    snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t got = read(fd, f.buf, sizeof f.buf - 1);
+    close(fd);
+    if (got <= 0)
+        return false;
+    f.buf[got] = '\0';
+    const char* paren = strrchr(f.buf, ')');
+    if (!paren || paren[1] != ' ')
+        return false;
+    f.rest = paren + 2;
+    return true;
+}
+
+// Field k (1-based, as proc(5) counts) of a process's stat line, 0 when
+// there is none.
+unsigned long long stat_field(int pid, int k)
+{
+    stat_fields f;
+    if (!read_stat(pid, f))
+        return 0;
+    const char* s = f.rest;
+    for (int i = 3; i < k && *s; i++) {
+        while (*s && *s != ' ')
+            s++;
+        while (*s == ' ')
+            s++;
+    }
+    return strtoull(s, nullptr, 10);
+}
+
+// True when the process runs in the working directory of this one.
+bool in_own_directory(int pid)
+{
+    char path[40];
+    snprintf(path, sizeof path, "/proc/%d/cwd", pid);
+    struct stat here, there;
+    return stat(".", &here) == 0 && stat(path, &there) == 0 && here.st_dev == there.st_dev
+        && here.st_ino == there.st_ino;
+}
+
+// A VM candidate from the process list: its own command line must start
+// with the exact word too ("ps" may show a name in braces before it), and it
+// must run in this directory.
+bool vm_here(int pid)
+{
+    return has_command(pid, vm_name) && in_own_directory(pid);
+}
+
+} // namespace
+
+unsigned long long start_time(int pid)
+{
+    return stat_field(pid, 22);
+}
+
+void note_starter_vm()
+{
+    // getppid, not /proc/self: under the emulator /proc/self is its own.
+    // A bounded walk: a chain of parents ends at init (1) or at 0.
+    int p = getppid();
+    for (int depth = 0; p > 1 && depth < 64; depth++) {
+        if (has_command(p, vm_name)) {
+            starter_vm = p;
+            starter_start = start_time(p);
+            return;
+        }
+        p = int(stat_field(p, 4));
+    }
+}
+
+int find_own_vm()
+{
+    int p = -1;
+    if (starter_vm > 0 && has_command(starter_vm, vm_name) && start_time(starter_vm) == starter_start)
+        p = starter_vm;
+    else
+        p = find_pid(vm_name, nullptr, 0, vm_here);
+    vm_start = p > 0 ? start_time(p) : 0;
+    return p;
+}
+
 // The VM's PID for a priority change, -1 for none.
 static int current_vm()
 {
-    if (vm_pid < 0 && !vm_lost)
+    if (vm_pid < 0)
         return -1;
-    if (vm_pid >= 0 && has_command(vm_pid, vm_name))
+    if (has_command(vm_pid, vm_name) && start_time(vm_pid) == vm_start)
         return vm_pid;
-    // Gone, or the PID now belongs to another program. The process list is
-    // what start-up trusts; where it and /proc disagree (a renamed stand-in
-    // VM) it keeps the last word, at the price of a "ps" per change.
-    const int p = find_pid(vm_name);
-    if (p < 0) {
-        if (!vm_lost)
-            printf("No %s: priority unchanged\n", vm_name);
-        vm_lost = true;
-        vm_pid = -1;
-        return -1;
-    }
-    if (p != vm_pid)
-        printf("PID %d\n", p);
-    vm_lost = false;
-    vm_pid = p;
-    return p;
+    // Gone, or the PID now belongs to another process: a VM that starts
+    // later belongs to another robot program, which starts its own solver.
+    printf("No %s: priority unchanged\n", vm_name);
+    vm_pid = -1;
+    return -1;
 }
 
 static void set_vm_priority(int prio)

@@ -10,10 +10,11 @@
 // The command word of the VM's process.
 extern const char* const vm_name; // "./lms2012"
 
-// PID of the VM's process, looked up at start-up; -1 when none was found, and
-// then every priority change is skipped. Before each change the PID is
-// checked to be the VM's still (has_command) and looked up again when it is
-// not: then it is the new VM's PID, or -1 while there is none.
+// PID of the VM this daemon serves, chosen once at start-up (find_own_vm);
+// -1 when there is none, and then every priority change is skipped. Before
+// each change the PID is checked to be that same process still (its command
+// word and its start time); once it is not, vm_pid stays -1: a VM started
+// later is another robot's, whose own copy of the solver serves it.
 extern int vm_pid;
 
 // One process line of "ps": the PID and the command word (not terminated;
@@ -43,8 +44,25 @@ int ps_header_columns(const char* line);
 
 // PID of another process whose command word is exactly `name`; when several
 // are listed the last one wins; -1 when there is none or "ps" cannot run.
-// The solver's own PID never matches, nor do the n_skip PIDs of `skip`.
-int find_pid(const char* name, const int* skip = nullptr, int n_skip = 0);
+// The solver's own PID never matches, nor do the n_skip PIDs of `skip`, nor,
+// with `accept`, a PID it turns down.
+int find_pid(const char* name, const int* skip = nullptr, int n_skip = 0, bool (*accept)(int pid) = nullptr);
+
+// Notes the VM among the processes that started this one (parent, its
+// parent, ...): on the brick the robot program in the VM starts the solver,
+// through the VM's shell or directly. Must run before the daemon detaches,
+// which leaves init as its parent.
+void note_starter_vm();
+
+// The VM this daemon serves, for vm_pid: the "./lms2012" that started it
+// (note_starter_vm), else the last one listed whose working directory is the
+// daemon's own; never one in another directory. Its command line's first
+// word must be exactly "./lms2012". -1 when there is none.
+int find_own_vm();
+
+// The start time of a process (field 22 of /proc/PID/stat, clock ticks since
+// boot), 0 when it is gone: with the PID it names one process for good.
+unsigned long long start_time(int pid);
 
 // True while the process exists and has not ended (a zombie has).
 bool alive(int pid);
@@ -62,11 +80,10 @@ int usecs();
 void nsrand();
 
 // The VM's priority while a solve runs: 19 (lowest) and back to 0, each
-// followed by a 1 ms pause; results ignored. Skipped while no VM was ever
-// found. A change never reaches a process that is not the VM: when vm_pid no
-// longer lists as it, the VM is looked up again ("PID %d" when that finds
-// another one); when there is none, nothing changes and "No ./lms2012:
-// priority unchanged" is logged once, until the VM is found again.
+// followed by a 1 ms pause; results ignored. Skipped while there is no VM.
+// A change never reaches a process that is not the VM found at start-up:
+// once that one is gone (its PID ended or taken by another process), nothing
+// changes any more and "No ./lms2012: priority unchanged" is logged once.
 // restore_priority also runs when the process ends through error() (main
 // registers it with atexit) and once the VM is found at start-up, since a
 // copy stopped or killed during a solve left it at 19.

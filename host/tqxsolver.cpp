@@ -12,6 +12,8 @@ int main(int argc, char** argv)
 {
     const char* self = argc > 0 && argv[0] ? argv[0] : "";
     default_signals();
+    // Before anything else: once detached, the VM is no longer a parent.
+    note_starter_vm();
     nsrand();
     start_report r;
     stop_running_copies(self, r);
@@ -30,6 +32,8 @@ int main(int argc, char** argv)
     // not stay at 19. (No signal handlers: a signal that ends the daemon
     // leaves that to the next copy's start-up.)
     atexit(restore_priority);
+    // Runs before restore_priority: the robot first.
+    atexit(answer_on_exit);
 
     // The cubes the solving commands keep for the life of the process.
     static solver_state st;

@@ -24,7 +24,9 @@ constexpr int table_left = 650, table_label = 62, cell_w = 38, cell_h = 32, cell
 constexpr int plot_top = 680;
 constexpr int plot_left[3] = {20, 410, 800};
 constexpr int plot_x0 = 40, plot_w = 310, plot_h = 200;
-constexpr int page_height = 1010;
+constexpr int plots_end = 1010; // the bottom of the plots' band
+constexpr int piece_top = plots_end, piece_fs = 12, piece_step = 3 * piece_fs + 3, piece_text = 200;
+constexpr int page_height = piece_top + 28 + 3 * piece_step + 18;
 constexpr int max_problem_lines = 11;
 
 // Net places of the faces (column, row in faces), as the log draws the net:
@@ -59,7 +61,7 @@ std::string esc(const std::string& s)
 
 std::string hex(const int* rgb)
 {
-    char buf[8];
+    char buf[32]; // room for any three ints, though channels are 0..255
     snprintf(buf, sizeof buf, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
     return buf;
 }
@@ -542,8 +544,9 @@ void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a,
     const bool ok = a.first_valid >= 0;
     const bool doubtful = a.refused;
     const char* badge = !ok ? "#c62828" : doubtful ? "#e09000" : "#2e7d32";
-    const std::string verdict
-        = !ok ? "NO VALID TRY" : "TRY " + str(a.first_valid) + (doubtful ? ": DOUBTFUL" : " ACCEPTED");
+    const std::string verdict = !ok ? "NO VALID TRY"
+        : a.verdict.vetoed          ? "TRY " + str(a.verdict.piece.tried) + ": VETOED"
+                                    : "TRY " + str(a.first_valid) + (doubtful ? ": DOUBTFUL" : " ACCEPTED");
     o += std::string("<rect id=\"verdict\" x=\"20\" y=\"14\" width=\"270\" height=\"44\" rx=\"6\" fill=\"")
         + badge + "\"/>\n";
     text(o, 32, 42, verdict, "big");
@@ -562,6 +565,18 @@ void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a,
         rule = a.first_pieces >= 0 ? "the third scan in a row takes try " + str(a.first_pieces)
                 + ", the first with all pieces; earlier ones answer 7"
                                    : "the daemon answers 7 (scan error)";
+    else if (a.verdict.vetoed)
+        rule = "the piece reading contradicts the cube the tries take: the daemon answers 7 until the third "
+               "scan in a row, "
+            + third_scan(a);
+    else if (doubtful && (a.third.taken < 0 || a.third.piece.supported >= 0))
+        rule = std::string(a.verdict.doubt == scan_verdict::doubt_alone ? "no second try holds"
+                       : a.verdict.doubt == scan_verdict::doubt_differ
+                       ? "the first two valid tries give different cubes"
+                       : a.verdict.doubt == scan_verdict::doubt_support
+                       ? "another cube has as much support"
+                       : "every try giving its cube was repaired")
+            + ": the daemon answers 7 until the third scan in a row, " + third_scan(a);
     else if (doubtful)
         rule = std::string(a.verdict.doubt == scan_verdict::doubt_alone ? "no second try holds"
                        : a.verdict.doubt == scan_verdict::doubt_differ
@@ -602,10 +617,94 @@ void class_plots(std::string& o, const scan_analysis& a)
     plot(o, a, 0, "Centres", centres, 1);
     plot(o, a, 1, "Corner facelets", corners, 4);
     plot(o, a, 2, "Edge facelets", edges, 4);
-    text(o, 20, page_height - 12,
+    text(o, 20, plots_end - 12,
         "Points in their class colours; dashed lines: where try " + str(a.shown) + "'s method ("
             + str(attempt_method(a.shown)) + ") cuts the groups. Hover a facelet or point for its numbers.",
         "sm");
+}
+
+// The piece reading: its cube as a small net, painted with the classes of
+// the centres, ringed where it differs from the cube shown above; its cost
+// beside that cube's, its confidence, and what the daemon makes of it.
+void piece_band(std::string& o, const scan_analysis& a)
+{
+    const piece_read& p = a.pieces;
+    const scan_verdict& v = a.verdict;
+    text(o, 20, piece_top + 16, "The piece reading: whole pieces, a second opinion", "h");
+    int differ = 0;
+    for (int i = 0; i < n_readings; i++) {
+        const int f = i / 9, k = i % 9;
+        const int face = k == 8 ? f : p.facelet[f][k];
+        const bool differs = k != 8 && p.facelet[f][k] != a.shown_cube.facelet[f][k];
+        differ += differs;
+        // Painted as the cube shown above paints the colour of that centre.
+        int rgb[3];
+        fill_of(class_fill(a.shown_cube.clr[face]), rgb);
+        int x = 0, y = 0;
+        for (int row = 0; row < 3; row++)
+            for (int col = 0; col < 3; col++)
+                if (cell_pos[row][col] == k) {
+                    x = 20 + face_col[f] * piece_step + col * piece_fs;
+                    y = piece_top + 28 + face_row[f] * piece_step + row * piece_fs;
+                }
+        o += "<rect class=\"fc\" id=\"piece-" + str(i) + "\" data-name=\"" + name_of(i) + "\" data-face=\""
+            + face_letters[face] + "\" data-differs=\"" + (differs ? "1" : "0") + "\" data-fill=\"" + hex(rgb)
+            + "\" data-px=\"" + str(x + piece_fs / 2) + "\" data-py=\"" + str(y + piece_fs / 2) + "\" x=\""
+            + str(x) + "\" y=\"" + str(y) + "\" width=\"" + str(piece_fs) + "\" height=\"" + str(piece_fs)
+            + "\" fill=\"" + hex(rgb) + "\"><title>"
+            + esc(name_of(i) + ": the colour of the " + face_letters[face] + " centre"
+                + (differs ? ", unlike the cube shown above" : ""))
+            + "</title></rect>\n";
+        if (differs)
+            o += "<circle class=\"rep\" cx=\"" + str(x + piece_fs / 2) + "\" cy=\"" + str(y + piece_fs / 2)
+                + "\" r=\"4\"/>\n";
+    }
+    std::vector<std::string> lines;
+    std::string checks;
+    if (!p.checks.flip)
+        checks += " a flipped edge";
+    if (!p.checks.twist)
+        checks += std::string(checks.empty() ? "" : ",") + " a twisted corner";
+    if (!p.checks.parity)
+        checks += std::string(checks.empty() ? "" : ",") + " two pieces exchanged";
+    lines.push_back("piece cube: cost " + str(p.cost) + "; confidence " + str(p.gap)
+        + " (every other whole cube costs at least that much more), trusted from " + str(piece_rule.gap)
+        + ": "
+        + (!p.solvable()            ? "unsolvable (" + checks.substr(1) + "), not trusted"
+                : v.piece.confident ? "confident"
+                                    : "not confident"));
+    lines.push_back("the cube shown above (try " + str(a.shown) + "): cost " + str(a.shown_cost) + ", "
+        + (differ ? str(differ) + " facelet" + (differ > 1 ? "s" : "") + " unlike the piece cube"
+                  : "the piece cube itself"));
+    if (v.piece.tried >= 0 || v.vetoed)
+        lines.push_back("the cube the tries take before the third scan, try " + str(v.piece.tried) + ": cost "
+            + str(v.piece.tried_cost) + ", " + str(v.piece.tried_cost - p.cost)
+            + " over the piece cube; veto (" + str(piece_rule.margin)
+            + " over, from a confident piece cube): "
+            + (v.vetoed ? "FIRED, the daemon answers 7" : "not fired"));
+    else
+        lines.push_back("the tries take no cube before the third scan: nothing to veto");
+    const scan_verdict& t = a.third;
+    std::string third = "the third scan in a row: ";
+    if (t.vetoed)
+        third += "vetoed (try " + str(t.piece.tried) + ", cost " + str(t.piece.tried_cost)
+            + "): 5, the robot stops";
+    else if (t.piece_filled)
+        third += "no try valid, the piece cube taken in place of the vote";
+    else if (t.taken >= 0 && t.piece.supported >= 0)
+        third += "try " + str(t.taken) + " (cost " + str(t.piece.tried_cost) + ") over try "
+            + str(t.piece.supported) + " with the most support (cost " + str(t.piece.supported_cost) + ")";
+    else if (t.taken >= 0)
+        third += "try " + str(t.taken) + ", cost " + str(t.piece.tried_cost)
+            + (t.piece.confident ? ", the cheapest valid cube" : "");
+    else
+        third += "no valid try; the piece cube would fill in only when confident and when every facelet fits";
+    lines.push_back(third);
+    lines.push_back("worst facelet: " + str(v.piece.misfit)
+        + " over the colour it reads nearest (the piece cube " + "fills in only up to " + str(piece_fit)
+        + "); ringed: facelets unlike the cube shown above");
+    for (size_t l = 0; l < lines.size(); l++)
+        text(o, piece_text, piece_top + 42 + 18 * int(l), lines[l]);
 }
 
 } // namespace
@@ -652,8 +751,13 @@ std::string page(const scan_source& s, const scan_analysis& a)
     page_head(o, title);
     o += "<body data-first-valid=\"" + str(a.first_valid) + "\" data-next-valid=\"" + str(a.next_valid)
         + "\" data-refused=\"" + (a.refused ? "1" : "0") + "\" data-shown=\"" + str(a.shown)
-        + "\" data-differs=\"" + str(a.differs) + "\" data-page-width=\"" + str(page_width)
-        + "\" data-page-height=\"" + str(page_height) + "\">\n";
+        + "\" data-differs=\"" + str(a.differs) + "\" data-vetoed=\"" + (a.verdict.vetoed ? "1" : "0")
+        + "\" data-third-vetoed=\"" + (a.third.vetoed ? "1" : "0") + "\" data-piece-filled=\""
+        + (a.third.piece_filled ? "1" : "0") + "\" data-piece-cost=\"" + str(a.pieces.cost)
+        + "\" data-piece-gap=\"" + str(a.pieces.gap) + "\" data-piece-confident=\""
+        + (a.verdict.piece.confident ? "1" : "0") + "\" data-shown-cost=\"" + str(a.shown_cost)
+        + "\" data-tried-cost=\"" + str(a.verdict.piece.tried_cost) + "\" data-page-width=\""
+        + str(page_width) + "\" data-page-height=\"" + str(page_height) + "\">\n";
     o += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + str(page_width) + "\" height=\""
         + str(page_height) + "\" viewBox=\"0 0 " + str(page_width) + " " + str(page_height) + "\">\n";
     verdict_block(o, s, a, title);
@@ -661,6 +765,7 @@ std::string page(const scan_source& s, const scan_analysis& a)
     problems(o, a);
     tries(o, a);
     class_plots(o, a);
+    piece_band(o, a);
     o += "</svg>\n</body>\n</html>\n";
     return o;
 }

@@ -112,11 +112,12 @@ void reading_letters(const cube& c, char* out, uint8_t* face)
 // first two valid tries it names.
 void judge(scan_analysis& a)
 {
+    read_by_pieces(a.pieces);
     scan_tries st;
     cube c;
     run_tries(st, c, false, false);
-    a.verdict = judge_tries(st, false);
-    a.third = judge_tries(st, true);
+    a.verdict = judge_scan(st, a.pieces, false);
+    a.third = judge_scan(st, a.pieces, true);
     for (int t = 0; t < n_voting; t++) {
         a.tries[t].score = a.verdict.score[t];
         a.tries[t].support = a.verdict.support[t];
@@ -548,6 +549,7 @@ void analyse(const int raw[n_values], scan_analysis& a)
     const cube before = c;
     const bool pieces = c.valid_pieces();
     a.shown_cube = c;
+    a.shown_cost = piece_cost(a.pieces, c);
     explain(a, before, c, pieces);
 }
 
@@ -579,6 +581,22 @@ std::string cube_letters(const cube& c)
     return s;
 }
 
+std::string third_scan(const scan_analysis& a)
+{
+    const scan_verdict& t = a.third;
+    if (t.vetoed)
+        return "which is vetoed: 5, no moves";
+    if (t.piece_filled)
+        return "which takes the piece cube";
+    if (t.taken < 0)
+        return "which takes no valid try";
+    std::string s = "which takes try " + std::to_string(t.taken);
+    if (t.piece.supported >= 0)
+        s += ", cheaper under the piece reading than try " + std::to_string(t.piece.supported)
+            + " with the most support";
+    return s;
+}
+
 std::string summary(const scan_analysis& a)
 {
     auto try_name = [](int t) {
@@ -587,9 +605,12 @@ std::string summary(const scan_analysis& a)
     };
     std::string s;
     const scan_verdict& v = a.verdict;
-    const std::string until = ", so the daemon answers 7 until the third scan in a row, which takes try "
-        + std::to_string(a.third.taken);
-    if (a.first_valid >= 0 && !a.refused)
+    const std::string until = ", so the daemon answers 7 until the third scan in a row, " + third_scan(a);
+    if (v.vetoed)
+        s = "vetoed: " + try_name(v.piece.tried) + " costs " + std::to_string(v.piece.tried_cost)
+            + " by pieces, the piece cube " + std::to_string(v.piece.cost) + " (confidence "
+            + std::to_string(v.piece.gap) + "): 7 until the third scan in a row, " + third_scan(a);
+    else if (a.first_valid >= 0 && !a.refused)
         s = "accepted " + try_name(a.first_valid) + ", next valid try " + std::to_string(a.next_valid)
             + " agrees; its cube has " + std::to_string(v.tries[a.first_valid]) + " of "
             + std::to_string(v.n_valid) + " valid tries, support " + std::to_string(v.support[a.first_valid]);
@@ -617,6 +638,8 @@ std::string summary(const scan_analysis& a)
             missing += p.kind == "missing";
         s = "no try valid: no try gives all 20 pieces (shown: " + try_name(a.shown) + ", "
             + std::to_string(missing) + " missing)";
+        if (a.third.piece_filled)
+            s += "; the third scan in a row takes the piece cube";
     }
     return s + "; cube " + cube_letters(a.shown_cube);
 }

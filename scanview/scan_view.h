@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "colour/colour.h"
+#include "colour/pieces.h"
 
 namespace scanview {
 
@@ -66,13 +67,16 @@ struct scan_analysis {
     rgb_t cal[4] = {};
     try_result tries[n_attempts];
     // The daemon's verdicts, by its own code: before the third scan in a row
-    // and from the third on.
+    // and from the third on, each with the piece reading's opinion.
     scan_verdict verdict, third;
+    piece_read pieces; // the piece reading of the scan (colour/pieces.h)
+    int shown_cost = 0; // the piece cost of shown_cube
     int first_valid = -1; // first try with valid pieces and positions
     int next_valid = -1; // the second such try among 0..47
     // Before the third scan in a row the daemon takes the first valid try
     // only when the next one gives its cube, that cube has the most support
-    // and one of its tries needed no repair; otherwise it answers 7.
+    // and one of its tries needed no repair, and the piece reading does not
+    // veto it; otherwise it answers 7.
     bool refused = false;
     int first_pieces = -1; // first try with valid pieces
     int n_valid = 0, n_pieces = 0; // tries fully valid, tries with valid pieces
@@ -99,6 +103,9 @@ std::string cube_letters(const cube& c);
 // One line: the accepted try, or why the daemon refuses the scan or none
 // held, and the cube.
 std::string summary(const scan_analysis& a);
+// What the third scan in a row does with these readings, as a clause
+// ("which takes try 25", "which is vetoed: 5, no moves").
+std::string third_scan(const scan_analysis& a);
 
 // The page: one self-contained HTML file (inline SVG and CSS, no script).
 std::string page(const scan_source& s, const scan_analysis& a);

@@ -11,10 +11,12 @@
 //                                 I (from 0) of the file PATH (face-letter
 //                                 notation, as bench/states1000.txt), budget
 //                                 MS; checks it
-//   brick_figures scans N NOISE   start-up tables, then N scans of the sensor
+//   brick_figures scans N NOISE [LAST]
+//                                 start-up tables, then N scans of the sensor
 //                                 model (cubes turned randomly, seeds 1..N)
 //                                 written as the data file and read by
-//                                 read_rgb_colors as a first try
+//                                 read_rgb_colors as a first try, or as a
+//                                 third in a row when LAST is 1
 //   brick_figures pieces N NOISE READ
 //                                 N sensor-model scans at NOISE (cubes
 //                                 turned randomly, seeds 1..N), each read by
@@ -124,8 +126,9 @@ int main(int argc, char** argv)
         printf("length %d\n", c.mv_n);
         return 0;
     }
-    if (argc == 4 && strcmp(argv[1], "scans") == 0) {
+    if ((argc == 4 || argc == 5) && strcmp(argv[1], "scans") == 0) {
         const int n = atoi(argv[2]);
+        const bool last_try = argc == 5 && atoi(argv[4]) != 0;
         sensor_opts o;
         o.noise = atoi(argv[3]);
         prepare();
@@ -139,7 +142,7 @@ int main(int argc, char** argv)
             if (!sensor_write(dat_fname, s))
                 return 1;
             cube got;
-            taken += !read_rgb_colors(got, false, dat_fname).refused;
+            taken += !read_rgb_colors(got, last_try, dat_fname).refused;
         }
         fprintf(stderr, "scans: %d, not refused: %d\n", n, taken);
         return 0;
@@ -193,7 +196,7 @@ int main(int argc, char** argv)
     }
     fprintf(stderr,
         "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | scans N "
-        "NOISE | pieces N NOISE READ |"
+        "NOISE [LAST] | pieces N NOISE READ |"
         " clock N | vmcheck PID N | vmlookup N\n");
     return 2;
 }

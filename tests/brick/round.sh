@@ -63,29 +63,27 @@ robot_cmd() {
     "${emu[@]}" "$robot" "$@"
 }
 
+# The daemon closes every descriptor above 2 when it detaches, the
+# emulator's own log among them: the calls are logged on standard error, the
+# starter's until the daemon takes tqx_err.rtf for it, then that file.
 strace_opts=()
 if [ -n "$checked" ]; then
-    strace_opts=(-strace -D "$dir/strace.log")
+    strace_opts=(-strace)
 fi
 
-# The brick's VM, so the priority changes happen. Other tests run their own
-# "./lms2012" and daemons at the same time; so that this daemon changes only
-# this VM's priority, and no other daemon changes this one's, the VM runs
-# under a name of its own and a "ps" first on PATH shows it, and only it, as
-# ./lms2012. Its own command line in /proc keeps the other name, so before
-# each priority change the daemon's check of it fails and the daemon asks
-# "ps" again, which still names this one: the round runs the fall-back path.
-(exec -a "./${name}vm" sleep 600) &
+# The brick's VM, so the priority changes happen: a "./lms2012" in the
+# daemon's directory, the one it serves when no VM started it. Other tests run
+# their own "./lms2012" and daemons at the same time, each VM in its own
+# daemon's directory; a "ps" first on PATH lists this VM and no other.
+(cd "$dir" && exec -a ./lms2012 sleep 600) &
 vm=$!
 disown "$vm"
-export TQX_REAL_PS TQX_VM_NAME="./${name}vm"
+export TQX_REAL_PS TQX_VM="$vm"
 TQX_REAL_PS=$(command -v ps)
 mkdir "$dir/bin"
 cat >"$dir/bin/ps" <<'END_PS'
 #!/bin/sh
-"$TQX_REAL_PS" "$@" | awk -v vm="$TQX_VM_NAME" '
-    index($0, " ./lms2012") { next }
-    { for (i = 2; i <= NF; i++) if ($i == vm) { $i = "./lms2012"; break }; print }'
+"$TQX_REAL_PS" "$@" | awk -v vm="$TQX_VM" 'index($0, " ./lms2012") && $1 != vm { next } { print }'
 END_PS
 chmod +x "$dir/bin/ps"
 export PATH="$dir/bin:$PATH"
@@ -94,9 +92,6 @@ export PATH="$dir/bin:$PATH"
 start_copy() {
     (
         cd "$dir"
-        # The daemon closes descriptors 3 to 29 when it detaches: keep them taken
-        # here, so the emulator's log lands above them and stays open.
-        for fd in $(seq 3 29); do eval "exec $fd</dev/null"; done
         exec -a "./$name" "${emu[@]}" "$@" -0 "./$name" "./$name"
     ) || fail "the starting process did not exit with 0"
 }
@@ -116,7 +111,7 @@ if [ -n "$checked" ]; then
 fi
 
 t0=$(date +%s%N)
-start_copy "${strace_opts[@]}"
+start_copy "${strace_opts[@]}" 2>"$dir/strace0.log"
 for _ in $(seq 300); do
     pid=$(daemon_pid)
     [ -n "$pid" ] && [ "$pid" != "$old" ] && break
@@ -144,7 +139,8 @@ if [ -n "$old" ]; then
     grep -q "^Stopped process: $old\$" "$dir/tqx_out.rtf" || fail "the running copy $old was not stopped"
     kill -0 "$old" 2>/dev/null && fail "the running copy $old still runs"
 fi
-[ ! -s "$dir/tqx_err.rtf" ] || fail "errors logged"
+# With the calls logged there, only lines of the daemon's own count.
+grep -qvE '^[0-9]+ |^ = |^--- ' "$dir/tqx_err.rtf" && fail "errors logged"
 
 kill -HUP "$pid"
 for _ in $(seq 300); do
@@ -156,7 +152,8 @@ pid=""
 
 if [ -n "$checked" ]; then
     log="$dir/strace.log"
-    [ -s "$log" ] || fail "no system call log"
+    cat "$dir/strace0.log" "$dir/tqx_err.rtf" >"$log"
+    grep -q ' setpriority(' "$log" || fail "no system call log of the commands"
     # "PID name(args) = result" lines, and "Unknown syscall N" for calls the
     # emulator cannot name.
     calls=$( (grep -oE '^[0-9]+ [a-z_0-9]+\(' "$log" | sed -E 's/^[0-9]+ //; s/\($//'

@@ -8,6 +8,7 @@
 
 #include "robot/link.h"
 #include "robot/sensor.h"
+#include "robot_scans.h"
 #include "scan_fixtures.h"
 #include "scan_util.h"
 
@@ -153,6 +154,120 @@ TEST(ScanVote, VerdictByRule)
             const bool repaired = at < int(p.size()) && p[size_t(at)] == '*';
             at += repaired;
             EXPECT_EQ(v.score[a], ch >= 'A' && ch <= 'Z' ? (repaired ? 1 : 2) : 0) << "try " << a;
+        }
+    }
+}
+
+// A piece reading over the cubes of tries_of, which differ in facelet F0
+// alone (cube k has colour k there): the piece cube is cube `piece` (5: one
+// no try gives), cube k costs cost[k], and every cube a further `misfit` for
+// facelet F1, which reads nearer colour 1 than the colour 0 every cube gives
+// it. The piece cube is the cheapest at F0, as a piece reading's is.
+piece_read pieces_of(int piece, const int (&cost)[6], int gap, bool solvable, int misfit)
+{
+    piece_read p {};
+    memset(p.facelet, 0, sizeof p.facelet);
+    p.facelet[0][0] = uint8_t(piece);
+    for (int c = 0; c < 6; c++)
+        p.dist[0][c] = cost[c] ? cost[c] : 5000; // a colour of no cube: dearer than the piece cube's
+    p.dist[1][0] = misfit;
+    p.cost = cost[piece] + misfit;
+    p.gap = gap;
+    p.checks = {solvable, true, true};
+    return p;
+}
+
+// The piece reading's part in the verdict, with a confidence of 20 and a
+// margin of 40: the veto on any scan, only from a solvable piece cube at
+// least that confident, unlike the cube the tries take and cheaper by the
+// margin; the third scan's choice of the cheapest valid cube; the piece cube
+// in place of the vote when no try gives valid pieces and every facelet fits.
+TEST(ScanVote, PieceOpinionByRule)
+{
+    const piece_rule_as rule({20, 40});
+    struct piece_case {
+        const char* tries;
+        bool last_try;
+        int piece; // the piece cube: a cube of tries (0, 1, ... in the order met), or 5
+        int cost[6];
+        int gap;
+        bool solvable;
+        int misfit;
+        int taken; // -1: none
+        int tried; // the cube the veto judges: the tries' choice (the cheapest on the third scan)
+        bool vetoed, filled;
+        int supported; // the most supported cube's first try, when a cheaper one was taken
+        scan_verdict::doubt_kind doubt;
+    };
+    using dk = scan_verdict::doubt_kind;
+    const piece_case cases[] = {
+        // Before the third scan.
+        {"AA", false, 0, {900}, 100, true, 0, 0, 0, false, false, -1, dk::doubt_none},
+        {"AA", false, 5, {1000, 0, 0, 0, 0, 900}, 100, true, 0, -1, 0, true, false, -1, dk::doubt_pieces},
+        {"AA", false, 5, {940, 0, 0, 0, 0, 900}, 20, true, 0, -1, 0, true, false, -1, dk::doubt_pieces},
+        {"AA", false, 5, {1000, 0, 0, 0, 0, 900}, 19, true, 0, 0, 0, false, false, -1, dk::doubt_none},
+        {"AA", false, 5, {1000, 0, 0, 0, 0, 900}, 100, false, 0, 0, 0, false, false, -1, dk::doubt_none},
+        {"AA", false, 5, {939, 0, 0, 0, 0, 900}, 30, true, 0, 0, 0, false, false, -1, dk::doubt_none},
+        {"..A*A", false, 0, {900}, 100, true, 0, 2, 2, false, false, -1, dk::doubt_none},
+        {"..A*A", false, 5, {1000, 0, 0, 0, 0, 900}, 100, true, 0, -1, 2, true, false, -1, dk::doubt_pieces},
+        // Refused by the tries anyway: no veto, the tries' reason.
+        {"AB", false, 5, {1000, 1000, 0, 0, 0, 900}, 100, true, 0, -1, -1, false, false, -1,
+            dk::doubt_differ},
+        {"", false, 5, {0, 0, 0, 0, 0, 900}, 100, true, 0, -1, -1, false, false, -1, dk::doubt_none},
+        // The third scan: the cheapest valid cube, the first met of equal
+        // costs, never one whose positions cannot be solved; then the veto
+        // on it.
+        {"AAAB", true, 1, {1200, 1000}, 100, true, 0, 3, 3, false, false, 0, dk::doubt_none},
+        {"AAAB", true, 1, {1200, 1000}, 10, true, 0, 0, 0, false, false, -1, dk::doubt_none},
+        {"AAAB", true, 5, {1000, 1000, 0, 0, 0, 990}, 30, true, 0, 0, 0, false, false, -1, dk::doubt_none},
+        {"BAAA", true, 5, {1000, 1000, 0, 0, 0, 990}, 30, true, 0, 0, 0, false, false, 1, dk::doubt_none},
+        {"AAAB", true, 5, {1200, 1000, 0, 0, 0, 900}, 100, true, 0, -1, 3, true, false, 0, dk::doubt_pieces},
+        {"AAAbB", true, 5, {1200, 960, 980, 0, 0, 950}, 100, true, 0, 4, 4, false, false, 0, dk::doubt_none},
+        {"A*A*AB", true, 0, {900, 1000}, 100, true, 0, 0, 0, false, false, -1, dk::doubt_none},
+        // No valid try on the third scan: the piece cube, when it fits and
+        // no try has valid pieces.
+        {"", true, 5, {0, 0, 0, 0, 0, 900}, 100, true, 0, -1, -1, false, true, -1, dk::doubt_none},
+        {"", true, 5, {0, 0, 0, 0, 0, 900}, 100, true, piece_fit, -1, -1, false, true, -1, dk::doubt_none},
+        {"", true, 5, {0, 0, 0, 0, 0, 900}, 100, true, piece_fit + 1, -1, -1, false, false, -1,
+            dk::doubt_none},
+        {"", true, 5, {0, 0, 0, 0, 0, 900}, 19, true, 0, -1, -1, false, false, -1, dk::doubt_none},
+        {"", true, 5, {0, 0, 0, 0, 0, 900}, 100, false, 0, -1, -1, false, false, -1, dk::doubt_none},
+        {"aa", true, 5, {1000, 0, 0, 0, 0, 900}, 100, true, 0, -1, -1, false, false, -1, dk::doubt_none},
+    };
+    for (const piece_case& pc : cases) {
+        SCOPED_TRACE(std::string(pc.tries) + (pc.last_try ? " third" : " first") + " piece "
+            + std::to_string(pc.piece) + " gap " + std::to_string(pc.gap) + " misfit "
+            + std::to_string(pc.misfit));
+        const scan_tries st = tries_of(pc.tries);
+        const piece_read p = pieces_of(pc.piece, pc.cost, pc.gap, pc.solvable, pc.misfit);
+        const scan_verdict tries = judge_tries(st, pc.last_try);
+        const scan_verdict v = judge_scan(st, p, pc.last_try);
+        EXPECT_EQ(v.taken, pc.taken);
+        EXPECT_EQ(v.vetoed, pc.vetoed);
+        EXPECT_EQ(v.piece_filled, pc.filled);
+        EXPECT_EQ(v.piece.supported, pc.supported);
+        EXPECT_EQ(v.doubt, pc.doubt);
+        EXPECT_EQ(v.refused, pc.doubt != dk::doubt_none && !pc.last_try);
+        EXPECT_EQ(v.piece.confident, pc.solvable && pc.gap >= 20);
+        EXPECT_EQ(v.piece.misfit, pc.misfit);
+        EXPECT_EQ(v.piece.tried, pc.tried);
+        if (pc.tried >= 0) {
+            EXPECT_EQ(v.piece.tried_cost, pc.cost[st.cube_of[pc.tried]] + pc.misfit);
+        }
+        if (pc.supported >= 0) {
+            EXPECT_EQ(v.piece.supported_cost, pc.cost[st.cube_of[pc.supported]] + pc.misfit);
+        }
+        // Nothing else of the tries' verdict changes.
+        EXPECT_EQ(v.first_valid, tries.first_valid);
+        EXPECT_EQ(v.best, tries.best);
+        EXPECT_EQ(v.first_pieces, tries.first_pieces);
+        if (v.vetoed) {
+            CaptureStdout();
+            print_doubtful(v);
+            EXPECT_EQ(lines_of(GetCapturedStdout())[0],
+                "Piece reading: attempt " + std::to_string(v.piece.tried) + "'s cube costs "
+                    + std::to_string(v.piece.tried_cost) + ", the piece cube " + std::to_string(p.cost)
+                    + " with confidence " + std::to_string(pc.gap));
         }
     }
 }
@@ -349,6 +464,165 @@ TEST_F(ScanVoteRead, WrongPairSharingAMeasureIsOutvoted)
     attempt_pieces(again, 25);
     EXPECT_EQ(memcmp(h, sc_h, sizeof h), 0);
     EXPECT_EQ(memcmp(clr, sc_clr, sizeof clr), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The piece reading on scans of the sensor model through read_rgb_colors,
+// against the tries alone on the same readings.
+class PieceRead : public scan_dir {
+protected:
+    cube truth;
+    // Scan k of the cube of seed as tqxrobot makes it, as the data file.
+    void scan_of(uint32_t seed, int noise, int dark, bool same, int k)
+    {
+        robot_scan(seed, noise, dark, same, k, truth);
+        write_readings();
+    }
+};
+
+std::string piece_line(const scan_verdict& v)
+{
+    return "Piece reading: attempt " + std::to_string(v.piece.tried) + "'s cube costs "
+        + std::to_string(v.piece.tried_cost) + ", the piece cube " + std::to_string(v.piece.cost)
+        + " with confidence " + std::to_string(v.piece.gap);
+}
+
+// Noise 3, face F lit badly, the second scan: the tries take a wrong cube at
+// try 1, which costs far more under the piece model than the piece cube, the
+// cube scanned. Vetoed on any scan: refused before the third, nothing taken
+// on it; silent, the cube left that of the try vetoed (for the cube report),
+// and print_doubtful names both costs, then the raw readings.
+TEST_F(PieceRead, VetoesACubeItContradicts)
+{
+    scan_of(3000841, 3, 0, false, 1);
+    const std::vector<std::string> raw = raw_block();
+    cube wrong;
+    scan_verdict v;
+    {
+        const piece_rule_as alone(never_trusted);
+        EXPECT_EQ(read_scan(wrong, false, v), "Valid: 1\n");
+        ASSERT_FALSE(same_facelets(wrong, truth));
+    }
+    for (bool last_try : {false, true}) {
+        SCOPED_TRACE(last_try ? "third scan" : "first scan");
+        cube c;
+        EXPECT_EQ(read_scan(c, last_try, v), "");
+        EXPECT_TRUE(v.vetoed);
+        EXPECT_EQ(v.refused, !last_try);
+        EXPECT_EQ(v.taken, -1);
+        EXPECT_EQ(v.doubt, scan_verdict::doubt_pieces);
+        EXPECT_EQ(v.piece.tried, 1);
+        EXPECT_TRUE(same_cube(c, wrong));
+        EXPECT_EQ(memcmp(v.piece.facelet, truth.facelet, sizeof truth.facelet), 0);
+        EXPECT_TRUE(v.piece.confident);
+        EXPECT_GE(v.piece.tried_cost - v.piece.cost, piece_rule.margin);
+        CaptureStdout();
+        print_doubtful(v);
+        const std::vector<std::string> out = lines_of(GetCapturedStdout());
+        ASSERT_EQ(out.size(), 7u);
+        EXPECT_EQ(out[0], piece_line(v));
+        for (int f = 0; f < 6; f++)
+            EXPECT_EQ(out[1 + f], raw[f]);
+    }
+}
+
+// Noise 2, the same readings on every rescan (cube 31259 of the cells): the
+// first two scans are refused by support, and the tries alone then take a
+// misreading on the third, over the cube scanned. With the piece reading the
+// third takes the cheaper valid cube, the one scanned, and says so.
+TEST_F(PieceRead, ThirdScanTakesTheCheapestValidCube)
+{
+    scan_of(2031260, 2, -1, true, 2);
+    cube alone, c;
+    scan_verdict va, v;
+    {
+        const piece_rule_as rule(never_trusted);
+        const std::string out = read_scan(alone, true, va);
+        EXPECT_EQ(out, "Valid: " + std::to_string(va.taken) + "\n");
+        ASSERT_FALSE(same_facelets(alone, truth));
+    }
+    EXPECT_EQ(read_scan(c, false, v), "");
+    EXPECT_EQ(v.doubt, scan_verdict::doubt_support);
+    EXPECT_FALSE(v.vetoed);
+
+    const std::string out = read_scan(c, true, v);
+    EXPECT_TRUE(same_facelets(c, truth));
+    EXPECT_EQ(v.piece.supported, va.taken);
+    EXPECT_FALSE(v.vetoed);
+    EXPECT_LT(v.piece.tried_cost, v.piece.supported_cost);
+    EXPECT_EQ(out,
+        "Piece reading: attempt " + std::to_string(v.taken) + "'s cube costs "
+            + std::to_string(v.piece.tried_cost) + ", attempt " + std::to_string(va.taken)
+            + "'s (the most support) " + std::to_string(v.piece.supported_cost)
+            + "\nValid: " + std::to_string(v.taken) + "\n");
+    // What the reader leaves is the taken try made again.
+    int h[54], clr[54];
+    memcpy(h, sc_h, sizeof h);
+    memcpy(clr, sc_clr, sizeof clr);
+    cube again;
+    attempt_pieces(again, v.taken);
+    EXPECT_EQ(memcmp(h, sc_h, sizeof h), 0);
+    EXPECT_EQ(memcmp(clr, sc_clr, sizeof clr), 0);
+    EXPECT_TRUE(same_cube(again, c));
+}
+
+// Noise 3, face F lit badly: no try gives valid pieces. Before the third scan
+// that is all; on the third the confident piece cube, the cube scanned, is
+// taken in place of the vote, after the same log of the readings.
+TEST_F(PieceRead, NoValidTryTakesAConfidentPieceCube)
+{
+    scan_of(3000031, 3, 0, false, 0);
+    cube c;
+    scan_verdict v;
+    const std::string first = read_scan(c, false, v);
+    EXPECT_EQ(v.first_pieces, -1);
+    EXPECT_FALSE(v.piece_filled);
+    EXPECT_EQ(first.substr(0, 8), "BRIGHT: ");
+    EXPECT_EQ(first.find("Piece reading"), std::string::npos);
+
+    const std::string third = read_scan(c, true, v);
+    EXPECT_TRUE(v.piece_filled);
+    EXPECT_LE(v.piece.misfit, piece_fit);
+    EXPECT_TRUE(same_facelets(c, truth));
+    EXPECT_EQ(third,
+        first + "Piece reading: no valid attempt, the piece cube taken: cost " + std::to_string(v.piece.cost)
+            + ", confidence " + std::to_string(v.piece.gap) + "\n");
+    {
+        const piece_rule_as alone(never_trusted);
+        EXPECT_EQ(read_scan(c, true, v), first);
+        EXPECT_FALSE(v.piece_filled);
+        EXPECT_FALSE(same_facelets(c, truth));
+    }
+}
+
+// Scans the tries read right are never vetoed nor taken otherwise: first
+// and third scans of good, worn and poorly lit sensors, some with a dark face.
+TEST_F(PieceRead, NeverOverrulesARightScan)
+{
+    int right = 0;
+    for (uint32_t seed = 1; seed <= 150; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        scan_of(seed, 1 + int(seed % 3), seed % 5 == 0 ? int(seed % 6) : -1, false, 0);
+        for (bool last_try : {false, true}) {
+            cube alone, c;
+            scan_verdict va, v;
+            {
+                const piece_rule_as rule(never_trusted);
+                read_scan(alone, last_try, va);
+            }
+            if (va.taken < 0 || !same_facelets(alone, truth))
+                continue;
+            right++;
+            read_scan(c, last_try, v);
+            ASSERT_FALSE(v.vetoed);
+            ASSERT_TRUE(same_cube(c, alone));
+            ASSERT_EQ(memcmp(v.piece.facelet, truth.facelet, sizeof truth.facelet), 0);
+        }
+    }
+    EXPECT_GT(right, 250);
 }
 
 } // namespace

@@ -82,7 +82,9 @@ void PrintTo(const bad_pattern& c, std::ostream* os)
 
 class MalformedPattern : public Daemon, public testing::WithParamInterface<bad_pattern> { };
 
-TEST_P(MalformedPattern, EndsWithItsMessageAndNoResponse)
+// The robot is told (9) before the end, so the next start does not read the
+// same pattern and end again: it serves.
+TEST_P(MalformedPattern, EndsWithItsMessageAndAnswersNine)
 {
     const bad_pattern& c = GetParam();
     if (c.data != "-")
@@ -95,8 +97,12 @@ TEST_P(MalformedPattern, EndsWithItsMessageAndNoResponse)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(file("err.log"), std::string("ERROR: ") + c.message + "\n");
-    EXPECT_EQ(file(cmd_fname), "8\r");
+    EXPECT_EQ(file(cmd_fname), "9\r");
     EXPECT_EQ(file("out.log").find("Pattern length"), std::string::npos);
+    pid = start();
+    ASSERT_EQ(send(command::ping), response::done);
+    EXPECT_TRUE(running(pid));
+    EXPECT_EQ(file("err.log"), "");
 }
 
 const char* const range = "read_moves: moves out of range";
@@ -224,7 +230,7 @@ TEST_F(Daemon, DetachesAndLogsBesideTheExecutable)
 
 TEST_F(Daemon, FindsTheVirtualMachine)
 {
-    const pid_t vm = procs.add(test_host::spawn_named("./lms2012"));
+    const pid_t vm = vm_here("30");
     ASSERT_GT(vm, 0);
     pid = start();
     ASSERT_GT(pid, 0);

@@ -247,11 +247,17 @@ TEST_F(Exchange, LinkedFilesAreRefused)
         EXPECT_EQ(read_cmd(), c.kind == symlinked && c.name == dat_fname ? 8 : 1);
         if (strcmp(c.name, dat_fname) == 0) {
             EXPECT_EXIT(
-                write_moves(m), testing::ExitedWithCode(1), "^ERROR: write_moves: unable to open file\n$");
-            EXPECT_EXIT(
-                write_cube(m), testing::ExitedWithCode(1), "^ERROR: write_cube: unable to open file\n$");
-            EXPECT_EXIT(
                 read_moves(), testing::ExitedWithCode(1), "^ERROR: read_moves: unable to open file\n$");
+            if (c.kind == symlinked) {
+                EXPECT_EXIT(write_moves(m), testing::ExitedWithCode(1),
+                    "^ERROR: write_moves: unable to open file\n$");
+                EXPECT_EXIT(
+                    write_cube(m), testing::ExitedWithCode(1), "^ERROR: write_cube: unable to open file\n$");
+            } else {
+                // Replaced by a file of its own, never written through the link.
+                write_moves(m);
+                EXPECT_EQ(get(dat_fname), "1\r3\r1\r0\r");
+            }
         } else {
             EXPECT_EXIT(
                 tx_rsp(response::done), testing::ExitedWithCode(1), "^ERROR: tx_rsp: unable to open file\n$");

@@ -40,8 +40,8 @@ protected:
         daemon_case::TearDown();
     }
 
-    // A "./lms2012" of this test's own.
-    pid_t own_vm() { return procs.add(test_host::spawn_named("./lms2012", mark.c_str())); }
+    // A "./lms2012" of this test's own, in the daemon's directory.
+    pid_t own_vm() { return vm_here(mark.c_str()); }
 
     // Starts a copy in the foreground, its logs relayed, with the file-size
     // limit when one is set.
@@ -107,6 +107,7 @@ struct fault_case {
     fault what; // file_limit: the daemon's writes end at `limit` bytes; else the data file is that
     long limit;
     const char* message;
+    bool told; // answered 9 before the end; else the response cannot be written either
 };
 
 void PrintTo(const fault_case& c, std::ostream* os)
@@ -134,7 +135,7 @@ protected:
     }
 };
 
-TEST_P(FaultCase, EndsWithItsErrorAndNoResponse)
+TEST_P(FaultCase, EndsWithItsErrorAndNoResultAnswered)
 {
     const fault_case& c = GetParam();
     write_input(c.in);
@@ -165,22 +166,21 @@ TEST_P(FaultCase, EndsWithItsErrorAndNoResponse)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(file("err.log"), std::string("ERROR: ") + c.message + "\n");
-    // Also when the response was cut: it never stands in the command file in part.
-    EXPECT_EQ(file(cmd_fname), std::to_string(c.cmd) + "\r");
+    // The robot is told (9) where a response can be written at all, so no
+    // start serves the command again; a response cut short never stands in
+    // the command file in part.
+    EXPECT_EQ(file(cmd_fname), std::to_string(c.told ? response::unrecognised : c.cmd) + "\r");
     EXPECT_FALSE(exists(rsp_fname));
+    EXPECT_FALSE(exists(dat_tmp_fname));
     EXPECT_EQ(nice_of(vm), 0) << "the VM stays at the priority of a solve";
 
     // Nothing logged as done.
     const std::string log = file("out.log");
     for (const char* done : {"Scramble:", "Moves:", "Solved", "Scan error?", "Pattern length"})
         EXPECT_EQ(log.find(done), std::string::npos) << done << " in\n" << log;
-    // The data file: what the daemon could write of its result before the
-    // limit, or as the robot left it.
+    // The data file as the robot left it: a result is put in place only whole.
     if (c.what == fault::file_limit) {
-        if (c.cmd == command::scramble || c.cmd == command::scan)
-            EXPECT_EQ(file(dat_fname).size(), size_t(c.limit));
-        else
-            EXPECT_EQ(file(dat_fname), before);
+        EXPECT_EQ(file(dat_fname), before);
     }
     if (c.what == fault::device) {
         EXPECT_TRUE(std::filesystem::is_symlink(dat));
@@ -198,32 +198,33 @@ const char* const rsp_cut = "tx_rsp: unable to write file";
 INSTANTIATE_TEST_SUITE_P(Cases, FaultCase,
     testing::Values(
         // A full card: each written exchange file fails part-way.
-        fault_case {"pingResponseCut", command::ping, input::none, fault::file_limit, 1, rsp_cut},
-        fault_case {"patternResponseCut", command::pattern, input::pattern, fault::file_limit, 1, rsp_cut},
+        fault_case {"pingResponseCut", command::ping, input::none, fault::file_limit, 1, rsp_cut, false},
+        fault_case {
+            "patternResponseCut", command::pattern, input::pattern, fault::file_limit, 1, rsp_cut, false},
         fault_case {"scrambleListCut", command::scramble, input::none, fault::file_limit, 16,
-            "write_moves: unable to write file"},
+            "write_moves: unable to write file", true},
         fault_case {"scanListCut", command::scan, input::scan, fault::file_limit, 16,
-            "write_moves: unable to write file"},
+            "write_moves: unable to write file", true},
         fault_case {"scanReportCut", command::scan, input::blank_scan, fault::file_limit, 16,
-            "write_cube: unable to write file"},
+            "write_cube: unable to write file", true},
         // A data file that is a device, here one that is always full.
         fault_case {"scrambleIntoDevice", command::scramble, input::none, fault::device, 0,
-            "write_moves: unable to open file"},
+            "write_moves: unable to open file", true},
         fault_case {"scanFromDevice", command::scan, input::none, fault::device, 0,
-            "read_rgb_colors: unable to open file"},
+            "read_rgb_colors: unable to open file", true},
         fault_case {"patternFromDevice", command::pattern, input::none, fault::device, 0,
-            "read_moves: unable to open file"},
+            "read_moves: unable to open file", true},
         // A FIFO nobody writes or reads: refused at once instead of waited on.
         fault_case {"scrambleIntoFifo", command::scramble, input::none, fault::fifo, 0,
-            "write_moves: unable to open file"},
+            "write_moves: unable to open file", true},
         fault_case {"scanFromFifo", command::scan, input::none, fault::fifo, 0,
-            "read_rgb_colors: unable to open file"},
+            "read_rgb_colors: unable to open file", true},
         fault_case {"patternFromFifo", command::pattern, input::none, fault::fifo, 0,
-            "read_moves: unable to open file"},
+            "read_moves: unable to open file", true},
         fault_case {"scanFromDirectory", command::scan, input::none, fault::directory, 0,
-            "read_rgb_colors: unable to open file"},
+            "read_rgb_colors: unable to open file", true},
         fault_case {"patternFromDirectory", command::pattern, input::none, fault::directory, 0,
-            "read_moves: unable to open file"}),
+            "read_moves: unable to open file", true}),
     [](const testing::TestParamInfo<fault_case>& i) { return std::string(i.param.name); });
 
 TEST_F(Faults, FullLogIsReportedOnceAndServingGoesOn)
@@ -268,7 +269,7 @@ TEST_F(Faults, NewerCopyGivesBackThePriorityOfAKilledSolve)
     EXPECT_EQ(nice_of(vm), 0);
 }
 
-TEST_F(Faults, PidThatChangedHandsIsNeverRenicedAndTheVmIsFoundAgain)
+TEST_F(Faults, PidThatChangedHandsIsNeverRenicedNorALaterVmAdopted)
 {
     // A VM stand-in that turns into another program under the same PID, as
     // when the VM ends and its PID is taken by a new process.
@@ -298,16 +299,210 @@ TEST_F(Faults, PidThatChangedHandsIsNeverRenicedAndTheVmIsFoundAgain)
     EXPECT_NE(log.find(gone), std::string::npos) << log;
     EXPECT_EQ(log.find("PID "), std::string::npos) << log;
 
-    // The VM comes back under another PID.
+    // A VM starts again under another PID: another robot program's, which
+    // starts a solver of its own. This daemon never adopts it.
     const pid_t back = own_vm();
     ASSERT_GT(back, 0);
     seen = file("out.log").size();
     ASSERT_EQ(scramble_held({back, vm}, nice), response::moves);
     log = file("out.log").substr(seen);
-    EXPECT_EQ(log.rfind("PID " + std::to_string(back) + "\n", 0), 0u) << log;
-    EXPECT_EQ(nice[0], 19);
+    EXPECT_EQ(log.find("PID "), std::string::npos) << log;
+    EXPECT_EQ(log.find(gone), std::string::npos) << log;
+    EXPECT_EQ(nice[0], 0) << "a VM that started later was reniced";
     EXPECT_EQ(nice[1], 0);
-    EXPECT_EQ(nice_after_ping(back), 0);
+}
+
+// Several "./lms2012" on one machine: the daemon renices only the VM it
+// serves. Started by hand (no VM among its parents), that is the one in its
+// own directory; never one in another directory, nor a process whose command
+// line only holds the name after another word, though both are listed after it.
+TEST_F(Faults, OnlyTheVmInItsDirectoryIsReniced)
+{
+    test_host::temp_dir elsewhere;
+    const pid_t here = own_vm();
+    const pid_t there = procs.add(test_host::spawn("/bin/sleep", {"./lms2012", mark}, elsewhere.path));
+    const pid_t braced = procs.add(test_host::spawn("/bin/sleep", {"{x} ./lms2012 -", mark}, dir.path));
+    ASSERT_GT(there, 0);
+    ASSERT_GT(braced, 0);
+    ASSERT_TRUE(start_on(here, true)) << file("out.log");
+    std::vector<int> nice;
+    ASSERT_EQ(scramble_held({here, there, braced}, nice), response::moves);
+    EXPECT_EQ(nice, (std::vector<int> {19, 0, 0}));
+    EXPECT_EQ(nice_after_ping(here), 0);
+}
+
+// The robot's VM starts the solver, its directory elsewhere (on the brick the
+// VM runs in its own directory, the solver in the robot program's): the
+// daemon serves that VM, not one that merely runs in its directory.
+TEST_F(Faults, TheVmThatStartedItIsTheOneServed)
+{
+    test_host::temp_dir elsewhere;
+    std::string run;
+    for (const std::string& a : test_host::emulated(bin, {bin, "fg"}))
+        run += "'" + a + "' ";
+    if (run.rfind("'" + bin + "' '-cpu'", 0) == 0)
+        run.replace(1, bin.size(), TQX_EMULATOR_PATH);
+    out_relay = std::make_unique<test_host::log_relay>(dir / "out.log");
+    err_relay = std::make_unique<test_host::log_relay>(dir / "err.log");
+    const pid_t starter = procs.add(test_host::spawn("/bin/sh",
+        {"./lms2012", "-c", ": " + mark + "; cd '" + dir.path + "' && " + run + "; exec sleep 900"},
+        elsewhere.path, out_relay->child_name(), err_relay->child_name()));
+    out_relay->spawned();
+    err_relay->spawned();
+    ASSERT_GT(starter, 0);
+    // Listed after the VM that started the daemon, before the daemon looks.
+    const pid_t here = own_vm();
+    ASSERT_GT(here, 0);
+    // The daemon is the VM's child, not this test's. Both write to the
+    // relays: ended here, before the logs are finished.
+    struct ender {
+        pid_t vm, p = -1;
+        ~ender()
+        {
+            if (p > 0)
+                kill(p, SIGKILL);
+            test_host::stop(vm);
+        }
+    } daemon {starter};
+    EXPECT_EQ(logged_vm(), starter) << file("out.log");
+    daemon.p = test_host::child_of(starter);
+    ASSERT_GT(daemon.p, 0);
+    ASSERT_EQ(send(command::ping, start_ms), response::done);
+    std::vector<int> nice;
+    ASSERT_EQ(scramble_held({starter, here}, nice), response::moves);
+    EXPECT_EQ(nice, (std::vector<int> {19, 0}));
+}
+
+// A daemon killed (SIGKILL, a power cut) at any point of a scan and solve,
+// then started again on the files the kill left: every start answers the
+// robot, and never reads the solver's own result as a scan. The files are
+// written here exactly as each kill point leaves them, the results taken
+// from a real run on the same scan.
+enum class left { scan, own_list, own_report, short_list, long_list };
+
+struct restart_case {
+    const char* name;
+    left dat; // the data file
+    const char* dat_tmp; // a result cut short under its temporary name; nullptr for none
+    const char* rsp_tmp; // a response cut short under its temporary name; nullptr for none
+    int answer; // what the restart answers
+};
+
+void PrintTo(const restart_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Restart : public Faults, public testing::WithParamInterface<restart_case> {
+protected:
+    cube scanned = robot_link::cube_of(robot_link::random_moves(11));
+    std::string scan;
+
+    void SetUp() override
+    {
+        Faults::SetUp();
+        sensor_scan s;
+        sensor_read(scanned, 11, sensor_opts(), s);
+        ASSERT_TRUE(sensor_write((dir / dat_fname).c_str(), s));
+        scan = file(dat_fname);
+    }
+
+    // The data file a command leaves, from a running daemon.
+    std::string result_of(int cmd, const std::string& input, int expected)
+    {
+        put(dat_fname, input);
+        EXPECT_EQ(send(cmd, cmd_ms), expected);
+        return file(dat_fname);
+    }
+};
+
+// A move list of n moves as the solver writes it, each turn followed by one
+// on an adjacent face (F R F R ...).
+std::string list_of(int n)
+{
+    std::string s = std::to_string(n) + "\r";
+    for (int i = 0; i < n; i++)
+        s += std::string(i % 2 ? "4" : "0") + "\r1\r" + (i + 1 < n ? "1" : "0") + "\r";
+    return s;
+}
+
+TEST_P(Restart, EveryKillPointIsAnsweredOnTheNextStart)
+{
+    const restart_case& c = GetParam();
+    std::string blank;
+    for (int i = 0; i < 162; i++)
+        blank += "100\r";
+    ASSERT_TRUE(start_daemon() > 0 && send(command::ping, start_ms) == response::done);
+    std::string dat = scan;
+    if (c.dat == left::own_list)
+        dat = result_of(command::scan, scan, response::moves);
+    if (c.dat == left::own_report)
+        dat = result_of(command::scan, blank, response::cube_report);
+    if (c.dat == left::short_list)
+        dat = "3\r1\r1\r1\r4\r2\r1\r5\r-1\r0\r";
+    if (c.dat == left::long_list)
+        dat = list_of(54); // 163 values, more than a scan's 162
+    test_host::stop(pid);
+    put(dat_fname, dat);
+    put(cmd_fname, std::to_string(command::scan) + "\r");
+    if (c.dat_tmp)
+        put(dat_tmp_fname, c.dat_tmp);
+    if (c.rsp_tmp)
+        put(rsp_fname, c.rsp_tmp);
+
+    ASSERT_GT(start_daemon(), 0);
+    ASSERT_EQ(robot_link::wait_response(dir.path, start_ms), c.answer) << file("out.log");
+    EXPECT_FALSE(exists(dat_tmp_fname));
+    EXPECT_FALSE(exists(rsp_fname));
+    if (c.answer == response::moves) {
+        cube solved = scanned;
+        EXPECT_GT(apply_answer(solved), 0);
+        EXPECT_TRUE(solved.solved());
+    } else {
+        robot_link::cube_report rep;
+        std::string why;
+        EXPECT_TRUE(robot_link::read_cube_report(file(dat_fname), rep, why)) << why;
+        // The robot scans again and is served.
+        put(dat_fname, scan);
+        ASSERT_EQ(send(command::scan, cmd_ms), response::moves);
+        cube solved = scanned;
+        EXPECT_GT(apply_answer(solved), 0);
+        EXPECT_TRUE(solved.solved());
+    }
+    EXPECT_EQ(send(command::ping, cmd_ms), response::done);
+    test_host::stop(pid);
+    finish_logs();
+    EXPECT_EQ(file("err.log"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Restart,
+    testing::Values(
+        // Killed before the result was put in place: the robot's scan is whole.
+        restart_case {"beforeTheResult", left::scan, nullptr, nullptr, response::moves},
+        restart_case {"whileWritingTheResult", left::scan, "12\r3\r1\r", nullptr, response::moves},
+        // Killed after the result was put in place, before the answer.
+        restart_case {"afterTheMoveList", left::own_list, nullptr, nullptr, response::cube_report},
+        restart_case {"whileWritingTheAnswer", left::own_list, nullptr, "", response::cube_report},
+        restart_case {"afterTheCubeReport", left::own_report, nullptr, nullptr, response::cube_report},
+        restart_case {"afterAShortList", left::short_list, nullptr, nullptr, response::cube_report},
+        restart_case {"afterAListLongerThanAScan", left::long_list, nullptr, nullptr, response::cube_report}),
+    [](const testing::TestParamInfo<restart_case>& i) { return std::string(i.param.name); });
+
+// The last kill point by a real SIGKILL: after the answer. The next start
+// finds the answer and leaves it and the move list for the robot.
+TEST_F(Restart, KilledAfterTheAnswerLeavesItForTheRobot)
+{
+    ASSERT_TRUE(start_daemon() > 0 && send(command::ping, start_ms) == response::done);
+    put(dat_fname, scan);
+    ASSERT_EQ(send(command::scan, cmd_ms), response::moves);
+    kill(pid, SIGKILL);
+    test_host::stop(pid);
+    const std::string list = file(dat_fname);
+    ASSERT_TRUE(start_daemon() > 0 && send(command::ping, start_ms) == response::done);
+    EXPECT_EQ(file(dat_fname), list);
+    cube solved = scanned;
+    EXPECT_GT(apply_answer(solved), 0);
+    EXPECT_TRUE(solved.solved());
 }
 
 } // namespace

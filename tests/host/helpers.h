@@ -242,6 +242,25 @@ inline std::vector<pid_t> processes_named(const std::string& name)
     return found;
 }
 
+// The PID of a child of `parent`, -1 for none.
+inline pid_t child_of(pid_t parent)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string base = entry.path().filename().string();
+        if (base.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in("/proc/" + base + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t paren = stat.rfind(')');
+        int ppid = 0;
+        if (paren != std::string::npos && sscanf(stat.c_str() + paren + 1, " %*c %d", &ppid) == 1
+            && ppid == parent)
+            return pid_t(std::stol(base));
+    }
+    return -1;
+}
+
 // Processes stopped at the end of the scope, also when a test fails: our
 // children, and processes that are not (a detached daemon), the latter only
 // while they still list under the expected name.
@@ -466,12 +485,19 @@ protected:
         err_relay.reset();
     }
 
+    // A "./lms2012" of the test's own, running `seconds` in the daemon's
+    // directory: the VM a daemon serves when no VM started it.
+    pid_t vm_here(const char* seconds = "900")
+    {
+        return procs.add(spawn("/bin/sleep", {"./lms2012", seconds}, dir.path));
+    }
+
     // Starts the daemon beside a "./lms2012" of the test's own (900 s) and
     // waits for its answer to a ping. The daemon's PID, or -1 when it did not
     // answer or did not take that VM.
     pid_t start_with_vm(int timeout_ms)
     {
-        const pid_t vm = procs.add(spawn_named("./lms2012", "900"));
+        const pid_t vm = vm_here();
         if (vm <= 0)
             return -1;
         pid = start();

@@ -228,9 +228,11 @@ TEST(Priority, LowersAndRestoresTheVm)
 {
     children ch;
     // The check before each change lets only the VM's command word through.
+    // No VM started this test: the one in its directory is the one served.
     const pid_t p = ch.add(spawn_named(vm_name));
     ASSERT_GT(p, 0);
-    vm_pid = p;
+    vm_pid = find_own_vm();
+    ASSERT_EQ(vm_pid, p);
     lower_priority();
     errno = 0;
     EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(p)), 19);

@@ -117,7 +117,7 @@ protected:
 };
 
 // "6" followed by text reads as 6: served as a scan, it goes for the data
-// file, which is missing.
+// file, which is missing; the robot is told (9) before the end.
 TEST_F(ScanDaemon, SixFollowedByTextIsAScan)
 {
     pid = start();
@@ -128,7 +128,7 @@ TEST_F(ScanDaemon, SixFollowedByTextIsAScan)
     ASSERT_TRUE(test_host::wait_exit(pid, start_ms, status)) << "still running";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(file(cmd_fname), "6abc");
+    EXPECT_EQ(file(cmd_fname), "9\r");
     EXPECT_EQ(file("err.log"), "ERROR: read_rgb_colors: unable to open file\n");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "robot/link.h"
+#include "tests/colour/robot_scans.h"
 #include "tests/colour/scan_fixtures.h"
 #include "tests/colour/scan_util.h"
 #include "tests/host/helpers.h"
@@ -182,6 +183,151 @@ TEST_F(ScanRule, RenamedRedAndOrangeIsTakenAtOnce)
     cube c = truth;
     ASSERT_GE(apply_answer(c), 0);
     EXPECT_TRUE(c.solved());
+}
+
+std::string display_of(const cube& c)
+{
+    testing::internal::CaptureStdout();
+    c.display();
+    return testing::internal::GetCapturedStdout();
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const std::string& l : lines)
+        s += l + "\n";
+    return s;
+}
+
+// The piece reading's line of a veto, by the reader's own verdict on the
+// scan in the file at path.
+std::string veto_line(const std::string& path, bool last_try)
+{
+    cube c;
+    testing::internal::CaptureStdout();
+    const scan_verdict v = read_rgb_colors(c, last_try, path.c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(v.vetoed);
+    return "Piece reading: attempt " + std::to_string(v.piece.tried) + "'s cube costs "
+        + std::to_string(v.piece.tried_cost) + ", the piece cube " + std::to_string(v.piece.cost)
+        + " with confidence " + std::to_string(v.piece.gap) + "\n";
+}
+
+// Noise 2, the same readings on every rescan (cube 31259 of the cells): the
+// tries alone solved a misreading on the third scan ("Solved" over a cube the
+// robot is left with unsolved); the third scan now takes the valid cube the
+// piece reading favours, and the robot's cube ends solved.
+TEST_F(ScanRule, ThirdScanTakesTheCubeThePiecesFavour)
+{
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    seen = file("out.log").size();
+    const std::vector<std::string> args
+        = {"tqxrobot", "-t", "60", dir.path, "scan", "--seed", "2031260", "--noise", "2", "--rescan", "same"};
+    const std::string out = robot_run(TQX_ROBOT, args, 3 * start_ms);
+    EXPECT_NE(out.find("\nsent: 6 (scan 3 of 3, readings as before)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nresult: solved\n"), std::string::npos) << out;
+    const std::string all = log_of_last("Solved\n");
+    const size_t third = all.rfind("Scan error?\n");
+    ASSERT_NE(third, std::string::npos) << all;
+    const std::string log = all.substr(third + 12);
+    EXPECT_EQ(log.compare(0, 22, "Piece reading: attempt"), 0) << log;
+    EXPECT_NE(log.find("(the most support)"), std::string::npos) << log;
+    EXPECT_EQ(file("err.log"), "");
+}
+
+// Noise 3, face F lit badly, the second scan: the tries took a wrong cube at
+// try 1; the piece reading vetoes it, so the scan is a scan error (7) with the
+// cube report of the cube vetoed, the piece costs and the raw readings.
+TEST_F(ScanRule, VetoBeforeTheThirdScanIsAScanError)
+{
+    solver_ready();
+    cube truth;
+    robot_scan(3000841, 3, 0, false, 1, truth);
+    const std::vector<std::string> raw = raw_block();
+    const std::string text = readings_text();
+    put(dat_fname, text);
+    const std::string line = veto_line(dir / dat_fname, false);
+    cube tried;
+    {
+        testing::internal::CaptureStdout();
+        const piece_rule_as alone(never_trusted);
+        read_rgb_colors(tried, false, (dir / dat_fname).c_str());
+        testing::internal::GetCapturedStdout();
+    }
+    ASSERT_FALSE(same_facelets(tried, truth));
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    seen = file("out.log").size();
+    ASSERT_EQ(scan(text), response::cube_report);
+    EXPECT_EQ(log_of_last("Scan error?\n"), display_of(tried) + line + joined(raw) + "Scan error?\n");
+    robot_link::cube_report rep;
+    std::string why;
+    ASSERT_TRUE(robot_link::read_cube_report(file(dat_fname), rep, why)) << why;
+    for (int f = 0; f < 6; f++)
+        for (int q = 0; q < 8; q++)
+            EXPECT_EQ(rep.facelet[f][q], tried.facelet[f][q]);
+    EXPECT_EQ(file("err.log"), "");
+}
+
+// Noise 3, face F lit badly, the same readings on every rescan: the first two
+// scans are refused by the tries (every try of their cube repaired); on the
+// third the tries alone took that cube, not the one scanned, and answered
+// "Solved". The piece reading vetoes it: "Cube error?", 5 with no moves, and
+// the row of scans ends, so the next scan is a first one again.
+TEST_F(ScanRule, VetoOnTheThirdScanIsACubeError)
+{
+    solver_ready();
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    seen = file("out.log").size();
+    cube truth;
+    std::string text;
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE("scan " + std::to_string(k + 1));
+        robot_scan(3001158, 3, 0, true, k, truth);
+        text = readings_text();
+        if (k < 2) {
+            ASSERT_EQ(scan(text), response::cube_report);
+            EXPECT_NE(log_of_last("Scan error?\n").find("\nDoubtful scan: "), std::string::npos);
+            continue;
+        }
+        const std::vector<std::string> raw = raw_block();
+        put(dat_fname, text);
+        const std::string line = veto_line(dir / dat_fname, true);
+        ASSERT_EQ(send(command::scan, scan_ms), response::unsolved);
+        EXPECT_EQ(file(dat_fname), "0\r");
+        const std::string log = log_of_last("Cube error?\n");
+        EXPECT_NE(log.find(line + joined(raw) + "Cube error?\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Moves: "), std::string::npos) << log;
+    }
+    ASSERT_EQ(scan(text), response::cube_report);
+    EXPECT_NE(log_of_last("Scan error?\n").find("\nDoubtful scan: "), std::string::npos);
+    EXPECT_EQ(file("err.log"), "");
+}
+
+// Noise 3, face F lit badly: no try gives valid pieces, and the vote over
+// three such scans gave none either (7 again). The third scan now takes the
+// confident piece cube, the one scanned, and its moves solve it.
+TEST_F(ScanRule, NoValidTryTakesThePieceCubeOnTheThirdScan)
+{
+    cube truth;
+    robot_scan(3000031, 3, 0, false, 0, truth);
+    const std::string text = readings_text();
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    seen = file("out.log").size();
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE("scan " + std::to_string(k + 1));
+        ASSERT_EQ(scan(text), response::cube_report);
+        EXPECT_EQ(log_of_last("Scan error?\n").find("Piece reading"), std::string::npos);
+    }
+    ASSERT_EQ(scan(text), response::moves);
+    const std::string log = log_of_last("Solved\n");
+    EXPECT_NE(log.find("\nPiece reading: no valid attempt, the piece cube taken: cost "), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Valid pieces"), std::string::npos) << log;
+    cube c = truth;
+    ASSERT_GE(apply_answer(c), 0);
+    EXPECT_TRUE(c.solved());
+    EXPECT_EQ(file("err.log"), "");
 }
 
 // 200 seeded cubes at noise 2, the stand-in robot rescanning after a scan

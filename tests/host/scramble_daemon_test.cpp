@@ -88,7 +88,7 @@ TEST_F(Scramble, VirtualMachineRunsAtNineteenUntilTheCommandIsDone)
     // runs as root); elsewhere the daemon ignores the refusal.
     if (geteuid() != 0)
         GTEST_SKIP() << "restoring a priority needs root";
-    const pid_t vm = procs.add(test_host::spawn_named("./lms2012", "900"));
+    const pid_t vm = vm_here();
     ASSERT_GT(vm, 0);
     pid = start_relayed();
     ASSERT_GT(pid, 0);

@@ -85,9 +85,10 @@ protected:
 
 // The robot's spelling and a full path from elsewhere, either first: the
 // newer replaces the older, and exactly one copy serves afterwards. An older
-// copy that ignores SIGHUP, listed under the name or holding the directory's
-// lock, is killed after three, so the start still finishes and serves.
-enum class first_copy { daemon, stopped_daemon, hup_ignored_listed, hup_ignored_holder };
+// copy stopped while holding the directory's lock, or a process listed under
+// the name that ignores SIGHUP, is killed after three, so the start still
+// finishes and serves.
+enum class first_copy { daemon, stopped_daemon, hup_ignored_listed };
 
 struct twice_case {
     const char* name;
@@ -105,7 +106,7 @@ class StartedTwice : public Startup, public testing::WithParamInterface<twice_ca
 TEST_P(StartedTwice, OneCopyServes)
 {
     const twice_case& c = GetParam();
-    const pid_t vm = procs.add(test_host::spawn_named("./lms2012", "900"));
+    const pid_t vm = vm_here();
     ASSERT_GT(vm, 0);
     const auto spelling = [&](bool s) { return s ? short_name() : bin; };
     const auto where = [&](bool s) { return s ? dir.path : std::string("/"); };
@@ -113,13 +114,6 @@ TEST_P(StartedTwice, OneCopyServes)
     if (c.first == first_copy::hup_ignored_listed) {
         first.push_back(procs.add(
             test_host::spawn("/bin/sleep", {spelling(c.first_short), "900"}, dir.path, "", "", true)));
-    } else if (c.first == first_copy::hup_ignored_holder) {
-        // A lock holder in the directory, as a copy would be; "locked" once it holds it.
-        first.push_back(procs.add(test_host::spawn("/usr/bin/flock",
-            {"flock", "-F", ".", "sh", "-c", "echo > locked; exec sleep 900"}, dir.path, "", "", true)));
-        for (int i = 0; i < 2000 && !exists("locked"); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(exists("locked"));
     } else {
         ASSERT_TRUE(start_detached(spelling(c.first_short), where(c.first_short)));
         ASSERT_EQ(send(command::ping, start_ms), response::done);
@@ -153,35 +147,83 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartedTwice,
     testing::Values(twice_case {"shortThenFull", first_copy::daemon, true, false},
         twice_case {"fullThenShort", first_copy::daemon, false, true},
         twice_case {"stoppedThenFull", first_copy::stopped_daemon, true, false},
-        twice_case {"hupIgnoredListedThenSame", first_copy::hup_ignored_listed, true, true},
-        twice_case {"hupIgnoredHolderThenShort", first_copy::hup_ignored_holder, false, true}),
+        twice_case {"hupIgnoredListedThenSame", first_copy::hup_ignored_listed, true, true}),
     [](const testing::TestParamInfo<twice_case>& i) { return std::string(i.param.name); });
 
-// A process that holds the directory's lock but is no copy serving it (its
-// working directory is elsewhere): the daemon does not serve beside it.
-TEST_F(Startup, LockHeldByAnotherProgramIsAnError)
+// A process that holds the directory's lock but is no copy of this program:
+// the daemon does not serve beside it and never signals it, wherever its
+// working directory and its executable. Its SIGHUP is left at the default,
+// so a signal would end it.
+struct holder_case {
+    const char* name;
+    bool in_directory; // its working directory is the daemon's
+    bool exe_in_directory; // its executable a file in that directory too
+};
+
+void PrintTo(const holder_case& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class LockHeld : public Startup, public testing::WithParamInterface<holder_case> { };
+
+TEST_P(LockHeld, ByAnotherProgramIsAnErrorAndItIsLeftAlone)
+{
+    const holder_case& c = GetParam();
     const char* flock = "/usr/bin/flock";
     if (access(flock, X_OK) != 0)
         GTEST_SKIP() << "SKIPPED: no " << flock;
+    std::string exe = flock;
+    if (c.exe_in_directory) {
+        exe = dir / "flock";
+        std::filesystem::copy_file(flock, exe);
+    }
     // Without a fork: the holder is the process stopped at the end of the test.
-    procs.add(test_host::spawn(
-        flock, {"flock", "-F", dir.path, "sh", "-c", "echo > " + dir / "locked" + "; exec sleep 900"}, "/"));
+    const pid_t holder = procs.add(test_host::spawn(exe,
+        {"flock", "-F", dir.path, "sh", "-c", "echo > " + dir / "locked" + "; exec sleep 900"},
+        c.in_directory ? dir.path : "/"));
+    ASSERT_GT(holder, 0);
     // flock has the lock once its command runs.
     for (int i = 0; i < 2000 && !exists("locked"); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(exists("locked"));
+    put(cmd_fname, "2\r");
     ASSERT_TRUE(start_detached(short_name(), dir.path));
     EXPECT_EQ(wait_for(err_fname, "\n", 0, start_ms), "ERROR: claim_directory: held by another process\n");
     for (int i = 0; i < 400 && !copies().empty(); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_TRUE(copies().empty());
+    EXPECT_TRUE(test_host::running(holder)) << "the lock holder was signalled";
+    EXPECT_EQ(file(cmd_fname), "2\r") << "answered beside the holder";
+    EXPECT_EQ(file(out_fname).find("Stopped process"), std::string::npos);
 }
 
-// Where a PID namespace can be made: the namespace's first process holds the
-// lock in the directory, as a copy would, and no signal from inside the
-// namespace ends it, SIGKILL included, as with a copy in an uninterruptible
-// wait. The start gives up on it after a bounded wait, says so, and serves.
+INSTANTIATE_TEST_SUITE_P(Cases, LockHeld,
+    testing::Values(holder_case {"elsewhere", false, false}, holder_case {"inTheDirectory", true, false},
+        holder_case {"runFromTheDirectory", true, true}),
+    [](const testing::TestParamInfo<holder_case>& i) { return std::string(i.param.name); });
+
+// The quoted argv that starts `file` with `args` from a shell, under the
+// emulator in a cross build.
+std::string shell_words(const std::string& file, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = test_host::emulated(file, args);
+    if (argv.size() > args.size())
+        argv[0] = TQX_EMULATOR_PATH;
+    else
+        argv[0] = file;
+    std::string run;
+    for (const std::string& a : argv)
+        run += "'" + a + "' ";
+    return run;
+}
+
+// Where a PID namespace can be made: the namespace's first process is a copy
+// of the daemon that holds the lock in the directory, and no signal from
+// inside the namespace ends it, SIGKILL included, as with a copy in an
+// uninterruptible wait (stopped from outside, it serves no more either). The
+// newer copy, started inside by the first one's "ps" once it holds the lock,
+// gives up on it after a bounded wait, says so, and serves.
 TEST_F(Startup, CopyThatOutlivesSigkillIsReportedAndTheStartServes)
 {
     const char* unshare = "/usr/bin/unshare";
@@ -189,23 +231,38 @@ TEST_F(Startup, CopyThatOutlivesSigkillIsReportedAndTheStartServes)
     const pid_t probe = test_host::spawn(unshare, {"unshare", "--pid", "--fork", "--mount-proc", "true"});
     if (probe <= 0 || !wait_exit(probe, start_ms, status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         GTEST_SKIP() << "SKIPPED: no PID namespace here (unshare --pid --fork --mount-proc not permitted)";
-    // The copy, started as the robot does (under the emulator in a cross build).
-    std::vector<std::string> argv = test_host::emulated(bin, {short_name()});
-    if (argv.size() > 1)
-        argv[0] = TQX_EMULATOR_PATH;
-    std::string run;
-    for (const std::string& a : argv)
-        run += "'" + a + "' ";
-    const pid_t ns = procs.add(test_host::spawn(unshare,
-        {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child", "flock", "-F", dir.path, "sh", "-c",
-            run + "; exec sleep 900"},
-        dir.path));
+    // The first copy's "ps": once the namespace's first process holds a
+    // lock, it starts the newer copy as the robot does, then lists as usual.
+    const std::string hook = dir / "hook";
+    ASSERT_TRUE(std::filesystem::create_directory(hook));
+    const std::string script = "#!/bin/sh\nif [ ! -e '" + dir / "started"
+        + "' ] && awk '$2 == \"FLOCK\" && $5 == 1 { f = 1 } END { exit !f }' /proc/locks; then\n"
+          "  : > '"
+        + dir / "started" + "'\n  (cd '" + dir.path + "' && exec " + shell_words(bin, {short_name()})
+        + ") </dev/null >/dev/null 2>&1 &\nfi\nexec '" + dir / "bin/ps" + "' \"$@\"\n";
+    ASSERT_TRUE(robot_link::write_file(hook + "/ps", script));
+    std::filesystem::permissions(hook + "/ps", std::filesystem::perms::owner_all);
+    setenv("PATH", (hook + ":" + getenv("PATH")).c_str(), 1);
+    std::vector<std::string> first = {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child"};
+    for (const std::string& a : test_host::emulated(bin, {bin, "fg"}))
+        first.push_back(a);
+    if (first.size() > 7)
+        first[5] = TQX_EMULATOR_PATH;
+    const pid_t ns
+        = procs.add(test_host::spawn(unshare, first, dir.path, dir / "first.out", dir / "first.err"));
     ASSERT_GT(ns, 0);
+    for (int i = 0; i < start_ms / 10 && !exists("started"); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(exists("started"));
+    const pid_t first_copy = test_host::child_of(ns);
+    ASSERT_GT(first_copy, 0);
+    ASSERT_EQ(kill(first_copy, SIGSTOP), 0);
     const std::string line
         = wait_for_line(out_fname, "Unable to stop process: ", 0, stuck_start_ms + start_ms);
     EXPECT_EQ(line, "Unable to stop process: 1");
     EXPECT_EQ(send(command::ping, start_ms), response::done);
     EXPECT_EQ(file(err_fname), "");
+    kill(first_copy, SIGCONT);
 }
 
 // The logs as other things than regular files of their own: the daemon does
@@ -244,7 +301,7 @@ TEST_P(OddLog, NeverStallsOrEndsTheDaemon)
         // The least a pipe holds, so a log that is written fills it soon.
         fcntl(reader, F_SETPIPE_SZ, 4096);
     }
-    const pid_t vm = procs.add(test_host::spawn_named("./lms2012", "900"));
+    const pid_t vm = vm_here();
     ASSERT_GT(vm, 0);
     ASSERT_TRUE(start_detached(short_name(), dir.path));
     ASSERT_EQ(send(command::ping, start_ms), response::done);
@@ -309,7 +366,7 @@ TEST_F(Startup, LinkedExchangeFilesAreRefused)
     test_host::temp_dir outside;
     const std::string target = outside / "elsewhere";
     ASSERT_TRUE(robot_link::write_file(target, "keep\r"));
-    const pid_t vm = procs.add(test_host::spawn_named("./lms2012", "900"));
+    const pid_t vm = vm_here();
     ASSERT_GT(vm, 0);
     pid = start();
     ASSERT_EQ(send(command::ping, start_ms), response::done);
@@ -321,7 +378,8 @@ TEST_F(Startup, LinkedExchangeFilesAreRefused)
     ASSERT_TRUE(wait_exit(pid, cmd_ms, status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(file("err.log"), "ERROR: write_moves: unable to open file\n");
-    EXPECT_EQ(file(cmd_fname), "4\r");
+    EXPECT_EQ(file(cmd_fname), "9\r");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / dat_fname));
 
     // The data file and the command file as one (a hard link): idle, never
     // an answer over a data file that reads as the response.
@@ -345,6 +403,109 @@ TEST_F(Startup, LinkedExchangeFilesAreRefused)
     EXPECT_TRUE(test_host::running(pid));
     std::string out = file("out.log");
     EXPECT_EQ(out.find("Scramble:"), std::string::npos) << out;
+}
+
+// Hard links of the data file and of the logs to files elsewhere (one file
+// under two names): the data file is replaced by a rename, so the file
+// elsewhere keeps its bytes; a log with a second link is not written, as a
+// symlinked one.
+TEST_F(Startup, HardLinkedFilesAreNeverWrittenThrough)
+{
+    test_host::temp_dir outside;
+    const char* names[] = {dat_fname, out_fname, err_fname};
+    for (const char* n : names) {
+        const std::string target = outside / n;
+        ASSERT_TRUE(robot_link::write_file(target, "keep\r"));
+        ASSERT_EQ(link(target.c_str(), (dir / n).c_str()), 0) << n;
+    }
+    ASSERT_TRUE(start_detached(short_name(), dir.path));
+    ASSERT_EQ(send(command::ping, start_ms), response::done);
+    ASSERT_EQ(send(command::scramble, cmd_ms), response::moves);
+    scan_solves(3);
+    // An error for the error log: a pattern that is not one.
+    put(dat_fname, "x");
+    EXPECT_EQ(send(command::pattern, cmd_ms), response::unrecognised);
+    for (const char* n : names) {
+        std::string s;
+        EXPECT_TRUE(robot_link::read_file(outside / n, s));
+        EXPECT_EQ(s, "keep\r") << n << " written through its link";
+    }
+    struct stat st;
+    ASSERT_EQ(stat((dir / dat_fname).c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u) << "the data file is the daemon's own now";
+}
+
+// Descriptors the starter leaves open, however high, are closed once the
+// daemon detaches: it keeps its standard streams and the directory's lock.
+TEST_F(Startup, InheritedDescriptorsAreClosed)
+{
+    const std::string marker = dir / "inherited";
+    ASSERT_TRUE(robot_link::write_file(marker, ""));
+    const int fd = open(marker.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    // Not close-on-exec: every program this test starts from here on has them.
+    const int high[] = {40, 200};
+    for (int h : high)
+        ASSERT_EQ(dup2(fd, h), h);
+    close(fd);
+    const bool started = start_detached(short_name(), dir.path);
+    for (int h : high)
+        close(h);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(send(command::ping, start_ms), response::done);
+    const std::vector<pid_t> now = copies();
+    ASSERT_EQ(now.size(), 1u);
+    const std::string fds = "/proc/" + std::to_string(now[0]) + "/fd";
+    std::vector<std::string> open_files;
+    for (const auto& e : std::filesystem::directory_iterator(fds)) {
+        std::error_code ec;
+        const std::string to = std::filesystem::read_symlink(e.path(), ec).string();
+        const int n = std::stoi(e.path().filename().string());
+        if (n > 2)
+            open_files.push_back(std::to_string(n) + " -> " + to);
+    }
+    ASSERT_EQ(open_files.size(), 1u) << testing::PrintToString(open_files);
+    EXPECT_EQ(open_files[0].substr(open_files[0].find(" -> ") + 4), dir.path) << "not the directory's lock";
+}
+
+// A huge command file costs a few bytes a poll, not the whole file: counted
+// in the daemon's bytes read (/proc/PID/io) over three polls, which inotify
+// shows as the file closed after reading.
+TEST_F(Startup, HugeCommandFileIsReadAFewBytesAPoll)
+{
+    pid = start();
+    ASSERT_EQ(send(command::ping, start_ms), response::done);
+    // 10 MB of digits: a number that never ends, idle.
+    put(cmd_fname, "1" + std::string(10 << 20, '0'));
+    const int in = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(inotify_add_watch(in, (dir / cmd_fname).c_str(), IN_CLOSE_NOWRITE), 0);
+    const auto read_bytes = [&] {
+        std::string io;
+        robot_link::read_file("/proc/" + std::to_string(pid) + "/io", io);
+        const size_t at = io.find("rchar: ");
+        return at == std::string::npos ? -1LL : std::stoll(io.substr(at + 7));
+    };
+    const auto polls = [&](int n) {
+        char buf[4096];
+        for (int got = 0; got < n;) {
+            const ssize_t r = read(in, buf, sizeof buf);
+            if (r <= 0)
+                return false;
+            for (ssize_t at = 0; at < r; got++)
+                at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buf + at)->len);
+        }
+        return true;
+    };
+    ASSERT_TRUE(polls(1));
+    const long long before = read_bytes();
+    ASSERT_TRUE(polls(3));
+    const long long after = read_bytes();
+    close(in);
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, 1 << 20) << "bytes read over three polls";
+    put(cmd_fname, "2" + std::string(10 << 20, ' '));
+    EXPECT_EQ(robot_link::wait_response(dir.path, cmd_ms), response::done);
 }
 
 // A reader polling the command file in a tight loop sees the robot's command

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "page_util.h"
+#include "tests/colour/robot_scans.h"
 #include "tests/colour/scan_fixtures.h"
 
 namespace {
@@ -544,6 +545,85 @@ TEST_F(PageTest, SupportOfEveryTryAndTheVerdictByIt)
         most = std::max(most, support);
     }
     EXPECT_EQ(most, 24);
+}
+
+// The piece reading on the page, against the daemon's own reader on the same
+// readings: scans of the sensor model where it vetoes the cube the tries take
+// (noise 3, face F lit badly), where the third scan takes the cheaper of two
+// valid cubes, where it fills in for no valid try, and a good scan where it
+// agrees. The badge, the line, the body's facts, the piece cube's net (every
+// facelet the colour of the centre of its face in the piece cube, ringed
+// where the cube shown differs) and the band's words.
+TEST_F(PageTest, PieceReadingShowsItsCubeCostsConfidenceAndVeto)
+{
+    struct piece_case {
+        const char* name;
+        uint32_t seed;
+        int noise, dark;
+        bool same;
+        int k; // the scan of the row
+        const char* line; // the summary's start
+        const char* band; // in the band's words
+    };
+    const piece_case cases[] = {
+        {"vetoed", 3000841, 3, 0, false, 1, "vetoed: try 1 (calibration 0, method 1) costs ",
+            "FIRED, the daemon answers 7"},
+        {"third_vetoed", 3001158, 3, 0, true, 2, "doubtful: ", "the third scan in a row: vetoed (try 24"},
+        {"by_cost", 2031260, 2, -1, true, 2, "doubtful: ", "with the most support (cost "},
+        {"filled", 3000031, 3, 0, false, 0, "no try valid: ", "the piece cube taken in place of the vote"},
+        {"agrees", 3, 1, -1, false, 0, "accepted try ", "the piece cube itself"},
+    };
+    for (const piece_case& pc : cases) {
+        SCOPED_TRACE(pc.name);
+        cube truth;
+        const sensor_scan s = robot_scan(pc.seed, pc.noise, pc.dark, pc.same, pc.k, truth);
+        piece_read p;
+        read_by_pieces(p);
+        const verdict v = product_verdict(s, dir.path);
+        scan_verdict third;
+        {
+            cube c;
+            char cwd[4096];
+            ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+            ASSERT_EQ(chdir(dir.path.c_str()), 0);
+            captured([&] { third = read_rgb_colors(c, true, dat_fname); });
+            ASSERT_EQ(chdir(cwd), 0);
+        }
+        fixture fx(truth, pc.seed, sensor_opts());
+        fx.s = s;
+        std::string line;
+        const std::string html = page_of(fx, pc.name, line);
+        ASSERT_FALSE(html.empty());
+        const std::string summary = line.substr(line.find(": ") + 2);
+        EXPECT_EQ(summary.compare(0, strlen(pc.line), pc.line), 0) << summary;
+        const std::string body = tags_with(html, "<body")[0];
+        EXPECT_EQ(attr(body, "data-vetoed"), v.early.vetoed ? "1" : "0");
+        EXPECT_EQ(attr(body, "data-third-vetoed"), third.vetoed ? "1" : "0");
+        EXPECT_EQ(attr(body, "data-piece-filled"), third.piece_filled ? "1" : "0");
+        EXPECT_EQ(int_attr(body, "data-piece-cost"), p.cost);
+        EXPECT_EQ(int_attr(body, "data-piece-gap"), p.gap);
+        EXPECT_EQ(attr(body, "data-piece-confident"), v.early.piece.confident ? "1" : "0");
+        EXPECT_EQ(int_attr(body, "data-tried-cost"), v.early.piece.tried_cost);
+        if (v.early.vetoed) {
+            EXPECT_NE(
+                html.find(">TRY " + std::to_string(v.early.piece.tried) + ": VETOED<"), std::string::npos);
+        }
+        // The piece cube is the cube scanned in each of these.
+        ASSERT_EQ(memcmp(p.facelet, truth.facelet, sizeof p.facelet), 0);
+        const std::string letters = summary.substr(summary.rfind("; cube ") + 7);
+        for (int i = 0; i < n_readings; i++) {
+            const int f = i / 9, q = i % 9;
+            const std::string tag = tag_of(html, "piece-" + std::to_string(i));
+            const int face = q == 8 ? f : truth.facelet[f][q];
+            EXPECT_EQ(attr(tag, "data-face"), std::string(1, face_letters[face])) << i;
+            const bool differs = q != 8 && letters[size_t(9 * f + q)] != face_letters[face];
+            EXPECT_EQ(attr(tag, "data-differs"), differs ? "1" : "0") << i;
+        }
+        EXPECT_NE(html.find(pc.band), std::string::npos);
+        EXPECT_NE(
+            html.find("piece cube: cost " + std::to_string(p.cost) + "; confidence " + std::to_string(p.gap)),
+            std::string::npos);
+    }
 }
 
 } // namespace
