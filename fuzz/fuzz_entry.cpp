@@ -13,6 +13,7 @@
 #include "cube/check.h"
 #include "cube/cube.h"
 #include "cube/error.h"
+#include "host/commands.h"
 #include "host/exchange.h"
 #include "solver/btab.h"
 
@@ -21,6 +22,7 @@ namespace {
 jmp_buf on_error;
 bool catching = false;
 std::string last_error;
+std::string last_answers;
 char work_dir[] = "/tmp/tqx-fuzz-XXXXXX";
 
 // The working directory goes with the process.
@@ -95,6 +97,75 @@ void check_groups_apart(int a)
     }
 }
 
+void write_data(const uint8_t* data, size_t size)
+{
+    FILE* f = fopen(dat_fname, "w");
+    CHECK(f != nullptr);
+    CHECK(fwrite(data, 1, size, f) == size);
+    CHECK(fclose(f) == 0);
+}
+
+// The first value of the data file: the length of the move list written.
+int moves_written()
+{
+    FILE* f = fopen(dat_fname, "r");
+    CHECK(f != nullptr);
+    int n = -1;
+    CHECK(fscanf(f, "%d", &n) == 1);
+    fclose(f);
+    return n;
+}
+
+// R U R' U': faces R 4, U 3 and quarter turns 1 and 3.
+constexpr int pattern_moves[][2] = {{4, 1}, {3, 1}, {4, 3}, {3, 3}};
+
+// Three commands 6 in a row on a fresh solver state (bit 2 of the selector);
+// the answers go to last_answers. The data file of each is written anew, as
+// the command writes its answer over it.
+void run_scans(const uint8_t* data, size_t size, bool with_pattern)
+{
+    static solver_state st;
+    st = solver_state();
+    mvp = 0;
+    if (with_pattern)
+        for (const auto& m : pattern_moves) {
+            fp[mvp] = m[0];
+            rp[mvp] = m[1];
+            mvp++;
+        }
+    const uint8_t* part[3];
+    size_t len[3];
+    int parts = 0;
+    for (size_t start = 0;;) {
+        const void* hash = parts < 2 ? memchr(data + start, '#', size - start) : nullptr;
+        const size_t end = hash ? size_t(static_cast<const uint8_t*>(hash) - data) : size;
+        part[parts] = data + start;
+        len[parts] = end - start;
+        parts++;
+        if (!hash)
+            break;
+        start = end + 1;
+    }
+    for (int k = 0; k < 3; k++) {
+        write_data(part[k % parts], len[k % parts]);
+        const int tries = st.scan_tries;
+        cmd_scan(st);
+        const int rsp = read_cmd();
+        CHECK(rsp == response::moves || rsp == response::unsolved || rsp == response::cube_report);
+        if (rsp == response::cube_report) {
+            CHECK(st.scan_tries == (tries < 3 ? tries + 1 : 3));
+        } else {
+            // Solved or not, the cube taken had every piece: turns keep them.
+            CHECK(st.scan_tries == 0);
+            CHECK(st.work_cube.all_pieces());
+            CHECK(st.work_cube.solved() == (rsp == response::moves));
+            CHECK(0 <= st.work_cube.mv_n && st.work_cube.mv_n <= cube::max_moves);
+            CHECK(moves_written() == st.work_cube.mv_n);
+        }
+        last_answers += (k ? " " : "") + std::to_string(rsp);
+    }
+}
+
 } // namespace
 
 // Replaces the library's error() (cube/error.cpp) in the programs that link
@@ -113,6 +184,11 @@ void error(const char* msg)
 const char* fuzz_last_error()
 {
     return last_error.c_str();
+}
+
+const std::string& fuzz_last_answers()
+{
+    return last_answers;
 }
 
 bool fuzz_setup()
@@ -134,12 +210,10 @@ fuzz_outcome fuzz_one(const uint8_t* data, size_t size)
     if (size == 0)
         return fuzz_empty;
     const int sel = data[0];
-    FILE* f = fopen(dat_fname, "w");
-    CHECK(f != nullptr);
-    CHECK(fwrite(data + 1, 1, size - 1, f) == size - 1);
-    CHECK(fclose(f) == 0);
+    write_data(data + 1, size - 1);
 
     last_error.clear();
+    last_answers.clear();
     // Kept out of registers across the jump.
     static cube c;
     c = cube();
@@ -152,6 +226,9 @@ fuzz_outcome fuzz_one(const uint8_t* data, size_t size)
             for (int i = 0; i < mvp; i++)
                 CHECK(0 <= fp[i] && fp[i] <= 5 && 1 <= rp[i] && rp[i] <= 3);
             outcome = fuzz_pattern;
+        } else if (sel & 4) {
+            run_scans(data + 1, size - 1, (sel & 8) != 0);
+            outcome = fuzz_scans;
         } else {
             const bool last_try = (sel & 2) != 0;
             const scan_verdict v = read_rgb_colors(c, last_try, dat_fname);

@@ -1,5 +1,5 @@
-// The fuzz target's entry point in the normal build: every stored input (the
-// seed corpus and the crash inputs of fuzz/regressions/) gives the outcome
+// The fuzz targets' entry points in the normal build: every stored input (the
+// seed corpora and the crash inputs of fuzz/regressions/) gives the outcome
 // fuzz/outcomes.txt records for it, and rejected inputs leave no file open.
 #include <gtest/gtest.h>
 
@@ -38,6 +38,11 @@ fuzz_outcome run(const std::vector<uint8_t>& in)
     return o;
 }
 
+fuzz_outcome run_cube(const std::vector<uint8_t>& in)
+{
+    return fuzz_cube(in.data(), in.size());
+}
+
 fuzz_outcome run(const std::string& in)
 {
     return run(std::vector<uint8_t>(in.begin(), in.end()));
@@ -60,8 +65,18 @@ protected:
 
 struct expected {
     fuzz_outcome outcome;
-    std::string message; // of a rejected input
+    std::string message; // of a rejected input; the answers of three scans
 };
+
+// What an outcome carries: the error's message, the answers, or nothing.
+std::string message_of(fuzz_outcome o)
+{
+    if (o == fuzz_rejected)
+        return fuzz_last_error();
+    if (o == fuzz_scans)
+        return fuzz_last_answers();
+    return "";
+}
 
 // fuzz/outcomes.txt by path below fuzz/; false on a line it cannot read.
 bool read_outcomes(std::map<std::string, expected>& out, std::string& why)
@@ -71,8 +86,10 @@ bool read_outcomes(std::map<std::string, expected>& out, std::string& why)
         why = "cannot open outcomes.txt";
         return false;
     }
-    const std::map<std::string, fuzz_outcome> names = {{"valid", fuzz_valid}, {"invalid", fuzz_invalid},
-        {"pattern", fuzz_pattern}, {"rejected", fuzz_rejected}};
+    const std::map<std::string, fuzz_outcome> names
+        = {{"valid", fuzz_valid}, {"invalid", fuzz_invalid}, {"pattern", fuzz_pattern},
+            {"rejected", fuzz_rejected}, {"scans", fuzz_scans}, {"unreadable", fuzz_unreadable},
+            {"incomplete", fuzz_incomplete}, {"unsolvable", fuzz_unsolvable}, {"solvable", fuzz_solvable}};
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#')
             continue;
@@ -81,7 +98,8 @@ bool read_outcomes(std::map<std::string, expected>& out, std::string& why)
         words >> path >> outcome;
         std::getline(words >> std::ws, message);
         const auto o = names.find(outcome);
-        if (o == names.end() || (o->second == fuzz_rejected) == message.empty()) {
+        const bool carries = o != names.end() && (o->second == fuzz_rejected || o->second == fuzz_scans);
+        if (o == names.end() || carries == message.empty()) {
             why = "bad line: " + line;
             return false;
         }
@@ -96,12 +114,22 @@ TEST_F(Fuzz, StoredInputsGiveTheirOutcomes)
     std::string why;
     ASSERT_TRUE(read_outcomes(want, why)) << why;
     const std::filesystem::path root = TQX_FUZZ_DIR;
-    int seeds = 0;
-    for (const char* dir : {"corpus/seed", "regressions"})
-        for (const auto& e : std::filesystem::directory_iterator(root / dir)) {
+    // Each directory with the target its inputs are for; a target's crash
+    // directory exists once it has found one.
+    const struct {
+        const char* dir;
+        fuzz_outcome (*run)(const std::vector<uint8_t>&);
+        bool seeds;
+    } sets[] = {{"corpus/seed", run, true}, {"regressions", run, false}, {"corpus/cube_seed", run_cube, true},
+        {"regressions/cube", run_cube, false}};
+    int seeds[2] = {};
+    for (const auto& set : sets) {
+        if (!set.seeds && !std::filesystem::exists(root / set.dir))
+            continue;
+        for (const auto& e : std::filesystem::directory_iterator(root / set.dir)) {
             if (!e.is_regular_file() || e.path().filename() == "README")
                 continue;
-            const std::string name = std::string(dir) + "/" + e.path().filename().string();
+            const std::string name = std::string(set.dir) + "/" + e.path().filename().string();
             SCOPED_TRACE(name);
             const auto w = want.find(name);
             if (w == want.end()) {
@@ -110,12 +138,16 @@ TEST_F(Fuzz, StoredInputsGiveTheirOutcomes)
             }
             const std::vector<uint8_t> in = bytes_of(e.path());
             ASSERT_FALSE(in.empty());
-            EXPECT_EQ(run(in), w->second.outcome);
-            EXPECT_EQ(fuzz_last_error(), w->second.message);
-            seeds += std::string(dir) == "corpus/seed";
+            const fuzz_outcome o = set.run(in);
+            EXPECT_EQ(o, w->second.outcome);
+            EXPECT_EQ(message_of(o), w->second.message);
+            if (set.seeds)
+                seeds[set.run == run_cube]++;
             want.erase(w);
         }
-    EXPECT_GT(seeds, 0);
+    }
+    EXPECT_GT(seeds[0], 0);
+    EXPECT_GT(seeds[1], 0);
     for (const auto& [name, w] : want)
         ADD_FAILURE() << name << " is in fuzz/outcomes.txt but not stored";
 }
