@@ -88,7 +88,7 @@ format:
 	bash cmake/format.sh --fix
 
 # Every benchmark once, briefly: a quick look at the figures, not a
-# measurement (README, "Measuring the solver", gives the full runs).
+# measurement (docs/measuring.md gives the full runs).
 GBENCH = cube_bench index_bench colour_bench btab_bench search_bench
 bench: build
 	@for b in $(GBENCH); do \
@@ -108,6 +108,6 @@ bench: build
 	@$(BUILD)/bench/trace_bench -f bench/states1000.txt -n 50 -r bench/trace_ref.txt > $(BUILD)/trace_bench.out; \
 		status=$$?; grep '^#' $(BUILD)/trace_bench.out; exit $$status
 
-# Also the demo's directory and the fuzz build (README, "Benchmarks and fuzzing").
+# Also the demo's directory and the fuzz build (docs/measuring.md, fuzzing).
 clean:
 	rm -rf $(BUILD) $(ASAN) $(RELEASE) $(BRICK) dist run build-fuzz
