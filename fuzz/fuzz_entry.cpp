@@ -268,8 +268,8 @@ fuzz_outcome fuzz_one(const uint8_t* data, size_t size)
             memcpy(letters, c.clr, 6);
             for (const char* l = clr_letters; *l; l++)
                 CHECK(strchr(letters, *l) != nullptr);
-            for (int face = 0; face < 6; face++)
-                for (int k = 0; k < 8; k++)
+            for (int face = 0; face < n_faces; face++)
+                for (int k = 0; k < n_positions; k++)
                     CHECK(c.facelet[face][k] <= 5);
             outcome = c.valid_pieces() ? fuzz_valid : fuzz_invalid;
         }

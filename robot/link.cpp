@@ -89,22 +89,22 @@ void apply_moves(cube& c, const std::vector<move>& moves)
 cube cube_of(const std::vector<move>& moves)
 {
     cube c;
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         c.clr[f] = face_letters[f];
     apply_moves(c, moves);
     return c;
 }
 
-void tilt(cube& c, int face_colour[6])
+void tilt(cube& c, int face_colour[n_faces])
 {
-    const remap& r = cm.get_remap(3, 0);
+    const remap& r = cm.get_remap(tilt_from, tilt_to);
     cube t = c;
     remap_copy(t, c, r);
     c.copy_state(t);
-    int fc[6];
-    for (int f = 0; f < 6; f++)
+    int fc[n_faces];
+    for (int f = 0; f < n_faces; f++)
         fc[f] = face_colour[r.fmap(f)];
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         face_colour[f] = fc[f];
 }
 
@@ -187,15 +187,15 @@ bool read_cube_report(const std::string& text, cube_report& report, std::string&
             + (v.empty() ? "" : ", the first " + std::to_string(v[0]));
         return false;
     }
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         if (v[1 + f] < 1 || v[1 + f] > 127) {
             why = "letter code " + std::to_string(v[1 + f]);
             return false;
         }
         report.letters[f] = char(v[1 + f]);
     }
-    for (int f = 0; f < 6; f++)
-        for (int k = 0; k < 8; k++) {
+    for (int f = 0; f < n_faces; f++)
+        for (int k = 0; k < n_positions; k++) {
             const int c = v[7 + 8 * f + k];
             if (c < 0 || c > 5) {
                 why = "facelet value " + std::to_string(c);

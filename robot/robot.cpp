@@ -204,7 +204,7 @@ bool show_report(const std::string& dir)
         return false;
     }
     printf("cube report: centres %.6s, facelets", report.letters);
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         printf(" ");
         for (int k = 0; k < 8; k++)
             printf("%c", report.letters[report.facelet[f][k]]);
@@ -320,7 +320,7 @@ bool scan_until_answered(
         sensor_scan r;
         read_cube(s, c, k, last, r);
         if (k == 0)
-            for (int f = 0; f < 6; f++)
+            for (int f = 0; f < n_faces; f++)
                 o.face_colour[f] = r.face_colour[f];
         if (!sensor_write(dat.c_str(), r)) {
             fprintf(stderr, "tqxrobot: cannot write %s\n", dat.c_str());
