@@ -16,7 +16,7 @@
 #include "robot/sensor.h"
 #include "tests/colour/scan_fixtures.h"
 #include "tests/colour/scan_util.h"
-#include "tests/host/helpers.h"
+#include "tests/host/daemon_case.h"
 #include "tests/solver/defects.h"
 #include "tests/solver/ready.h"
 

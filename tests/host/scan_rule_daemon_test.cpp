@@ -12,7 +12,7 @@
 #include "tests/colour/robot_scans.h"
 #include "tests/colour/scan_fixtures.h"
 #include "tests/colour/scan_util.h"
-#include "tests/host/helpers.h"
+#include "tests/host/daemon_case.h"
 #include "tests/solver/ready.h"
 
 namespace {
