@@ -17,9 +17,9 @@
 #include "cube/cube.h"
 #include "host/protocol.h"
 
-// The pattern store, set by the pattern command: mvp moves (0..99, 0 = no pattern) of
-// face fp[i] (0..5) by rp[i] clockwise quarter turns (1..3).
-constexpr int max_pattern = 99;
+// The pattern store, set by the pattern command: mvp moves (0..max_pattern,
+// host/protocol.h; 0 = no pattern) of face fp[i] (0..5) by rp[i] clockwise
+// quarter turns (1..3).
 extern int mvp;
 extern int fp[cube::max_moves];
 extern int rp[cube::max_moves];
@@ -68,13 +68,11 @@ int next_dir(const cube& c, int i);
 // the response is: a kill leaves the old data file or the whole list, and a
 // data file linked elsewhere is replaced, never written through.
 void write_moves(cube& c);
-constexpr int move_values = 3; // values per move in the list: face, turn, next_dir
 
 // Writes the cube report: "0\r", the six colour letters' codes, the 48
 // facelets, each value followed by "\r" (55 values); "write_cube: unable to
 // write file" when any of it failed to reach the file. Written and put in
-// place as write_moves does.
-constexpr int cube_report_values = 1 + n_faces + n_faces * n_positions; // 55
+// place as write_moves does (cube_report_values, host/protocol.h).
 constexpr int max_colour_code = 255; // a colour letter's code is one byte
 void write_cube(const cube& c);
 

@@ -206,7 +206,7 @@ bool show_report(const std::string& dir)
     printf("cube report: centres %.6s, facelets", report.letters);
     for (int f = 0; f < n_faces; f++) {
         printf(" ");
-        for (int k = 0; k < 8; k++)
+        for (int k = 0; k < n_positions; k++)
             printf("%c", report.letters[report.facelet[f][k]]);
     }
     printf("\n");
@@ -261,7 +261,7 @@ int parse_scan_args(int argc, char** argv, scan_args& s)
             if (p && *p)
                 o.dark_face = int(p - face_letters);
             else
-                ok = parse_int(v, 0, 5, o.dark_face);
+                ok = parse_int(v, 0, n_faces - 1, o.dark_face);
         } else if (opt == "--save")
             s.save = v;
         else if (opt == "--expect")
@@ -425,7 +425,7 @@ int main(int argc, char** argv)
         std::vector<robot_link::move> moves;
         if (!parse_moves_arg("pattern", argv[a + 2], moves))
             return 2;
-        if (moves.size() > 99) {
+        if (moves.size() > size_t(max_pattern)) {
             fprintf(stderr, "tqxrobot: a pattern has at most 99 moves, not %zu\n", moves.size());
             return 2;
         }
