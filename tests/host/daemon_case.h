@@ -23,6 +23,18 @@
 
 namespace test_host {
 
+// The readings of a scan: three channels of 54 facelets.
+constexpr int scan_values = 162;
+
+// A scan whose every reading is `value`, in the data file's format.
+inline std::string uniform_scan(int value)
+{
+    std::string s;
+    for (int i = 0; i < scan_values; i++)
+        s += std::to_string(value) + "\r";
+    return s;
+}
+
 // A copy of the daemon of its own in a fresh directory, started in the
 // foreground (one argument) with its working directory, standard output and
 // error there, and stopped at the end. The copy's path is also the command

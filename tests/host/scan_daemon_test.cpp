@@ -280,10 +280,7 @@ TEST_F(ScanDaemon, ThirdBadScanIsRepairedByVoting)
     }
 
     // 162 zeros: no cube at all.
-    std::string zeros;
-    for (int i = 0; i < 162; i++)
-        zeros += "0\r";
-    put(dat_fname, zeros);
+    put(dat_fname, test_host::uniform_scan(0));
     ASSERT_EQ(send(command::scan, scan_ms), response::cube_report);
     expect_report("blank scan");
     log = log_of_last("Scan error?\n");
@@ -543,10 +540,7 @@ TEST_P(RightScans, AreSolvedFromTheFirstValidAttemptOnAnyTry)
         SCOPED_TRACE("try " + std::to_string(tries));
         // A third try: two scans refused first (a blank one each time).
         for (int k = 1; k < tries; k++) {
-            std::string zeros;
-            for (int i = 0; i < 162; i++)
-                zeros += "0\r";
-            put(dat_fname, zeros);
+            put(dat_fname, test_host::uniform_scan(0));
             ASSERT_EQ(send(command::scan, scan_ms), response::cube_report);
             log_of_last("Scan error?\n");
         }
