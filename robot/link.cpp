@@ -232,7 +232,7 @@ int wait_response(const std::string& dir, int timeout_ms)
             return v;
         if (std::chrono::steady_clock::now() >= end)
             return no_response;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(response_poll_ms));
     }
 }
 

@@ -88,8 +88,9 @@ int read_command(const std::string& dir);
 // (even, so never a response).
 constexpr int no_response = -2147483647 - 1;
 
-// Polls the command file every 5 ms until it holds an odd value and returns
-// it; no_response when timeout_ms passes first.
+// Polls the command file every response_poll_ms until it holds an odd value
+// and returns it; no_response when timeout_ms passes first.
+constexpr int response_poll_ms = 5;
 int wait_response(const std::string& dir, int timeout_ms);
 
 // write_command, then wait_response; no_response also when the command file

@@ -399,16 +399,21 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
 
 } // namespace
 
+// The wait for each response: 10 s unless -t says otherwise, at most an hour.
+constexpr int default_timeout_ms = 10000;
+constexpr long max_timeout_s = 3600;
+constexpr int ms_per_s = 1000;
+
 int main(int argc, char** argv)
 {
-    int timeout_ms = 10000;
+    int timeout_ms = default_timeout_ms;
     int a = 1;
     if (a + 1 < argc && strcmp(argv[a], "-t") == 0) {
         char* end;
         const long s = strtol(argv[a + 1], &end, 10);
-        if (*end || s <= 0 || s > 3600)
+        if (*end || s <= 0 || s > max_timeout_s)
             return usage();
-        timeout_ms = int(s * 1000);
+        timeout_ms = int(s * ms_per_s);
         a += 2;
     }
     if (argc - a < 2)
