@@ -217,6 +217,23 @@ constexpr int repaired_score = 1;
 // those of the tries run.
 void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try);
 
+// One try as a tool that shows every try sees it: its number, its cube as
+// classified (before the piece check), c after the piece check (facelets and
+// letters), and the product's two checks (positions only asked after valid
+// pieces).
+struct try_seen {
+    int attempt;
+    const uint8_t (*classified)[8];
+    const cube& c;
+    bool pieces, positions;
+};
+using try_hook = void (*)(void* ctx, const try_seen& t);
+
+// run_tries without stop_early that also shows every try, 48 included, to
+// hook: the piece check then runs on every classification, as the tool
+// shows it, even one that lacks an edge (which the daemon's path skips).
+void run_tries(scan_tries& st, cube& c, bool last_try, try_hook hook, void* ctx);
+
 // What the tries make of a scan. Tries are numbered as above; -1 stands for
 // none. support(X) is the weighted support of cube X; the best cube, X*, has
 // the most (ties: the one met first).

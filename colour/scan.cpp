@@ -198,7 +198,19 @@ void judge_colours(scan_verdict& v, bool last_try)
 
 } // namespace
 
-void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
+namespace {
+
+// The entry of the cube with c's facelets, n_cubes when none.
+int entry_of(const scan_tries& st, const cube& c)
+{
+    int k = 0;
+    while (k < st.n_cubes && memcmp(st.cubes[k].facelet, c.facelet, sizeof c.facelet) != 0)
+        k++;
+    return k;
+}
+
+// The loop of the tries; a hook sees every try, 48 included.
+void tries_loop(scan_tries& st, cube& c, bool stop_early, bool last_try, try_hook hook, void* ctx)
 {
     st.n_cubes = 0;
     for (int a = 0; a < n_voting; a++) {
@@ -207,26 +219,34 @@ void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
     }
     int first = -1, second = -1; // the first two valid tries
     class_ranks cr; // white and hue, shared by methods 0..5 and by 6..11
-    for (int a = 0; a < n_voting; a++) {
+    const int n = hook ? n_attempts : n_voting;
+    for (int a = 0; a < n; a++) {
         const int m = attempt_method(a);
         if (m == 0)
             set_colors(&rgbcal[attempt_cal(a)], false);
         if (m == 0 || m == 6)
             rank_classes(cr, m);
         determine_colors(c, m, cr);
+        uint8_t classified[n_faces][8];
+        memcpy(classified, c.facelet, sizeof classified);
         // The piece check never repairs an edge: without every edge there
         // are no valid pieces, whatever it would repair.
-        if (!c.edges_whole())
+        const bool pieces = (hook || c.edges_whole()) && c.valid_pieces();
+        if (a >= n_voting) { // try 48 repeats try 0, and is never counted
+            const int k = entry_of(st, c);
+            hook(ctx,
+                {a, classified, c, pieces,
+                    pieces && (k < st.n_cubes ? st.cubes[k].positions : c.valid_positions())});
             continue;
-        uint8_t classified[6][8];
-        memcpy(classified, c.facelet, sizeof classified);
-        if (!c.valid_pieces())
+        }
+        if (!pieces) {
+            if (hook)
+                hook(ctx, {a, classified, c, false, false});
             continue;
+        }
         const bool repaired = memcmp(classified, c.facelet, sizeof classified) != 0;
         // valid_positions depends on the facelets alone: one solve per cube.
-        int k = 0;
-        while (k < st.n_cubes && memcmp(st.cubes[k].facelet, c.facelet, sizeof c.facelet) != 0)
-            k++;
+        const int k = entry_of(st, c);
         scan_tries::cube_entry& e = st.cubes[k];
         if (k == st.n_cubes) {
             memcpy(e.facelet, c.facelet, sizeof e.facelet);
@@ -237,6 +257,8 @@ void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
         }
         st.cube_of[a] = k;
         st.repaired[a] = repaired;
+        if (hook)
+            hook(ctx, {a, classified, c, true, e.positions});
         if (!e.positions)
             continue;
         e.tries++;
@@ -249,6 +271,18 @@ void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
         if (stop_early && settled(st, a, last_try, first, second))
             return;
     }
+}
+
+} // namespace
+
+void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
+{
+    tries_loop(st, c, stop_early, last_try, nullptr, nullptr);
+}
+
+void run_tries(scan_tries& st, cube& c, bool last_try, try_hook hook, void* ctx)
+{
+    tries_loop(st, c, false, last_try, hook, ctx);
 }
 
 scan_verdict judge_tries(const scan_tries& st, bool last_try)

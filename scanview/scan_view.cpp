@@ -108,26 +108,6 @@ void reading_letters(const cube& c, char* out, uint8_t* face)
     }
 }
 
-// The daemon's verdicts on the tries, each try's score and support, and the
-// first two valid tries it names.
-void judge(scan_analysis& a)
-{
-    read_by_pieces(a.pieces);
-    scan_tries st;
-    cube c;
-    run_tries(st, c, false, false);
-    a.verdict = judge_scan(st, a.pieces, false);
-    a.third = judge_scan(st, a.pieces, true);
-    for (int t = 0; t < n_voting; t++) {
-        a.tries[t].score = a.verdict.score[t];
-        a.tries[t].support = a.verdict.support[t];
-        a.tries[t].cube_tries = a.verdict.tries[t];
-    }
-    a.first_valid = a.verdict.first_valid;
-    a.next_valid = a.verdict.second_valid;
-    a.refused = a.verdict.refused;
-}
-
 // The pieces of a classified cube against the pieces a cube has. Slots are
 // named by their faces; pieces by the colours of the faces they belong to.
 struct piece_check {
@@ -455,8 +435,29 @@ void load_readings(const int raw[n_values], scan_analysis& a)
     }
 }
 
-// The 49 tries in c and the verdict the daemon draws from them; c is left as
-// the last try made it.
+// One try as the tries show it (colour's run_tries with a hook).
+void record_try(void* ctx, const try_seen& t)
+{
+    scan_analysis& a = *static_cast<scan_analysis*>(ctx);
+    try_result& tr = a.tries[t.attempt];
+    tr.pieces = t.pieces;
+    tr.positions = t.positions;
+    for (int f = 0; f < n_faces; f++)
+        for (int k = 0; k < 8; k++)
+            tr.repairs += t.classified[f][k] != t.c.facelet[f][k];
+    reading_letters(t.c, tr.letter, tr.face);
+    if (tr.pieces) {
+        a.n_pieces++;
+        if (a.first_pieces < 0)
+            a.first_pieces = t.attempt;
+    }
+    a.n_valid += tr.positions;
+}
+
+// The 49 tries in c and the verdicts the daemon draws from them, before the
+// third scan in a row and from the third on, each with the piece reading's
+// opinion; each try's score and support, and the first two valid tries. c
+// is left as the last try made it.
 void run_tries(scan_analysis& a, cube& c)
 {
     // The daemon's order: measures of the raw readings, the calibrations,
@@ -464,26 +465,19 @@ void run_tries(scan_analysis& a, cube& c)
     set_colors(nullptr, false);
     white_balance(rgbcal, a.maxima);
     std::copy(rgbcal, rgbcal + 4, a.cal);
-    for (int t = 0; t < n_attempts; t++) {
-        if (attempt_method(t) == 0)
-            set_colors(&rgbcal[attempt_cal(t)], false);
-        determine_colors(c, attempt_method(t));
-        try_result& tr = a.tries[t];
-        const cube before = c;
-        tr.pieces = c.valid_pieces();
-        tr.positions = tr.pieces && c.valid_positions();
-        for (int f = 0; f < 6; f++)
-            for (int k = 0; k < 8; k++)
-                tr.repairs += before.facelet[f][k] != c.facelet[f][k];
-        reading_letters(c, tr.letter, tr.face);
-        if (tr.pieces) {
-            a.n_pieces++;
-            if (a.first_pieces < 0)
-                a.first_pieces = t;
-        }
-        a.n_valid += tr.positions;
+    read_by_pieces(a.pieces);
+    scan_tries st;
+    ::run_tries(st, c, false, record_try, &a);
+    a.verdict = judge_scan(st, a.pieces, false);
+    a.third = judge_scan(st, a.pieces, true);
+    for (int t = 0; t < n_voting; t++) {
+        a.tries[t].score = a.verdict.score[t];
+        a.tries[t].support = a.verdict.support[t];
+        a.tries[t].cube_tries = a.verdict.tries[t];
     }
-    judge(a);
+    a.first_valid = a.verdict.first_valid;
+    a.next_valid = a.verdict.second_valid;
+    a.refused = a.verdict.refused;
     a.shown = a.first_valid >= 0 ? a.first_valid : a.first_pieces >= 0 ? a.first_pieces : n_attempts - 1;
     if (a.next_valid >= 0)
         for (int i = 0; i < n_readings; i++)
