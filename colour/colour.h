@@ -2,7 +2,8 @@
 //
 // Readings are numbered i = 9*f + k: face f (0..5 = F D B U R L), k = 0..7 the
 // facelet position on that face (even corners, odd edges) and k = 8 the centre.
-// Measures use 999 as 1.0 and integer divisions truncating toward zero.
+// Measures use 999 as 1.0 (measure_one) and integer divisions truncating
+// toward zero.
 // Colour numbers of the classification: 0 red, 1 blue, 2 orange, 3 green,
 // 4 white, 5 yellow (letters "rbogwy").
 //
@@ -27,6 +28,9 @@ constexpr int n_colours = 6; // one a face, numbered as above
 // divided by it rounds to nearest when measure_half is added first.
 constexpr int measure_one = 999;
 constexpr int measure_half = measure_one / 2; // 499
+// A gain of measure_one applied to a channel of measure_one, scaled once more:
+// the white-balance gains divide it.
+constexpr int64_t measure_cube = int64_t(measure_one) * measure_one * measure_one;
 
 // v within the range of an int; only absurd (huge or negative) readings ever
 // need it.

@@ -340,7 +340,7 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
     o.gap = p.gap;
     o.solvable = p.solvable();
     o.confident = o.solvable && p.gap >= piece_rule.gap;
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         for (int k = 0; k < 8; k++) {
             const int* d = p.dist[9 * f + k];
             o.misfit = std::max(o.misfit, d[p.facelet[f][k]] - *std::min_element(d, d + 6));

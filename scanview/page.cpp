@@ -379,7 +379,7 @@ struct plot_box {
     bool by_light; // methods 6..11: white is told by lightness
     int left, top, bottom, ymax;
 
-    int x(int hue) const { return left + std::min(std::max(hue, 0), 999) * plot_w / 999; }
+    int x(int hue) const { return left + std::min(std::max(hue, 0), measure_one) * plot_w / measure_one; }
     int y(int v) const { return bottom - std::max(v, 0) * plot_h / ymax; }
 };
 
@@ -391,7 +391,7 @@ plot_box plot_frame(
     const bool by_light = m >= 6;
     const int left = plot_left[panel] + plot_x0, top = plot_top + 24, bottom = top + plot_h;
     int ymax = by_light ? 1000 : 2000;
-    for (int j = 0; j < 6 * n; j++)
+    for (int j = 0; j < n_colours * n; j++)
         ymax = std::max(ymax, by_light ? a.light[idx[j]] : a.sat[idx[j]]);
     text(o, plot_left[panel], plot_top + 12, title, "h");
     o += "<rect class=\"frame\" x=\"" + str(left) + "\" y=\"" + str(top) + "\" width=\"" + str(plot_w)
@@ -412,7 +412,7 @@ void plot_cuts(std::string& o, const scan_analysis& a, const plot_box& p)
     const bool by_light = p.by_light;
     std::vector<int> ys;
     int w_max = -1, rest_min = 1 << 30;
-    for (int j = 0; j < 6 * n; j++) {
+    for (int j = 0; j < n_colours * n; j++) {
         const int i = idx[j];
         const int v = by_light ? a.light[i] : a.sat[i];
         ys.push_back(v);
@@ -434,7 +434,7 @@ void plot_cuts(std::string& o, const scan_analysis& a, const plot_box& p)
     for (size_t gi = 0; gi + 1 < groups.size(); gi++) {
         auto in = [&](char gch, char cls) { return gch == 'R' ? cls == 'r' || cls == 'o' : gch == cls; };
         int lo_max = -1, hi_min = 1 << 30;
-        for (int j = 0; j < 6 * n; j++) {
+        for (int j = 0; j < n_colours * n; j++) {
             const int i = idx[j];
             if (in(groups[gi], a.letter[i]))
                 lo_max = std::max(lo_max, a.hue[i]);
@@ -448,7 +448,7 @@ void plot_cuts(std::string& o, const scan_analysis& a, const plot_box& p)
 
 void plot_points(std::string& o, const scan_analysis& a, const plot_box& p)
 {
-    for (int j = 0; j < 6 * p.n; j++) {
+    for (int j = 0; j < n_colours * p.n; j++) {
         const int i = p.idx[j];
         point(o, p.x(a.hue[i]), p.y(p.by_light ? a.light[i] : a.sat[i]), a.letter[i], i,
             name_of(i) + ": hue " + str(a.hue[i]) + ", relative saturation " + str(a.sat[i]) + ", lightness "
@@ -467,7 +467,7 @@ void red_orange_strip(std::string& o, const scan_analysis& a, const plot_box& p)
     const char* name = "";
     int lo = 1 << 30, hi = -(1 << 30);
     std::vector<int> vals(6 * n);
-    for (int j = 0; j < 6 * n; j++) {
+    for (int j = 0; j < n_colours * n; j++) {
         vals[j] = red_orange_measure(p.m, a, idx[j], red_high, name);
         if (a.letter[idx[j]] == 'r' || a.letter[idx[j]] == 'o') {
             lo = std::min(lo, vals[j]);
@@ -476,7 +476,7 @@ void red_orange_strip(std::string& o, const scan_analysis& a, const plot_box& p)
     }
     int red_edge = red_high ? 1 << 30 : -(1 << 30);
     int orange_edge = red_high ? -(1 << 30) : 1 << 30;
-    for (int j = 0; j < 6 * n; j++) {
+    for (int j = 0; j < n_colours * n; j++) {
         const char cls = a.letter[idx[j]];
         if (cls == 'r')
             red_edge = red_high ? std::min(red_edge, vals[j]) : std::max(red_edge, vals[j]);
@@ -490,7 +490,7 @@ void red_orange_strip(std::string& o, const scan_analysis& a, const plot_box& p)
         hi = lo + 1;
     auto sx = [&](int v) { return left + 10 + int(int64_t(v - lo) * (plot_w - 20) / (hi - lo)); };
     line(o, sx((red_edge + orange_edge) / 2), sy - 9, sx((red_edge + orange_edge) / 2), sy + 9, "cut");
-    for (int j = 0; j < 6 * n; j++) {
+    for (int j = 0; j < n_colours * n; j++) {
         const char cls = a.letter[idx[j]];
         if (cls == 'r' || cls == 'o')
             point(
@@ -607,7 +607,7 @@ void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a,
 void class_plots(std::string& o, const scan_analysis& a)
 {
     int centres[6], corners[24], edges[24];
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         centres[f] = 9 * f + 8;
         for (int j = 0; j < 4; j++) {
             corners[4 * f + j] = 9 * f + 2 * j;
@@ -739,7 +739,7 @@ void cal_paint(const scan_analysis& a, int i, int rgb[3])
 {
     const int v[3] = {a.cr[i], a.cg[i], a.cb[i]};
     for (int ch = 0; ch < 3; ch++)
-        rgb[ch] = std::min(std::max(int(int64_t(v[ch]) * 255 / 999), 0), 255);
+        rgb[ch] = std::min(std::max(int(int64_t(v[ch]) * 255 / measure_one), 0), 255);
 }
 
 std::string page(const scan_source& s, const scan_analysis& a)

@@ -90,7 +90,7 @@ bool parse_block(const std::vector<std::string>& lines, size_t at, int* raw)
 {
     if (at + 6 > lines.size())
         return false;
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         if (!parse_face_line(lines[at + f], f, raw + 27 * f))
             return false;
     return true;
@@ -98,7 +98,7 @@ bool parse_block(const std::vector<std::string>& lines, size_t at, int* raw)
 
 void reading_letters(const cube& c, char* out, uint8_t* face)
 {
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         for (int k = 0; k < 8; k++) {
             out[9 * f + k] = c.clr[c.facelet[f][k]];
             face[9 * f + k] = c.facelet[f][k];
@@ -136,8 +136,8 @@ struct piece_check {
     static int corner_slots(int slots[8][3])
     {
         int n = 0;
-        for (int x = 0; x < 6; x++)
-            for (int y = 0; y < 6; y++) {
+        for (int x = 0; x < n_faces; x++)
+            for (int y = 0; y < n_faces; y++) {
                 if (!cm.adjacent(x, y))
                     continue;
                 const int z = cm.get_remap(x, y).fmap(5);
@@ -160,8 +160,8 @@ struct piece_check {
     static int edge_slots(int slots[12][2])
     {
         int n = 0;
-        for (int x = 0; x < 6; x++)
-            for (int y = x + 1; y < 6; y++)
+        for (int x = 0; x < n_faces; x++)
+            for (int y = x + 1; y < n_faces; y++)
                 if (cm.adjacent(x, y)) {
                     slots[n][0] = x;
                     slots[n][1] = y;
@@ -516,7 +516,7 @@ void explain(scan_analysis& a, const cube& before, const cube& c, bool pieces)
     }
     if (a.blank)
         a.problems.push_back({"blank", "all 54 readings are equal: the sensor saw no colours at all"});
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         for (int k = 0; k < 8; k++)
             if (before.facelet[f][k] != c.facelet[f][k])
                 a.problems.push_back({"repair",
@@ -566,7 +566,7 @@ void check_against_log(const scan_source& s, scan_analysis& a)
 std::string cube_letters(const cube& c)
 {
     std::string s;
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         if (f)
             s += ' ';
         for (int k = 0; k < 8; k++)
