@@ -52,82 +52,107 @@ void facelet(std::string& o, const char* net, int i, int left, const int* rgb, c
         + str(fs) + "\" fill=\"" + hex(rgb) + "\"><title>" + esc(tip) + "</title></rect>\n";
 }
 
-void nets(std::string& o, const scan_source& s, const scan_analysis& a)
+// A centre's face letter, in the corner of its facelet at x, y.
+void face_label(std::string& o, int x, int y, const int* rgb, int i)
+{
+    o += "<text class=\"fl\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 8) + "\" fill=\"" + ink(rgb) + "\">"
+        + face_letters[i / 9] + "</text>\n";
+}
+
+// Reading i in the net of what the sensor saw.
+void raw_facelet(std::string& o, const scan_analysis& a, int i)
+{
+    int rgb[3];
+    raw_paint(a, i, rgb);
+    const int* v = a.raw + 3 * i;
+    facelet(o, "raw", i, net_left[0], rgb,
+        " data-reading=\"" + str(i) + "\" data-rgb=\"" + str(v[0]) + "," + str(v[1]) + "," + str(v[2]) + "\"",
+        name_of(i) + ": raw " + str(v[0]) + ", " + str(v[1]) + ", " + str(v[2]));
+    if (i % 9 == 8) {
+        int x = 0, y = 0;
+        facelet_xy(net_left[0], i, x, y);
+        face_label(o, x, y, rgb, i);
+    }
+}
+
+// Reading i calibrated and classed by the shown try (acc), framed where the
+// next valid try classes it otherwise.
+void cal_facelet(std::string& o, const scan_analysis& a, int i, const try_result& acc, const try_result* next)
+{
+    int rgb[3];
+    cal_paint(a, i, rgb);
+    const char cls = a.letter[i];
+    const bool differs = next && acc.letter[i] != next->letter[i];
+    facelet(o, "cal", i, net_left[1], rgb,
+        " data-rgb=\"" + str(a.cr[i]) + "," + str(a.cg[i]) + "," + str(a.cb[i]) + "\" data-class=\"" + cls
+            + "\" data-differs=\"" + (differs ? "1" : "0") + "\""
+            + (differs ? std::string(" data-next-class=\"") + next->letter[i] + "\"" : ""),
+        name_of(i) + ": calibrated " + str(a.cr[i]) + ", " + str(a.cg[i]) + ", " + str(a.cb[i]) + "; hue "
+            + str(a.hue[i]) + ", relative saturation " + str(a.sat[i]) + ", lightness " + str(a.light[i])
+            + "; class " + cls);
+    int x = 0, y = 0;
+    facelet_xy(net_left[1], i, x, y);
+    o += std::string("<text class=\"lb\" x=\"") + str(x + 2) + "\" y=\"" + str(y + fs - 2) + "\" fill=\""
+        + ink(rgb) + "\">" + cls + "</text>\n";
+    if (differs) {
+        // A black frame inside a white one shows on every fill; the
+        // next try's class sits in a white box at the top right.
+        o += "<rect class=\"mark\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 2) + "\" width=\"" + str(fs - 4)
+            + "\" height=\"" + str(fs - 4) + "\"/>\n";
+        o += "<rect class=\"nxb\" x=\"" + str(x + fs - 10) + "\" y=\"" + str(y)
+            + "\" width=\"10\" height=\"10\"/>\n";
+        o += std::string("<text class=\"nx\" x=\"") + str(x + fs - 2) + "\" y=\"" + str(y + 8) + "\">"
+            + next->letter[i] + "</text>\n";
+    }
+}
+
+// Reading i in the cube the shown try (acc) became, ringed where the piece
+// check repaired it.
+void cube_facelet(std::string& o, const scan_analysis& a, int i, const try_result& acc)
+{
+    int rgb[3];
+    const char now = acc.letter[i];
+    fill_of(class_fill(now), rgb);
+    const bool repaired = i % 9 != 8 && now != a.letter[i];
+    facelet(o, "cube", i, net_left[2], rgb,
+        std::string(" data-class=\"") + now + "\" data-repaired=\"" + (repaired ? "1" : "0") + "\"",
+        name_of(i) + ": " + now + (repaired ? std::string(" (repaired from ") + a.letter[i] + ")" : ""));
+    int x = 0, y = 0;
+    facelet_xy(net_left[2], i, x, y);
+    if (repaired)
+        o += "<circle class=\"rep\" cx=\"" + str(x + fs / 2) + "\" cy=\"" + str(y + fs / 2)
+            + "\" r=\"8\"/>\n";
+    if (i % 9 == 8)
+        face_label(o, x, y, rgb, i);
+}
+
+// The three nets of the scan: raw, calibrated and classed, the cube.
+void nets(std::string& o, const scan_analysis& a)
 {
     const try_result* next = a.next_valid >= 0 ? &a.tries[a.next_valid] : nullptr;
     const try_result& acc = a.tries[a.shown];
     text(o, net_left[0], net_top - 10, "What the sensor saw", "h");
     text(o, net_left[1], net_top - 10, "Try " + str(a.shown) + "'s calibration and classes", "h");
     text(o, net_left[2], net_top - 10, "The cube it became", "h");
-    (void)s;
     for (int i = 0; i < n_readings; i++) {
-        int rgb[3];
-        raw_paint(a, i, rgb);
-        const int* v = a.raw + 3 * i;
-        facelet(o, "raw", i, net_left[0], rgb,
-            " data-reading=\"" + str(i) + "\" data-rgb=\"" + str(v[0]) + "," + str(v[1]) + "," + str(v[2])
-                + "\"",
-            name_of(i) + ": raw " + str(v[0]) + ", " + str(v[1]) + ", " + str(v[2]));
-        if (i % 9 == 8) {
-            int x = 0, y = 0;
-            facelet_xy(net_left[0], i, x, y);
-            o += "<text class=\"fl\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 8) + "\" fill=\"" + ink(rgb)
-                + "\">" + face_letters[i / 9] + "</text>\n";
-        }
-
-        cal_paint(a, i, rgb);
-        const char cls = a.letter[i];
-        const bool differs = next && acc.letter[i] != next->letter[i];
-        facelet(o, "cal", i, net_left[1], rgb,
-            " data-rgb=\"" + str(a.cr[i]) + "," + str(a.cg[i]) + "," + str(a.cb[i]) + "\" data-class=\"" + cls
-                + "\" data-differs=\"" + (differs ? "1" : "0") + "\""
-                + (differs ? std::string(" data-next-class=\"") + next->letter[i] + "\"" : ""),
-            name_of(i) + ": calibrated " + str(a.cr[i]) + ", " + str(a.cg[i]) + ", " + str(a.cb[i]) + "; hue "
-                + str(a.hue[i]) + ", relative saturation " + str(a.sat[i]) + ", lightness " + str(a.light[i])
-                + "; class " + cls);
-        int x = 0, y = 0;
-        facelet_xy(net_left[1], i, x, y);
-        o += std::string("<text class=\"lb\" x=\"") + str(x + 2) + "\" y=\"" + str(y + fs - 2) + "\" fill=\""
-            + ink(rgb) + "\">" + cls + "</text>\n";
-        if (differs) {
-            // A black frame inside a white one shows on every fill; the
-            // next try's class sits in a white box at the top right.
-            o += "<rect class=\"mark\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 2) + "\" width=\""
-                + str(fs - 4) + "\" height=\"" + str(fs - 4) + "\"/>\n";
-            o += "<rect class=\"nxb\" x=\"" + str(x + fs - 10) + "\" y=\"" + str(y)
-                + "\" width=\"10\" height=\"10\"/>\n";
-            o += std::string("<text class=\"nx\" x=\"") + str(x + fs - 2) + "\" y=\"" + str(y + 8) + "\">"
-                + next->letter[i] + "</text>\n";
-        }
-
-        const char now = acc.letter[i];
-        fill_of(class_fill(now), rgb);
-        const bool repaired = i % 9 != 8 && now != a.letter[i];
-        facelet(o, "cube", i, net_left[2], rgb,
-            std::string(" data-class=\"") + now + "\" data-repaired=\"" + (repaired ? "1" : "0") + "\"",
-            name_of(i) + ": " + now + (repaired ? std::string(" (repaired from ") + a.letter[i] + ")" : ""));
-        facelet_xy(net_left[2], i, x, y);
-        if (repaired)
-            o += "<circle class=\"rep\" cx=\"" + str(x + fs / 2) + "\" cy=\"" + str(y + fs / 2)
-                + "\" r=\"8\"/>\n";
-        if (i % 9 == 8)
-            o += "<text class=\"fl\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 8) + "\" fill=\"" + ink(rgb)
-                + "\">" + face_letters[i / 9] + "</text>\n";
+        raw_facelet(o, a, i);
+        cal_facelet(o, a, i, acc, next);
+        cube_facelet(o, a, i, acc);
     }
     const int legend_y = net_top + 3 * face_step + 14;
     text(o, net_left[0], legend_y,
         "scaled to the largest red " + str(a.maxima.r) + ", green " + str(a.maxima.g) + ", blue "
             + str(a.maxima.b));
     const rgb_t& cal = a.cal[attempt_cal(a.shown)];
+    const std::string gains = "gains [" + str(cal.r) + "," + str(cal.g) + "," + str(cal.b) + "]; ";
     if (next)
         text(o, net_left[1], legend_y,
-            "gains [" + str(cal.r) + "," + str(cal.g) + "," + str(cal.b) + "]; "
+            gains
                 + (a.differs
                         ? "framed: unlike next valid try " + str(a.next_valid) + " (" + str(a.differs) + ")"
                         : "next valid try " + str(a.next_valid) + " agrees everywhere"));
     else
-        text(o, net_left[1], legend_y,
-            "gains [" + str(cal.r) + "," + str(cal.g) + "," + str(cal.b) + "]; no second valid try");
+        text(o, net_left[1], legend_y, gains + "no second valid try");
     text(o, net_left[2], legend_y, "ringed: corner facelets the piece check repaired");
 }
 
@@ -486,7 +511,7 @@ std::string page(const scan_source& s, const scan_analysis& a)
     o += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + str(page_width) + "\" height=\""
         + str(page_height) + "\" viewBox=\"0 0 " + str(page_width) + " " + str(page_height) + "\">\n";
     verdict_block(o, s, a, title);
-    nets(o, s, a);
+    nets(o, a);
     problems(o, a);
     tries(o, a);
     class_plots(o, a);
