@@ -202,66 +202,63 @@ const char* try_fill(const try_result& t)
     return t.positions ? "#8fd19e" : t.pieces ? "#f5d27a" : "#e6e6e6";
 }
 
-void tries(std::string& o, const scan_analysis& a)
+// Try t's cell in the table whose rows start at top: its facts, a tooltip,
+// its fill and marks.
+void try_cell(std::string& o, const scan_analysis& a, int t, int top)
 {
-    text(o, table_left, row2_top + 16, "The 49 tries", "h");
-    const int top = row2_top + 28;
-    for (int m = 0; m < n_methods; m++)
-        text(o, table_left + table_label + m * cell_w + 4, top + 12, "m" + str(m), "sm");
-    for (int row = 0; row < 5; row++)
-        text(o, table_left, top + 20 + row * cell_step + 22, row < 4 ? "cal " + str(row) : "cal 0 again",
-            "sm");
-    for (int t = 0; t < n_attempts; t++) {
-        const try_result& tr = a.tries[t];
-        const int row = t / n_methods, col = t % n_methods;
-        const int x = table_left + table_label + col * cell_w, y = top + 20 + row * cell_step;
-        std::string role = t == a.first_valid ? "first" : t == a.next_valid ? "next" : "";
-        std::string agrees;
-        int diff = 0;
-        if (a.first_valid >= 0 && tr.pieces) {
-            for (int i = 0; i < n_readings; i++)
-                diff += tr.face[i] != a.tries[a.first_valid].face[i];
-            agrees = diff ? "0" : "1";
-        }
-        o += "<g class=\"try\" id=\"try-" + str(t) + "\" data-cal=\"" + str(attempt_cal(t))
-            + "\" data-method=\"" + str(attempt_method(t)) + "\" data-pieces=\"" + (tr.pieces ? "1" : "0")
-            + "\" data-positions=\"" + (tr.positions ? "1" : "0") + "\" data-repairs=\"" + str(tr.repairs)
-            + "\" data-role=\"" + role + "\" data-agrees=\"" + agrees + "\" data-score=\"" + str(tr.score)
-            + "\" data-support=\"" + str(tr.support) + "\" data-fill=\"" + try_fill(tr) + "\" data-px=\""
-            + str(x + cell_w / 2) + "\" data-py=\"" + str(y + cell_h - 6) + "\">";
-        o += "<title>try " + str(t) + ": calibration " + str(attempt_cal(t)) + ", method "
-            + str(attempt_method(t)) + (tr.pieces ? ", all pieces" : ", pieces missing")
-            + (tr.positions ? ", solvable" : "")
-            + (tr.repairs ? ", " + str(tr.repairs) + " corner repairs" : "")
-            + (agrees.empty() ? ""
-                    : diff    ? ", " + str(diff) + " facelets unlike the first valid try"
-                              : ", the first valid try's cube")
-            + (tr.score ? ", score " + str(tr.score) : "")
-            + (tr.support
-                    ? ", its cube given by " + str(tr.cube_tries) + " valid tries, support " + str(tr.support)
-                    : "")
-            + "</title>";
-        o += "<rect x=\"" + str(x) + "\" y=\"" + str(y) + "\" width=\"" + str(cell_w - 3) + "\" height=\""
-            + str(cell_h) + "\" fill=\"" + try_fill(tr) + "\""
-            + (role == "first"       ? " class=\"acc\""
-                    : role == "next" ? " class=\"nxt\""
-                                     : "")
-            + "/>";
-        o += "<text class=\"tn\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 13) + "\">" + str(t) + "</text>";
-        if (tr.support)
-            o += "<text class=\"sm\" text-anchor=\"end\" x=\"" + str(x + cell_w - 6) + "\" y=\"" + str(y + 12)
-                + "\">" + str(tr.support) + "</text>";
-        std::string mark = role == "first" ? (a.refused ? "1st" : "acc")
-            : !agrees.empty()              ? (diff ? "\xe2\x89\xa0" + str(diff) : "=")
-                                           : "";
-        if (tr.repairs && tr.pieces)
-            mark += "*";
-        if (tr.score)
-            o += "<text class=\"sm\" text-anchor=\"end\" x=\"" + str(x + cell_w - 6) + "\" y=\"" + str(y + 27)
-                + "\">+" + str(tr.score) + "</text>";
-        o += "<text class=\"sm\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 27) + "\">" + esc(mark)
-            + "</text></g>\n";
+    const try_result& tr = a.tries[t];
+    const int row = t / n_methods, col = t % n_methods;
+    const int x = table_left + table_label + col * cell_w, y = top + 20 + row * cell_step;
+    std::string role = t == a.first_valid ? "first" : t == a.next_valid ? "next" : "";
+    std::string agrees;
+    int diff = 0;
+    if (a.first_valid >= 0 && tr.pieces) {
+        for (int i = 0; i < n_readings; i++)
+            diff += tr.face[i] != a.tries[a.first_valid].face[i];
+        agrees = diff ? "0" : "1";
     }
+    o += "<g class=\"try\" id=\"try-" + str(t) + "\" data-cal=\"" + str(attempt_cal(t)) + "\" data-method=\""
+        + str(attempt_method(t)) + "\" data-pieces=\"" + (tr.pieces ? "1" : "0") + "\" data-positions=\""
+        + (tr.positions ? "1" : "0") + "\" data-repairs=\"" + str(tr.repairs) + "\" data-role=\"" + role
+        + "\" data-agrees=\"" + agrees + "\" data-score=\"" + str(tr.score) + "\" data-support=\""
+        + str(tr.support) + "\" data-fill=\"" + try_fill(tr) + "\" data-px=\"" + str(x + cell_w / 2)
+        + "\" data-py=\"" + str(y + cell_h - 6) + "\">";
+    o += "<title>try " + str(t) + ": calibration " + str(attempt_cal(t)) + ", method "
+        + str(attempt_method(t)) + (tr.pieces ? ", all pieces" : ", pieces missing")
+        + (tr.positions ? ", solvable" : "") + (tr.repairs ? ", " + str(tr.repairs) + " corner repairs" : "")
+        + (agrees.empty() ? ""
+                : diff    ? ", " + str(diff) + " facelets unlike the first valid try"
+                          : ", the first valid try's cube")
+        + (tr.score ? ", score " + str(tr.score) : "")
+        + (tr.support
+                ? ", its cube given by " + str(tr.cube_tries) + " valid tries, support " + str(tr.support)
+                : "")
+        + "</title>";
+    o += "<rect x=\"" + str(x) + "\" y=\"" + str(y) + "\" width=\"" + str(cell_w - 3) + "\" height=\""
+        + str(cell_h) + "\" fill=\"" + try_fill(tr) + "\""
+        + (role == "first"       ? " class=\"acc\""
+                : role == "next" ? " class=\"nxt\""
+                                 : "")
+        + "/>";
+    o += "<text class=\"tn\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 13) + "\">" + str(t) + "</text>";
+    if (tr.support)
+        o += "<text class=\"sm\" text-anchor=\"end\" x=\"" + str(x + cell_w - 6) + "\" y=\"" + str(y + 12)
+            + "\">" + str(tr.support) + "</text>";
+    std::string mark = role == "first" ? (a.refused ? "1st" : "acc")
+        : !agrees.empty()              ? (diff ? "\xe2\x89\xa0" + str(diff) : "=")
+                                       : "";
+    if (tr.repairs && tr.pieces)
+        mark += "*";
+    if (tr.score)
+        o += "<text class=\"sm\" text-anchor=\"end\" x=\"" + str(x + cell_w - 6) + "\" y=\"" + str(y + 27)
+            + "\">+" + str(tr.score) + "</text>";
+    o += "<text class=\"sm\" x=\"" + str(x + 3) + "\" y=\"" + str(y + 27) + "\">" + esc(mark)
+        + "</text></g>\n";
+}
+
+// The table's key, below its rows.
+void tries_legend(std::string& o, int top)
+{
     const int ly = top + 20 + 5 * cell_step;
     const char* keys[3][2] = {{"#8fd19e", "all pieces, solvable"}, {"#f5d27a", "all pieces, unsolvable"},
         {"#e6e6e6", "pieces missing"}};
@@ -278,6 +275,20 @@ void tries(std::string& o, const scan_analysis& a)
         "bottom right: a valid try's score (+2, or +1 when repaired); top right: its cube's support, their "
         "sum",
         "sm");
+}
+
+void tries(std::string& o, const scan_analysis& a)
+{
+    text(o, table_left, row2_top + 16, "The 49 tries", "h");
+    const int top = row2_top + 28;
+    for (int m = 0; m < n_methods; m++)
+        text(o, table_left + table_label + m * cell_w + 4, top + 12, "m" + str(m), "sm");
+    for (int row = 0; row < 5; row++)
+        text(o, table_left, top + 20 + row * cell_step + 22, row < 4 ? "cal " + str(row) : "cal 0 again",
+            "sm");
+    for (int t = 0; t < n_attempts; t++)
+        try_cell(o, a, t, top);
+    tries_legend(o, top);
 }
 
 // The document's head: its title and the page's one style sheet.
