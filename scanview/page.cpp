@@ -384,14 +384,12 @@ void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a,
         "sm");
 }
 
-// The piece reading: its cube as a small net, painted with the classes of
-// the centres, ringed where it differs from the cube shown above; its cost
-// beside that cube's, its confidence, and what the daemon makes of it.
-void piece_band(std::string& o, const scan_analysis& a)
+// The piece cube as a small net, painted with the classes of the centres,
+// ringed where it differs from the cube shown above; the facelets that
+// differ.
+int piece_net(std::string& o, const scan_analysis& a)
 {
     const piece_read& p = a.pieces;
-    const scan_verdict& v = a.verdict;
-    text(o, 20, piece_top + 16, "The piece reading: whole pieces, a second opinion", "h");
     int differ = 0;
     for (int i = 0; i < n_readings; i++) {
         const int f = i / 9, k = i % 9;
@@ -420,6 +418,36 @@ void piece_band(std::string& o, const scan_analysis& a)
             o += "<circle class=\"rep\" cx=\"" + str(x + piece_fs / 2) + "\" cy=\"" + str(y + piece_fs / 2)
                 + "\" r=\"4\"/>\n";
     }
+    return differ;
+}
+
+// What the third scan in a row makes of the piece reading.
+std::string third_by_pieces(const scan_analysis& a)
+{
+    const scan_verdict& t = a.third;
+    std::string third = "the third scan in a row: ";
+    if (t.vetoed)
+        third += "vetoed (try " + str(t.piece.tried) + ", cost " + str(t.piece.tried_cost)
+            + "): 5, the robot stops";
+    else if (t.piece_filled)
+        third += "no try valid, the piece cube taken in place of the vote";
+    else if (t.taken >= 0 && t.piece.supported >= 0)
+        third += "try " + str(t.taken) + " (cost " + str(t.piece.tried_cost) + ") over try "
+            + str(t.piece.supported) + " with the most support (cost " + str(t.piece.supported_cost) + ")";
+    else if (t.taken >= 0)
+        third += "try " + str(t.taken) + ", cost " + str(t.piece.tried_cost)
+            + (t.piece.confident ? ", the cheapest valid cube" : "");
+    else
+        third += "no valid try; the piece cube would fill in only when confident and when every facelet fits";
+    return third;
+}
+
+// The piece reading's lines beside its net (differ: the facelets unlike
+// the cube shown above).
+std::vector<std::string> piece_lines(const scan_analysis& a, int differ)
+{
+    const piece_read& p = a.pieces;
+    const scan_verdict& v = a.verdict;
     std::vector<std::string> lines;
     std::string checks;
     if (!p.checks.flip)
@@ -445,25 +473,20 @@ void piece_band(std::string& o, const scan_analysis& a)
             + (v.vetoed ? "FIRED, the daemon answers 7" : "not fired"));
     else
         lines.push_back("the tries take no cube before the third scan: nothing to veto");
-    const scan_verdict& t = a.third;
-    std::string third = "the third scan in a row: ";
-    if (t.vetoed)
-        third += "vetoed (try " + str(t.piece.tried) + ", cost " + str(t.piece.tried_cost)
-            + "): 5, the robot stops";
-    else if (t.piece_filled)
-        third += "no try valid, the piece cube taken in place of the vote";
-    else if (t.taken >= 0 && t.piece.supported >= 0)
-        third += "try " + str(t.taken) + " (cost " + str(t.piece.tried_cost) + ") over try "
-            + str(t.piece.supported) + " with the most support (cost " + str(t.piece.supported_cost) + ")";
-    else if (t.taken >= 0)
-        third += "try " + str(t.taken) + ", cost " + str(t.piece.tried_cost)
-            + (t.piece.confident ? ", the cheapest valid cube" : "");
-    else
-        third += "no valid try; the piece cube would fill in only when confident and when every facelet fits";
-    lines.push_back(third);
+    lines.push_back(third_by_pieces(a));
     lines.push_back("worst facelet: " + str(v.piece.misfit)
         + " over the colour it reads nearest (the piece cube " + "fills in only up to " + str(piece_fit)
         + "); ringed: facelets unlike the cube shown above");
+    return lines;
+}
+
+// The piece reading: its net, its cost beside that of the cube shown above,
+// its confidence, and what the daemon makes of it.
+void piece_band(std::string& o, const scan_analysis& a)
+{
+    text(o, 20, piece_top + 16, "The piece reading: whole pieces, a second opinion", "h");
+    const int differ = piece_net(o, a);
+    const std::vector<std::string> lines = piece_lines(a, differ);
     for (size_t l = 0; l < lines.size(); l++)
         text(o, piece_text, piece_top + 42 + 18 * int(l), lines[l]);
 }
