@@ -411,30 +411,31 @@ int nearest_solvable(const piece_costs& pc, piece_perm& pp)
     return best_cost;
 }
 
+// The least rise in cost over total when each pairing of the assignment
+// `chosen` over the n * n costs `best` is forbidden in turn.
+int forbid_each(const int* best, int n, const int8_t* chosen, int total)
+{
+    int gap = INT_MAX;
+    int a[piece_edges * piece_edges];
+    int8_t col[piece_edges];
+    memcpy(a, best, sizeof(int) * size_t(n * n));
+    for (int q = 0; q < n; q++) {
+        int& cell = a[q * n + chosen[q]];
+        const int keep = cell;
+        cell = forbidden;
+        gap = std::min(gap, assign(a, n, col) - total);
+        cell = keep;
+    }
+    return gap;
+}
+
 // The cost gap to the next-best whole cube: each chosen pairing forbidden in
 // turn (the assignment solved again without it), each piece flipped or
 // twisted in place.
 int confidence(const piece_costs& pc, const piece_perm& pp, int edge_total, int corner_total)
 {
-    int gap = INT_MAX;
-    int a[piece_edges * piece_edges];
-    int8_t col[piece_edges];
-    memcpy(a, pc.edge_best, sizeof pc.edge_best);
-    for (int q = 0; q < piece_edges; q++) {
-        int& cell = a[q * piece_edges + pp.edge[q]];
-        const int keep = cell;
-        cell = forbidden;
-        gap = std::min(gap, assign(a, piece_edges, col) - edge_total);
-        cell = keep;
-    }
-    memcpy(a, pc.corner_best, sizeof pc.corner_best);
-    for (int q = 0; q < piece_corners; q++) {
-        int& cell = a[q * piece_corners + pp.corner[q]];
-        const int keep = cell;
-        cell = forbidden;
-        gap = std::min(gap, assign(a, piece_corners, col) - corner_total);
-        cell = keep;
-    }
+    int gap = std::min(forbid_each(pc.edge_best, piece_edges, pp.edge, edge_total),
+        forbid_each(pc.corner_best, piece_corners, pp.corner, corner_total));
     for (int q = 0; q < piece_edges; q++) {
         const int* e = pc.edge[q][pp.edge[q]];
         gap = std::min(gap, e[1 - pp.flip[q]] - e[pp.flip[q]]);

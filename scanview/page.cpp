@@ -317,6 +317,15 @@ void page_head(std::string& o, const std::string& title)
           "</style>\n</head>\n";
 }
 
+// Why the tries do not vouch for the first valid try's cube, in a clause.
+const char* doubt_reason(scan_verdict::doubt_kind d)
+{
+    return d == scan_verdict::doubt_alone  ? "no second try holds"
+        : d == scan_verdict::doubt_differ  ? "the first two valid tries give different cubes"
+        : d == scan_verdict::doubt_support ? "another cube has as much support"
+                                           : "every try giving its cube was repaired";
+}
+
 // The verdict in its colour, the scan's name, the summary, the daemon's rule
 // for the scan, the log's own words and the shown cube with the
 // calibrations.
@@ -351,20 +360,10 @@ void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a,
                "scan in a row, "
             + third_scan(a);
     else if (doubtful && (a.third.taken < 0 || a.third.piece.supported >= 0))
-        rule = std::string(a.verdict.doubt == scan_verdict::doubt_alone ? "no second try holds"
-                       : a.verdict.doubt == scan_verdict::doubt_differ
-                       ? "the first two valid tries give different cubes"
-                       : a.verdict.doubt == scan_verdict::doubt_support
-                       ? "another cube has as much support"
-                       : "every try giving its cube was repaired")
+        rule = std::string(doubt_reason(a.verdict.doubt))
             + ": the daemon answers 7 until the third scan in a row, " + third_scan(a);
     else if (doubtful)
-        rule = std::string(a.verdict.doubt == scan_verdict::doubt_alone ? "no second try holds"
-                       : a.verdict.doubt == scan_verdict::doubt_differ
-                       ? "the first two valid tries give different cubes"
-                       : a.verdict.doubt == scan_verdict::doubt_support
-                       ? "another cube has as much support"
-                       : "every try giving its cube was repaired")
+        rule = std::string(doubt_reason(a.verdict.doubt))
             + ": the daemon answers 7 until the third scan in a row, which takes try " + str(a.third.taken)
             + ", the cube with the most support";
     else
