@@ -209,6 +209,33 @@ int entry_of(const scan_tries& st, const cube& c)
     return k;
 }
 
+// Try a's cube c, with valid pieces, in its entry of st (a new one when
+// first met).
+const scan_tries::cube_entry& enter_cube(scan_tries& st, const cube& c, int a, bool repaired)
+{
+    // valid_positions depends on the facelets alone: one solve per cube.
+    const int k = entry_of(st, c);
+    scan_tries::cube_entry& e = st.cubes[k];
+    if (k == st.n_cubes) {
+        memcpy(e.facelet, c.facelet, sizeof e.facelet);
+        e.positions = c.valid_positions();
+        e.first = a;
+        e.tries = e.clean = e.support = 0;
+        st.n_cubes++;
+    }
+    st.cube_of[a] = k;
+    st.repaired[a] = repaired;
+    return e;
+}
+
+// A valid try of the cube e: its score added to the cube's support.
+void count_valid(scan_tries::cube_entry& e, bool repaired)
+{
+    e.tries++;
+    e.clean += !repaired;
+    e.support += repaired ? repaired_score : clean_score;
+}
+
 // The loop of the tries; a hook sees every try, 48 included.
 void tries_loop(scan_tries& st, cube& c, bool stop_early, bool last_try, try_hook hook, void* ctx)
 {
@@ -245,25 +272,12 @@ void tries_loop(scan_tries& st, cube& c, bool stop_early, bool last_try, try_hoo
             continue;
         }
         const bool repaired = memcmp(classified, c.facelet, sizeof classified) != 0;
-        // valid_positions depends on the facelets alone: one solve per cube.
-        const int k = entry_of(st, c);
-        scan_tries::cube_entry& e = st.cubes[k];
-        if (k == st.n_cubes) {
-            memcpy(e.facelet, c.facelet, sizeof e.facelet);
-            e.positions = c.valid_positions();
-            e.first = a;
-            e.tries = e.clean = e.support = 0;
-            st.n_cubes++;
-        }
-        st.cube_of[a] = k;
-        st.repaired[a] = repaired;
+        const scan_tries::cube_entry& e = enter_cube(st, c, a, repaired);
         if (hook)
             hook(ctx, {a, classified, c, true, e.positions});
         if (!e.positions)
             continue;
-        e.tries++;
-        e.clean += !repaired;
-        e.support += repaired ? repaired_score : clean_score;
+        count_valid(st.cubes[st.cube_of[a]], repaired);
         if (first < 0)
             first = a;
         else if (second < 0)
