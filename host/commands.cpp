@@ -59,9 +59,9 @@ void apply_pattern(cube& c)
 
 scan_outcome take_scan(solver_state& st)
 {
-    if (st.scan_tries <= 2)
+    if (st.scan_tries < last_scan_try)
         st.scan_tries++;
-    const bool last_try = st.scan_tries > 2;
+    const bool last_try = st.scan_tries == last_scan_try;
     cube& w = st.work_cube;
     const scan_decision d = decide_scan(w, {st.hist_new, st.hist_mid, st.hist_old}, last_try, dat_fname);
     if (d.outcome == scan_doubtful || d.outcome == scan_invalid) {

@@ -5,6 +5,9 @@
 #include "colour/colour.h"
 #include "cube/cube.h"
 
+// The scan command that is the last try: the third in a row without a solve.
+constexpr int last_scan_try = 3;
+
 struct solver_state {
     cube scramble_cube; // always holds the random state the next command 4 uses
     cube work_cube; // the cube being solved; after a command, the state after its moves
@@ -12,7 +15,7 @@ struct solver_state {
     // hist_old the two before it, re-oriented once and twice so that a robot
     // that rescans after tilting the cube lines up facelet by facelet.
     cube hist_new, hist_mid, hist_old;
-    int scan_tries = 0; // scan commands since the last one that reached a solve, 0..3
+    int scan_tries = 0; // scan commands since the last one that reached a solve, 0..last_scan_try
 };
 
 // Start-up preparation, in order: the stage move tables, nsrand() and the
