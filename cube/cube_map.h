@@ -54,6 +54,14 @@ struct cube_map {
 
 extern cube_map cm;
 
+// The tilt a robot gives the cube between two scans of it (the rotation
+// carrying F to U and D to F): an older scan turned this way lines up with
+// the next, facelet by facelet.
+inline const remap& scan_tilt()
+{
+    return cm.get_remap(3, 0);
+}
+
 // The rotation that leaves every face where it is.
 inline const remap& identity()
 {

@@ -39,18 +39,6 @@ std::vector<std::string> doubtful_lines(const scan_verdict& v)
     return lines_of(GetCapturedStdout());
 }
 
-// The sensor model's readings of c as r, g, b and as the scan file.
-void sensor_scan_of(const cube& c, uint32_t seed, const sensor_opts& o)
-{
-    sensor_scan s;
-    sensor_read(c, seed, o, s);
-    for (int i = 0; i < 54; i++) {
-        r[i] = s.raw[3 * i];
-        g[i] = s.raw[3 * i + 1];
-        b[i] = s.raw[3 * i + 2];
-    }
-}
-
 std::string wbal(const rgb_t& cal)
 {
     return "WBAL: [" + std::to_string(cal.r) + "," + std::to_string(cal.g) + "," + std::to_string(cal.b)
@@ -142,7 +130,7 @@ public:
         o.noise = 3;
         o.dark_face = 1;
         o.tint[2] = 111;
-        sensor_scan_of(random_cube(17791), 17791, o);
+        sensor_readings(random_cube(17791), 17791, o);
         write_readings();
     }
 };
@@ -219,7 +207,7 @@ TEST_F(ScanSolve, AgreeingScansTakeTheFirstValidAttemptOnEveryTry)
         else {
             sensor_opts o;
             o.noise = sc.noise;
-            sensor_scan_of(truth, sc.seed, o);
+            sensor_readings(truth, sc.seed, o);
         }
         write_readings();
         prepare_scan();
