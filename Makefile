@@ -19,30 +19,31 @@ BRICK_CMAKE = cmake -S . -B $(BRICK) -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnue
 have_cross = command -v arm-linux-gnueabi-g++ >/dev/null 2>&1
 have_qemu = command -v qemu-arm >/dev/null 2>&1
 
-.PHONY: all deps build asan release brick brick-build brick-test run test format format-check bench clean
+.PHONY: all deps check build asan release brick brick-build brick-test run test format format-check bench clean
 
 all: build
 
-# Once per make test (its suites' makes are told so).
+# The Debian packages a fresh machine lacks (cmake/install-deps.sh); only
+# `make test` and `make run` call it, once (their inner makes are told so).
 deps:
 ifndef DEPS_DONE
 	@bash cmake/install-deps.sh
 endif
 
-build: deps
+build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-asan: deps
+asan:
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTQX_SANITIZE=ON -DTQX_BENCH=OFF >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 
-release: deps
+release:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS)
 
 # dist/tqxsolver: the one file to copy to the brick, tables included.
-brick: deps
+brick:
 	@$(have_cross) || { echo "brick: arm-linux-gnueabi-g++ missing (apt-get install g++-arm-linux-gnueabi)" >&2; exit 1; }
 	$(BRICK_CMAKE) >/dev/null
 	cmake --build $(BRICK) -j $(JOBS) --target tqxsolver
@@ -52,7 +53,7 @@ brick: deps
 
 # The brick build with its tests: unit tests and whole daemon rounds, run
 # under qemu-arm.
-brick-build: deps
+brick-build:
 	@if ! $(have_cross) || ! $(have_qemu); then \
 		echo "SKIPPED: brick tests (arm-linux-gnueabi-g++ or qemu-arm missing; cmake/install-deps.sh installs them)"; \
 	else \
@@ -62,8 +63,13 @@ brick-build: deps
 brick-test: brick-build
 	@if $(have_cross) && $(have_qemu); then cd $(BRICK) && ctest -j $(CTEST_JOBS) --output-on-failure; fi
 
-run: build
+run: deps
+	@$(MAKE) build DEPS_DONE=1
 	bash robot/demo.sh $(BUILD)
+
+# A quick loop: the default build and its tests alone.
+check: build
+	cd $(BUILD) && ctest -j $(CTEST_JOBS) --output-on-failure
 
 # The format check, then the four suites side by side (cmake/test.sh): each
 # builds with its share of JOBS and runs its tests with ctest -j CTEST_JOBS
@@ -74,15 +80,15 @@ test: deps
 		release:$(RELEASE):release:RELEASE brick:$(BRICK):brick-build:BRICK
 
 # The sources against .clang-format: every difference with its file and line.
-format-check: deps
+format-check:
 	@bash cmake/format.sh
 
 # Rewrites the sources that differ.
-format: deps
+format:
 	bash cmake/format.sh --fix
 
 # Every benchmark once, briefly: a quick look at the figures, not a
-# measurement (README, "Measuring the solver", gives the full runs).
+# measurement (docs/measuring.md gives the full runs).
 GBENCH = cube_bench index_bench colour_bench btab_bench search_bench
 bench: build
 	@for b in $(GBENCH); do \
@@ -102,6 +108,6 @@ bench: build
 	@$(BUILD)/bench/trace_bench -f bench/states1000.txt -n 50 -r bench/trace_ref.txt > $(BUILD)/trace_bench.out; \
 		status=$$?; grep '^#' $(BUILD)/trace_bench.out; exit $$status
 
-# Also the demo's directory and the fuzz build (README, "Benchmarks and fuzzing").
+# Also the demo's directory and the fuzz build (docs/measuring.md, fuzzing).
 clean:
 	rm -rf $(BUILD) $(ASAN) $(RELEASE) $(BRICK) dist run build-fuzz

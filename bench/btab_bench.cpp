@@ -13,7 +13,7 @@ void bm_banalyse5(benchmark::State& st)
         banalyse_clear();
         cube c;
         st.ResumeTiming();
-        c.banalyse(5);
+        c.banalyse(btab::max_depth);
     }
     st.counters["moves"] = ba_counts.moves;
 }

@@ -33,6 +33,17 @@ rgb_t maxima()
     return m;
 }
 
+// The scan loaded and white-balanced; with `apply`, its first calibration
+// applied as the classification reads it.
+void balanced_scan(bool apply)
+{
+    load_sensor_scan();
+    set_colors(nullptr, false);
+    white_balance(rgbcal, maxima());
+    if (apply)
+        set_colors(&rgbcal[0], false);
+}
+
 // white_balance and determine_colors for methods 0..11.
 void bm_classify_all_methods(benchmark::State& st)
 {
@@ -53,10 +64,7 @@ BENCHMARK(bm_classify_all_methods);
 
 void bm_determine_colors(benchmark::State& st)
 {
-    load_sensor_scan();
-    set_colors(nullptr, false);
-    white_balance(rgbcal, maxima());
-    set_colors(&rgbcal[0], false);
+    balanced_scan(true);
     cube c;
     int m = 0;
     for (auto _ : st) {
@@ -69,9 +77,7 @@ BENCHMARK(bm_determine_colors);
 
 void bm_set_colors(benchmark::State& st)
 {
-    load_sensor_scan();
-    set_colors(nullptr, false);
-    white_balance(rgbcal, maxima());
+    balanced_scan(false);
     for (auto _ : st) {
         set_colors(&rgbcal[0], false);
         benchmark::DoNotOptimize(sc_h);
@@ -81,10 +87,7 @@ BENCHMARK(bm_set_colors);
 
 void bm_valid_pieces(benchmark::State& st)
 {
-    load_sensor_scan();
-    set_colors(nullptr, false);
-    white_balance(rgbcal, maxima());
-    set_colors(&rgbcal[0], false);
+    balanced_scan(true);
     cube c;
     determine_colors(c, 1);
     for (auto _ : st) {

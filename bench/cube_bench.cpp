@@ -5,27 +5,27 @@
 
 namespace {
 
-void bm_rot_quarter(benchmark::State& st)
+// Turns of each face in turn by r.
+void rot_faces(benchmark::State& st, int r)
 {
     cube c;
     int f = 0;
     for (auto _ : st) {
-        c.rot(f, 1);
-        f = f == 5 ? 0 : f + 1;
+        c.rot(f, r);
+        f = f == n_faces - 1 ? 0 : f + 1;
         benchmark::DoNotOptimize(c.facelet);
     }
+}
+
+void bm_rot_quarter(benchmark::State& st)
+{
+    rot_faces(st, 1);
 }
 BENCHMARK(bm_rot_quarter);
 
 void bm_rot_half(benchmark::State& st)
 {
-    cube c;
-    int f = 0;
-    for (auto _ : st) {
-        c.rot(f, 2);
-        f = f == 5 ? 0 : f + 1;
-        benchmark::DoNotOptimize(c.facelet);
-    }
+    rot_faces(st, 2);
 }
 BENCHMARK(bm_rot_half);
 
@@ -41,7 +41,7 @@ void bm_rot_and_record(benchmark::State& st)
         c.add_move(f, 1);
         c.rot(f, 3);
         c.add_move(f, 3);
-        f = f == 5 ? 0 : f + 1;
+        f = f == n_faces - 1 ? 0 : f + 1;
         benchmark::DoNotOptimize(c.mv_n);
     }
     st.SetItemsProcessed(st.iterations() * 2);

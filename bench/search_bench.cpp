@@ -26,7 +26,7 @@ std::vector<cube> cubes(int n, bool block_home)
     for (int k = 0; k < n; k++) {
         cube c;
         for (int t = 0; t < 40; t++) {
-            int f = block_home ? keep_block[rng() % 3] : int(rng() % 6);
+            int f = block_home ? keep_block[rng() % 3] : int(rng() % n_faces);
             c.rot(f, int(rng() % 3) + 1);
         }
         v.push_back(c);

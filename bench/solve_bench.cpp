@@ -14,7 +14,6 @@
 // of solves that stop early (17..23 moves), the start-up time (banalyse(5))
 // and the peak resident memory. Exit status 1 if any solution fails.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,22 +39,12 @@ struct result {
     int ok; // the solution solves the cube
 };
 
+constexpr const char* usage_text
+    = "usage: solve_bench [-n count] [-s seed] [-f file] [-b budget]... [-t count] [-j workers]\n";
+
 [[noreturn]] void usage(const char* why)
 {
-    fprintf(stderr, "solve_bench: %s\n", why);
-    fprintf(
-        stderr, "usage: solve_bench [-n count] [-s seed] [-f file] [-b budget]... [-t count] [-j workers]\n");
-    exit(2);
-}
-
-int arg_int(const char* s, int lo)
-{
-    char* end;
-    errno = 0;
-    long v = strtol(s, &end, 10);
-    if (errno || *end || end == s || v < lo || v > 100000000)
-        usage("bad number");
-    return int(v);
+    bench_usage("solve_bench", usage_text, why);
 }
 
 double now_ms()
@@ -105,7 +94,7 @@ int report(const std::vector<result>& rs, int budget)
         us.push_back(r.us);
         sum += r.len;
         bad += !r.ok;
-        if (17 <= r.len && r.len <= 23)
+        if (stop_band_lo <= r.len && r.len <= stop_band_hi)
             early_us.push_back(r.us);
     }
     printf("budget %d ms: %zu cubes, %d failed verification\n", budget, rs.size(), bad);
@@ -113,8 +102,8 @@ int report(const std::vector<result>& rs, int budget)
     printf("  cpu per solve: median %.3f ms, p90 %.3f ms, max %.3f ms\n", pct(us, 50) / 1e3,
         pct(us, 90) / 1e3, pct(us, 100) / 1e3);
     if (budget > 0) {
-        printf("  stopped early (17..23 moves): %zu of %zu (%.1f%%)", early_us.size(), rs.size(),
-            100.0 * double(early_us.size()) / double(rs.size()));
+        printf("  stopped early (%d..%d moves): %zu of %zu (%.1f%%)", stop_band_lo, stop_band_hi,
+            early_us.size(), rs.size(), 100.0 * double(early_us.size()) / double(rs.size()));
         if (!early_us.empty())
             printf(", cpu median %.3f ms, max %.3f ms", pct(early_us, 50) / 1e3, pct(early_us, 100) / 1e3);
         printf("\n");
@@ -130,6 +119,34 @@ int report(const std::vector<result>& rs, int budget)
     return bad;
 }
 
+// The start-up tables, timed as the daemon builds them.
+void start_up()
+{
+    prepare_record_tables();
+    double w0 = now_ms();
+    clock_t c0 = clock();
+    cube start;
+    start.banalyse(btab::max_depth);
+    clock_t c1 = clock();
+    double w1 = now_ms();
+    printf("start-up: banalyse(5) %.1f ms cpu, %.1f ms wall (%d moves, %d sleeps)\n", double(c1 - c0) / 1e3,
+        w1 - w0, ba_counts.moves, ba_counts.sleeps);
+}
+
+// `count` cubes made by cube::scramble after srand(seed), as solved states.
+void scrambled_set(int count, int seed, std::vector<cube>& set)
+{
+    srand(unsigned(seed));
+    for (int i = 0; i < count; i++) {
+        cube c;
+        c.scramble();
+        cube s;
+        s.copy_state(c);
+        set.push_back(s);
+    }
+    printf("set: %d cubes from cube::scramble, seed %d\n", count, seed);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,33 +154,9 @@ int main(int argc, char** argv)
     int count = 1000, seed = 1, timed = 100, workers = 8;
     const char* file = nullptr;
     std::vector<int> budgets;
-    int opt;
-    while ((opt = getopt(argc, argv, "n:s:f:b:t:j:")) != -1) {
-        switch (opt) {
-        case 'n':
-            count = arg_int(optarg, 1);
-            break;
-        case 's':
-            seed = arg_int(optarg, 0);
-            break;
-        case 'f':
-            file = optarg;
-            break;
-        case 'b':
-            budgets.push_back(arg_int(optarg, 0));
-            break;
-        case 't':
-            timed = arg_int(optarg, 1);
-            break;
-        case 'j':
-            workers = arg_int(optarg, 1);
-            break;
-        default:
-            usage("bad option");
-        }
-    }
-    if (optind != argc)
-        usage("unexpected argument");
+    parse_options(argc, argv, "solve_bench", usage_text,
+        {opt_num('n', count, 1), opt_num('s', seed, 0), opt_text('f', file), opt_nums('b', budgets, 0),
+            opt_num('t', timed, 1), opt_num('j', workers, 1)});
     if (budgets.empty())
         budgets = {0, 3000};
 
@@ -172,29 +165,11 @@ int main(int argc, char** argv)
         if (!read_states("solve_bench", file, set))
             usage("bad states file");
     }
-    prepare_record_tables();
-    double w0 = now_ms();
-    clock_t c0 = clock();
-    cube start;
-    start.banalyse(5);
-    clock_t c1 = clock();
-    double w1 = now_ms();
-    printf("start-up: banalyse(5) %.1f ms cpu, %.1f ms wall (%d moves, %d sleeps)\n", double(c1 - c0) / 1e3,
-        w1 - w0, ba_counts.moves, ba_counts.sleeps);
-
-    if (file) {
+    start_up();
+    if (file)
         printf("set: %zu scrambles from %s\n", set.size(), file);
-    } else {
-        srand(unsigned(seed));
-        for (int i = 0; i < count; i++) {
-            cube c;
-            c.scramble();
-            cube s;
-            s.copy_state(c);
-            set.push_back(s);
-        }
-        printf("set: %d cubes from cube::scramble, seed %d\n", count, seed);
-    }
+    else
+        scrambled_set(count, seed, set);
     if (set.empty())
         usage("no cubes");
 

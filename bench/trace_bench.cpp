@@ -18,7 +18,6 @@
 // does not solve its cube. -g prints `count` scrambles made by cube::scramble
 // after srand(seed) (default seed 1), the state set's format.
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -38,29 +37,35 @@
 
 namespace {
 
+constexpr const char* usage_text
+    = "usage: trace_bench -f file [-b 0|stop|N]... [-n count] [-j workers] [-r reference]\n"
+      "       trace_bench -g count [-s seed]\n";
+
 [[noreturn]] void usage(const char* why)
 {
-    fprintf(stderr, "trace_bench: %s\n", why);
-    fprintf(stderr,
-        "usage: trace_bench -f file [-b 0|stop|N]... [-n count] [-j workers] [-r reference]\n"
-        "       trace_bench -g count [-s seed]\n");
-    exit(2);
+    bench_usage("trace_bench", usage_text, why);
 }
 
-int arg_int(const char* s, int lo)
+// Mode text to budget: 0, stop (-1) or N leaves; false for anything else.
+bool parse_mode(const char* m, int& budget)
 {
-    char* end;
-    errno = 0;
-    long v = strtol(s, &end, 10);
-    if (errno || *end || end == s || v < lo || v > 100000000)
-        usage("bad number");
-    return int(v);
+    if (strcmp(m, "stop") == 0) {
+        budget = -1;
+        return true;
+    }
+    return parse_count(m, 0, budget);
 }
-
-// Mode text to budget: 0, stop (-1) or N leaves.
+bool valid_mode(const char* m)
+{
+    int b;
+    return parse_mode(m, b);
+}
 int budget_of(const std::string& m)
 {
-    return m == "stop" ? -1 : arg_int(m.c_str(), 0);
+    int b = 0;
+    if (!parse_mode(m.c_str(), b))
+        usage("bad number");
+    return b;
 }
 
 // Solves cubes 0..n-1 at the budget in `workers` child processes, by cube.
@@ -110,6 +115,47 @@ void generate(int count, int seed)
     }
 }
 
+using reference_lines = std::map<std::pair<std::string, int>, std::string>;
+
+// Solves the first n cubes in mode m, prints their lines and the mode's
+// summary, and compares with ref when there is one; the number of lines
+// that differ from it or fail verification.
+int run_mode(
+    const std::string& m, const std::vector<cube>& set, int n, int workers, const reference_lines* ref)
+{
+    const time_t t0 = time(nullptr);
+    std::vector<trace_result> rs = solve_all(set, n, budget_of(m), std::min(workers, n));
+    uint64_t all = fnv1a_basis; // the hash of the cubes' hashes, in order
+    long leaves = 0, reads = 0;
+    int differ = 0, failed = 0;
+    for (int i = 0; i < n; i++) {
+        const trace_result& r = rs[size_t(i)];
+        char rest[160];
+        snprintf(rest, sizeof rest, "%016" PRIx64 " %ld %ld %ld %d", r.hash, r.leaves, r.completions,
+            r.completed, r.len);
+        printf("%s %d %s\n", m.c_str(), i, rest);
+        for (int b = 0; b < 8; b++)
+            all = fnv1a_byte(all, uint8_t(r.hash >> (8 * b)));
+        leaves += r.leaves;
+        reads += r.clock_reads;
+        failed += !r.ok;
+        if (ref) {
+            auto it = ref->find({m, i});
+            if (it == ref->end() || it->second != rest) {
+                differ++;
+                fprintf(stderr, "trace_bench: mode %s cube %d: %s, reference %s\n", m.c_str(), i, rest,
+                    it == ref->end() ? "missing" : it->second.c_str());
+            }
+        }
+    }
+    printf("# mode %s: %d cubes, all %016" PRIx64 ", %ld leaves, %ld clock reads, %d failed verification",
+        m.c_str(), n, all, leaves, reads, failed);
+    if (ref)
+        printf(", %d differ from the reference", differ);
+    printf(", %ld s\n", long(time(nullptr) - t0));
+    return differ + failed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,37 +164,9 @@ int main(int argc, char** argv)
     const char* file = nullptr;
     const char* reference = nullptr;
     std::vector<std::string> modes;
-    int opt;
-    while ((opt = getopt(argc, argv, "f:b:n:j:r:g:s:")) != -1) {
-        switch (opt) {
-        case 'f':
-            file = optarg;
-            break;
-        case 'b':
-            budget_of(optarg);
-            modes.push_back(optarg);
-            break;
-        case 'n':
-            count = arg_int(optarg, 1);
-            break;
-        case 'j':
-            workers = arg_int(optarg, 1);
-            break;
-        case 'r':
-            reference = optarg;
-            break;
-        case 'g':
-            gen = arg_int(optarg, 1);
-            break;
-        case 's':
-            seed = arg_int(optarg, 0);
-            break;
-        default:
-            usage("bad option");
-        }
-    }
-    if (optind != argc)
-        usage("unexpected argument");
+    parse_options(argc, argv, "trace_bench", usage_text,
+        {opt_text('f', file), opt_texts('b', modes, valid_mode), opt_num('n', count, 1),
+            opt_num('j', workers, 1), opt_text('r', reference), opt_num('g', gen, 1), opt_num('s', seed, 0)});
     prepare_tables();
     if (gen) {
         generate(gen, seed);
@@ -164,44 +182,13 @@ int main(int argc, char** argv)
     const int n = count ? std::min(count, int(set.size())) : int(set.size());
     if (n == 0)
         usage("no cubes");
-    std::map<std::pair<std::string, int>, std::string> ref;
+    reference_lines ref;
     if (reference)
         ref = read_reference(reference);
 
     int bad = 0;
     printf("# trace_bench: %d cubes of %s\n# mode cube hash leaves completions completed length\n", n, file);
-    for (const std::string& m : modes) {
-        const time_t t0 = time(nullptr);
-        std::vector<trace_result> rs = solve_all(set, n, budget_of(m), std::min(workers, n));
-        uint64_t all = fnv1a_basis; // the hash of the cubes' hashes, in order
-        long leaves = 0, reads = 0;
-        int differ = 0, failed = 0;
-        for (int i = 0; i < n; i++) {
-            const trace_result& r = rs[size_t(i)];
-            char rest[160];
-            snprintf(rest, sizeof rest, "%016" PRIx64 " %ld %ld %ld %d", r.hash, r.leaves, r.completions,
-                r.completed, r.len);
-            printf("%s %d %s\n", m.c_str(), i, rest);
-            for (int b = 0; b < 8; b++)
-                all = fnv1a_byte(all, uint8_t(r.hash >> (8 * b)));
-            leaves += r.leaves;
-            reads += r.clock_reads;
-            failed += !r.ok;
-            if (reference) {
-                auto it = ref.find({m, i});
-                if (it == ref.end() || it->second != rest) {
-                    differ++;
-                    fprintf(stderr, "trace_bench: mode %s cube %d: %s, reference %s\n", m.c_str(), i, rest,
-                        it == ref.end() ? "missing" : it->second.c_str());
-                }
-            }
-        }
-        printf("# mode %s: %d cubes, all %016" PRIx64 ", %ld leaves, %ld clock reads, %d failed verification",
-            m.c_str(), n, all, leaves, reads, failed);
-        if (reference)
-            printf(", %d differ from the reference", differ);
-        printf(", %ld s\n", long(time(nullptr) - t0));
-        bad += differ + failed;
-    }
+    for (const std::string& m : modes)
+        bad += run_mode(m, set, n, workers, reference ? &ref : nullptr);
     return bad ? 1 : 0;
 }

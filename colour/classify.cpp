@@ -26,7 +26,7 @@ constexpr int group_clr[6] = {white, red, orange, yellow, green, blue};
 void fill_class(int first_pos)
 {
     // The 24 corner (first_pos 0) or edge (first_pos 1) readings, face by face.
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         for (int j = 0; j < 4; j++)
             clr_ord[4 * f + j] = 9 * f + first_pos + 2 * j;
 }
@@ -111,7 +111,7 @@ void white_balance(rgb_t* cal, rgb_t maxima)
     ref[2][0] = maxima.r;
     ref[2][1] = maxima.g;
     ref[2][2] = maxima.b;
-    ref[3][0] = ref[3][1] = ref[3][2] = 999;
+    ref[3][0] = ref[3][1] = ref[3][2] = measure_one;
 
     const int64_t mx[3] = {maxima.r, maxima.g, maxima.b};
     for (int c = 0; c < 4; c++) {
@@ -120,13 +120,13 @@ void white_balance(rgb_t* cal, rgb_t maxima)
         for (int ch = 0; ch < 3; ch++) {
             if (x[ch] <= 0)
                 x[ch] = 1;
-            m = std::max(m, (999 * mx[ch] + x[ch] / 2) / x[ch]);
+            m = std::max(m, (measure_one * mx[ch] + x[ch] / 2) / x[ch]);
         }
         // Only a caller passing maxima below the references' scale gets m = 0.
         m = std::max<int64_t>(m, 1);
         int gain[3];
-        for (int ch = 0; ch < 3; ch++) // 997002999 = 999^3; halves round to nearest
-            gain[ch] = int(((997002999 + x[ch] / 2) / x[ch] + m / 2) / m);
+        for (int ch = 0; ch < 3; ch++) // halves round to nearest
+            gain[ch] = int(((measure_cube + x[ch] / 2) / x[ch] + m / 2) / m);
         cal[c] = {gain[0], gain[1], gain[2]};
     }
 }
@@ -150,7 +150,7 @@ void split_red_orange(int* list, int m, int n)
     int code = red_orange_code[m % 6];
     if (code >= 0)
         sort_clrs(list, n, 2 * n, code);
-    for (int j = 0; j < 6 * n; j++)
+    for (int j = 0; j < n_colours * n; j++)
         sc_clr[list[j]] = group_clr[j / n];
 }
 
@@ -163,7 +163,7 @@ void sort_colors(int* list, int m, int n)
 void rank_classes(class_ranks& cr, int m)
 {
     CHECK(0 <= m && m < 12);
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         cr.centre[f] = 9 * f + 8;
     rank_white_hue(cr.centre, m, 1);
     fill_class(0);
@@ -195,11 +195,11 @@ void determine_colors(cube& c, int m, const class_ranks& cr)
 
 void cube_of_colours(cube& c)
 {
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         clr_map[sc_clr[9 * f + 8]] = f;
-    for (int k = 0; k < 6; k++)
+    for (int k = 0; k < n_colours; k++)
         clr_chr[clr_map[k]] = clr_letters[k];
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         for (int k = 0; k < 8; k++)
             c.facelet[f][k] = uint8_t(clr_map[sc_clr[9 * f + k]]);
         c.clr[f] = clr_chr[f];
@@ -214,10 +214,10 @@ constexpr int n_classes = 3; // centres, corner facelets, edge facelets
 void class_list(int cls, int* list)
 {
     if (cls == 0)
-        for (int f = 0; f < 6; f++)
+        for (int f = 0; f < n_faces; f++)
             list[f] = 9 * f + 8;
     else
-        for (int f = 0; f < 6; f++)
+        for (int f = 0; f < n_faces; f++)
             for (int j = 0; j < 4; j++)
                 list[4 * f + j] = 9 * f + (cls - 1) + 2 * j;
 }
@@ -266,7 +266,7 @@ struct class_check {
     // Each reading's colour by its group, into sc_clr.
     void assign() const
     {
-        for (int j = 0; j < 6 * n; j++)
+        for (int j = 0; j < n_colours * n; j++)
             sc_clr[list[j]] = group_clr[j / n];
     }
 };

@@ -2,7 +2,8 @@
 //
 // Readings are numbered i = 9*f + k: face f (0..5 = F D B U R L), k = 0..7 the
 // facelet position on that face (even corners, odd edges) and k = 8 the centre.
-// Measures use 999 as 1.0 and integer divisions truncating toward zero.
+// Measures use 999 as 1.0 (measure_one) and integer divisions truncating
+// toward zero.
 // Colour numbers of the classification: 0 red, 1 blue, 2 orange, 3 green,
 // 4 white, 5 yellow (letters "rbogwy").
 //
@@ -18,8 +19,18 @@
 
 #include "colour/pieces.h"
 #include "cube/cube.h"
+#include "cube/exchange.h" // reading_max
 
 constexpr int n_readings = 54;
+constexpr int n_colours = 6; // one a face, numbered as above
+
+// The measures' fixed point: measure_one stands for 1.0, and a product
+// divided by it rounds to nearest when measure_half is added first.
+constexpr int measure_one = 999;
+constexpr int measure_half = measure_one / 2; // 499
+// A gain of measure_one applied to a channel of measure_one, scaled once more:
+// the white-balance gains divide it.
+constexpr int64_t measure_cube = int64_t(measure_one) * measure_one * measure_one;
 
 // v within the range of an int; only absurd (huge or negative) readings ever
 // need it.
@@ -121,10 +132,6 @@ void determine_colors(cube& c, int m, const class_ranks& cr);
 // clr_map and clr_chr.
 void cube_of_colours(cube& c);
 
-// The sensor's scale: a raw reading is 0..reading_max in every channel (ten
-// bits); the measures take 999 as full scale and calibrate the brightest
-// reading of a scan to about that. Anything outside is no sensor reading.
-constexpr int reading_max = 1023;
 // Two raw values of a channel that differ by no more than noise_floor of
 // the larger are one value to the sensor: its last two bits, plus under 1%
 // for the jitter of its gain. (Real scans of different colours lie several
@@ -213,6 +220,23 @@ constexpr int repaired_score = 1;
 // not run count as having no valid pieces, so the supports are then only
 // those of the tries run.
 void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try);
+
+// One try as a tool that shows every try sees it: its number, its cube as
+// classified (before the piece check), c after the piece check (facelets and
+// letters), and the product's two checks (positions only asked after valid
+// pieces).
+struct try_seen {
+    int attempt;
+    const uint8_t (*classified)[8];
+    const cube& c;
+    bool pieces, positions;
+};
+using try_hook = void (*)(void* ctx, const try_seen& t);
+
+// run_tries without stop_early that also shows every try, 48 included, to
+// hook: the piece check then runs on every classification, as the tool
+// shows it, even one that lacks an edge (which the daemon's path skips).
+void run_tries(scan_tries& st, cube& c, bool last_try, try_hook hook, void* ctx);
 
 // What the tries make of a scan. Tries are numbered as above; -1 stands for
 // none. support(X) is the weighted support of cube X; the best cube, X*, has
@@ -340,3 +364,44 @@ scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path);
 // "Piece reading: ..." line); then the raw readings as set_colors(nullptr,
 // true) prints them, which leaves the measures uncalibrated.
 void print_doubtful(const scan_verdict& v);
+
+// The last three scans of a cube, kept by the caller between scan commands:
+// newest a plain copy of the latest, mid and old the two before it, turned
+// by scan_tilt once and twice so that a robot that rescans after tilting the
+// cube lines up facelet by facelet.
+struct scan_history {
+    cube& newest;
+    cube& mid;
+    cube& old;
+};
+
+// What command 6 does with a scan.
+enum scan_outcome {
+    scan_taken, // a cube to be solved
+    scan_doubtful, // refused: the valid tries do not vouch for one cube, or the piece reading vetoed it
+    scan_invalid, // no valid try (before the third scan), no valid pieces, or no six colours
+    scan_vetoed, // a third scan whose cube the piece reading vetoed: response 5
+};
+
+// The whole outcome of one scan: what happens to it, the verdict of its
+// tries (the support figures and the reasons the log names), and whether the
+// cube comes from the vote over the last three scans.
+struct scan_decision {
+    scan_outcome outcome = scan_invalid;
+    scan_verdict verdict;
+    bool voted = false;
+};
+
+// Command 6's decision on the scan in the file at path, c the work cube and
+// h the history (last_try from the third scan in a row): reads and judges it
+// (read_rgb_colors), ages h (the new scan becomes its newest), prints the
+// cube, and on a third scan with no valid try, no valid pieces and no piece
+// cube, votes over h. A cube taken without every piece there once is a
+// scan error. A doubtful or vetoed scan prints why (print_doubtful). Left
+// to the caller: for a doubtful or invalid scan the cube report and "Scan
+// error?"; for a cube taken the solve; for a veto the empty move list.
+scan_decision decide_scan(cube& c, scan_history h, bool last_try, const char* path);
+
+// The vote of a third failing scan: where the two older scans of h agree, c
+// takes their value, elsewhere the newest's. Prints the three scans and c.
+void vote_scans(cube& c, const scan_history& h);

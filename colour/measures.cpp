@@ -24,23 +24,23 @@ void set_rgb(int i, int red, int green, int blue)
         int64_t c = mx - mn;
         chroma = c;
         if (c > 0) {
-            int64_t k = l < 500 ? 1998 - (mx + mn) : mx + mn;
+            int64_t k = l <= measure_half ? 2 * measure_one - (mx + mn) : mx + mn;
             int64_t rc = (mx - red) * k / c;
             int64_t gc = (mx - green) * k / c;
             int64_t bc = (mx - blue) * k / c;
             int64_t h;
             if (red == mx)
-                h = green == mn ? bc + 4995 : 999 - gc;
+                h = green == mn ? bc + 5 * measure_one : measure_one - gc;
             else if (green == mx)
-                h = blue == mn ? rc + 999 : 2997 - bc;
+                h = blue == mn ? rc + measure_one : 3 * measure_one - bc;
             else
-                h = red == mn ? gc + 2997 : 4995 - rc;
-            hue = (h + 999) / 6;
+                h = red == mn ? gc + 3 * measure_one : 5 * measure_one - rc;
+            hue = (h + measure_one) / 6; // six sextants of the hue circle
             if (hue < 0)
-                hue += 999;
-            else if (hue > 998)
-                hue -= 999;
-            rel = 999 * c / l;
+                hue += measure_one;
+            else if (hue >= measure_one)
+                hue -= measure_one;
+            rel = measure_one * c / l;
         }
     }
     sc_r[i] = red;
@@ -56,7 +56,7 @@ void set_colors(const rgb_t* cal, bool verbose)
 {
     if (cal && verbose)
         printf("WBAL: [%d,%d,%d]\n", cal->r, cal->g, cal->b);
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         if (verbose)
             printf("Face: %d ", f);
         for (int k = 0; k < 9; k++) {
@@ -65,9 +65,9 @@ void set_colors(const rgb_t* cal, bool verbose)
             if (cal) {
                 // Gains reach about 10^9 for absurd scans: take the product
                 // in 64 bits and clamp what cannot be an int.
-                red = clamp_int((int64_t(cal->r) * red + 499) / 999);
-                green = clamp_int((int64_t(cal->g) * green + 499) / 999);
-                blue = clamp_int((int64_t(cal->b) * blue + 499) / 999);
+                red = clamp_int((int64_t(cal->r) * red + measure_half) / measure_one);
+                green = clamp_int((int64_t(cal->g) * green + measure_half) / measure_one);
+                blue = clamp_int((int64_t(cal->b) * blue + measure_half) / measure_one);
             }
             if (verbose)
                 printf("[%d,%d,%d]", red, green, blue);

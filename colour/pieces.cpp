@@ -65,10 +65,10 @@ struct piece_lookup {
         : edge()
         , corner()
     {
-        for (int x = 0; x < 6; x++)
-            for (int y = 0; y < 6; y++) {
+        for (int x = 0; x < n_colours; x++)
+            for (int y = 0; y < n_colours; y++) {
                 edge[x][y] = -1;
-                for (int z = 0; z < 6; z++)
+                for (int z = 0; z < n_colours; z++)
                     corner[x][y][z] = -1;
             }
         for (int p = 0; p < piece_edges; p++) {
@@ -164,7 +164,7 @@ void features(model& m, const int* red, const int* green, const int* blue)
         const int cls = place_class(i);
         m.x[i][2] -= sum[cls] / count[cls];
     }
-    for (int c = 0; c < 6; c++)
+    for (int c = 0; c < n_colours; c++)
         for (int k = 0; k < n_features; k++)
             m.mean[c][k] = m.x[9 * c + 8][k];
     set_weights(m, var_prior);
@@ -178,7 +178,7 @@ void refit(model& m, const uint8_t* colour)
     for (int i = 0; i < 54; i++)
         for (int k = 0; k < n_features; k++)
             sum[colour[i]][k] += m.x[i][k];
-    for (int c = 0; c < 6; c++)
+    for (int c = 0; c < n_colours; c++)
         for (int k = 0; k < n_features; k++)
             m.mean[c][k] = int(sum[c][k] / 9);
     int64_t var[n_features] = {};
@@ -195,7 +195,7 @@ void refit(model& m, const uint8_t* colour)
 void distances(const model& m, int (&dist)[54][6])
 {
     for (int i = 0; i < 54; i++)
-        for (int c = 0; c < 6; c++) {
+        for (int c = 0; c < n_colours; c++) {
             int64_t d = 0;
             for (int k = 0; k < n_features; k++) {
                 const int64_t dx = m.x[i][k] - m.mean[c][k];
@@ -411,30 +411,31 @@ int nearest_solvable(const piece_costs& pc, piece_perm& pp)
     return best_cost;
 }
 
+// The least rise in cost over total when each pairing of the assignment
+// `chosen` over the n * n costs `best` is forbidden in turn.
+int forbid_each(const int* best, int n, const int8_t* chosen, int total)
+{
+    int gap = INT_MAX;
+    int a[piece_edges * piece_edges];
+    int8_t col[piece_edges];
+    memcpy(a, best, sizeof(int) * size_t(n * n));
+    for (int q = 0; q < n; q++) {
+        int& cell = a[q * n + chosen[q]];
+        const int keep = cell;
+        cell = forbidden;
+        gap = std::min(gap, assign(a, n, col) - total);
+        cell = keep;
+    }
+    return gap;
+}
+
 // The cost gap to the next-best whole cube: each chosen pairing forbidden in
 // turn (the assignment solved again without it), each piece flipped or
 // twisted in place.
 int confidence(const piece_costs& pc, const piece_perm& pp, int edge_total, int corner_total)
 {
-    int gap = INT_MAX;
-    int a[piece_edges * piece_edges];
-    int8_t col[piece_edges];
-    memcpy(a, pc.edge_best, sizeof pc.edge_best);
-    for (int q = 0; q < piece_edges; q++) {
-        int& cell = a[q * piece_edges + pp.edge[q]];
-        const int keep = cell;
-        cell = forbidden;
-        gap = std::min(gap, assign(a, piece_edges, col) - edge_total);
-        cell = keep;
-    }
-    memcpy(a, pc.corner_best, sizeof pc.corner_best);
-    for (int q = 0; q < piece_corners; q++) {
-        int& cell = a[q * piece_corners + pp.corner[q]];
-        const int keep = cell;
-        cell = forbidden;
-        gap = std::min(gap, assign(a, piece_corners, col) - corner_total);
-        cell = keep;
-    }
+    int gap = std::min(forbid_each(pc.edge_best, piece_edges, pp.edge, edge_total),
+        forbid_each(pc.corner_best, piece_corners, pp.corner, corner_total));
     for (int q = 0; q < piece_edges; q++) {
         const int* e = pc.edge[q][pp.edge[q]];
         gap = std::min(gap, e[1 - pp.flip[q]] - e[pp.flip[q]]);
@@ -463,7 +464,7 @@ bool pieces_of(const uint8_t (&facelet)[6][8], piece_perm& p)
     bool edge_seen[piece_edges] = {}, corner_seen[piece_corners] = {};
     for (int q = 0; q < piece_edges; q++) {
         const int x = at(geometry.edge_at[q][0]), y = at(geometry.edge_at[q][1]);
-        const int code = x < 6 && y < 6 ? lookup.edge[x][y] : -1;
+        const int code = x < n_colours && y < n_colours ? lookup.edge[x][y] : -1;
         if (code < 0 || edge_seen[code / 2])
             return false;
         edge_seen[code / 2] = true;
@@ -473,7 +474,7 @@ bool pieces_of(const uint8_t (&facelet)[6][8], piece_perm& p)
     for (int q = 0; q < piece_corners; q++) {
         const int x = at(geometry.corner_at[q][0]), y = at(geometry.corner_at[q][1]),
                   z = at(geometry.corner_at[q][2]);
-        const int code = x < 6 && y < 6 && z < 6 ? lookup.corner[x][y][z] : -1;
+        const int code = x < n_colours && y < n_colours && z < n_colours ? lookup.corner[x][y][z] : -1;
         if (code < 0 || corner_seen[code / 3])
             return false;
         corner_seen[code / 3] = true;
@@ -551,10 +552,10 @@ void read_by_pieces(piece_read& p)
 int piece_cost(const piece_read& p, const uint8_t (&facelet)[6][8])
 {
     int total = 0;
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         for (int k = 0; k < 8; k++) {
             const int c = facelet[f][k];
-            total += c < 6 ? p.dist[9 * f + k][c] : piece_facelet_cap;
+            total += c < n_colours ? p.dist[9 * f + k][c] : piece_facelet_cap;
         }
     return total;
 }

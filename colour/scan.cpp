@@ -198,7 +198,46 @@ void judge_colours(scan_verdict& v, bool last_try)
 
 } // namespace
 
-void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
+namespace {
+
+// The entry of the cube with c's facelets, n_cubes when none.
+int entry_of(const scan_tries& st, const cube& c)
+{
+    int k = 0;
+    while (k < st.n_cubes && memcmp(st.cubes[k].facelet, c.facelet, sizeof c.facelet) != 0)
+        k++;
+    return k;
+}
+
+// Try a's cube c, with valid pieces, in its entry of st (a new one when
+// first met).
+const scan_tries::cube_entry& enter_cube(scan_tries& st, const cube& c, int a, bool repaired)
+{
+    // valid_positions depends on the facelets alone: one solve per cube.
+    const int k = entry_of(st, c);
+    scan_tries::cube_entry& e = st.cubes[k];
+    if (k == st.n_cubes) {
+        memcpy(e.facelet, c.facelet, sizeof e.facelet);
+        e.positions = c.valid_positions();
+        e.first = a;
+        e.tries = e.clean = e.support = 0;
+        st.n_cubes++;
+    }
+    st.cube_of[a] = k;
+    st.repaired[a] = repaired;
+    return e;
+}
+
+// A valid try of the cube e: its score added to the cube's support.
+void count_valid(scan_tries::cube_entry& e, bool repaired)
+{
+    e.tries++;
+    e.clean += !repaired;
+    e.support += repaired ? repaired_score : clean_score;
+}
+
+// The loop of the tries; a hook sees every try, 48 included.
+void tries_loop(scan_tries& st, cube& c, bool stop_early, bool last_try, try_hook hook, void* ctx)
 {
     st.n_cubes = 0;
     for (int a = 0; a < n_voting; a++) {
@@ -207,41 +246,38 @@ void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
     }
     int first = -1, second = -1; // the first two valid tries
     class_ranks cr; // white and hue, shared by methods 0..5 and by 6..11
-    for (int a = 0; a < n_voting; a++) {
+    const int n = hook ? n_attempts : n_voting;
+    for (int a = 0; a < n; a++) {
         const int m = attempt_method(a);
         if (m == 0)
             set_colors(&rgbcal[attempt_cal(a)], false);
         if (m == 0 || m == 6)
             rank_classes(cr, m);
         determine_colors(c, m, cr);
+        uint8_t classified[n_faces][8];
+        memcpy(classified, c.facelet, sizeof classified);
         // The piece check never repairs an edge: without every edge there
         // are no valid pieces, whatever it would repair.
-        if (!c.edges_whole())
+        const bool pieces = (hook || c.edges_whole()) && c.valid_pieces();
+        if (a >= n_voting) { // try 48 repeats try 0, and is never counted
+            const int k = entry_of(st, c);
+            hook(ctx,
+                {a, classified, c, pieces,
+                    pieces && (k < st.n_cubes ? st.cubes[k].positions : c.valid_positions())});
             continue;
-        uint8_t classified[6][8];
-        memcpy(classified, c.facelet, sizeof classified);
-        if (!c.valid_pieces())
-            continue;
-        const bool repaired = memcmp(classified, c.facelet, sizeof classified) != 0;
-        // valid_positions depends on the facelets alone: one solve per cube.
-        int k = 0;
-        while (k < st.n_cubes && memcmp(st.cubes[k].facelet, c.facelet, sizeof c.facelet) != 0)
-            k++;
-        scan_tries::cube_entry& e = st.cubes[k];
-        if (k == st.n_cubes) {
-            memcpy(e.facelet, c.facelet, sizeof e.facelet);
-            e.positions = c.valid_positions();
-            e.first = a;
-            e.tries = e.clean = e.support = 0;
-            st.n_cubes++;
         }
-        st.cube_of[a] = k;
-        st.repaired[a] = repaired;
+        if (!pieces) {
+            if (hook)
+                hook(ctx, {a, classified, c, false, false});
+            continue;
+        }
+        const bool repaired = memcmp(classified, c.facelet, sizeof classified) != 0;
+        const scan_tries::cube_entry& e = enter_cube(st, c, a, repaired);
+        if (hook)
+            hook(ctx, {a, classified, c, true, e.positions});
         if (!e.positions)
             continue;
-        e.tries++;
-        e.clean += !repaired;
-        e.support += repaired ? repaired_score : clean_score;
+        count_valid(st.cubes[st.cube_of[a]], repaired);
         if (first < 0)
             first = a;
         else if (second < 0)
@@ -249,6 +285,18 @@ void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
         if (stop_early && settled(st, a, last_try, first, second))
             return;
     }
+}
+
+} // namespace
+
+void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try)
+{
+    tries_loop(st, c, stop_early, last_try, nullptr, nullptr);
+}
+
+void run_tries(scan_tries& st, cube& c, bool last_try, try_hook hook, void* ctx)
+{
+    tries_loop(st, c, false, last_try, hook, ctx);
 }
 
 scan_verdict judge_tries(const scan_tries& st, bool last_try)
@@ -306,7 +354,7 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
     o.gap = p.gap;
     o.solvable = p.solvable();
     o.confident = o.solvable && p.gap >= piece_rule.gap;
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         for (int k = 0; k < 8; k++) {
             const int* d = p.dist[9 * f + k];
             o.misfit = std::max(o.misfit, d[p.facelet[f][k]] - *std::min_element(d, d + 6));

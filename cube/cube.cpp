@@ -15,13 +15,13 @@ namespace {
 // is face nbr[f][d], and its strip is positions 2k, 2k+1, 2k+2 (mod 8) of that
 // face with k = k[f][d] (f is its neighbour k).
 struct strip_faces {
-    uint8_t nbr[6][4], k[6][4];
+    uint8_t nbr[n_faces][n_nbrs], k[n_faces][n_nbrs];
     constexpr strip_faces()
         : nbr()
         , k()
     {
-        for (int f = 0; f < 6; f++)
-            for (int d = 0; d < 4; d++) {
+        for (int f = 0; f < n_faces; f++)
+            for (int d = 0; d < n_nbrs; d++) {
                 int n = nbr_tab[f][d];
                 int j = 0;
                 while (nbr_tab[n][j] != f)
@@ -39,8 +39,8 @@ cube::cube()
     : mv_n(0)
     , stop_first(false)
 {
-    for (int f = 0; f < 6; f++)
-        for (int k = 0; k < 8; k++)
+    for (int f = 0; f < n_faces; f++)
+        for (int k = 0; k < n_positions; k++)
             facelet[f][k] = uint8_t(f);
 }
 
@@ -58,6 +58,8 @@ constexpr uint64_t rotl64(uint64_t w, int s)
 // 2k+2 mod 8) is the low 24 bits of its face's word rotated right by 16k;
 // neighbour d receives the old strip of neighbour d - Q. Every face, offset
 // and mask is a constant here.
+constexpr uint64_t strip_mask = 0xFFFFFF; // a strip's three facelets: bytes 0..2 of a face word
+
 template <int F, int Q> void turn_face(uint8_t (*fl)[8])
 {
     constexpr int n0 = strip_of.nbr[F][0], n1 = strip_of.nbr[F][1];
@@ -69,12 +71,12 @@ template <int F, int Q> void turn_face(uint8_t (*fl)[8])
     memcpy(&w1, fl[n1], 8);
     memcpy(&w2, fl[n2], 8);
     memcpy(&w3, fl[n3], 8);
-    const uint64_t st[4] = {rotl64(w0, (64 - s0) & 63) & 0xFFFFFF, rotl64(w1, (64 - s1) & 63) & 0xFFFFFF,
-        rotl64(w2, (64 - s2) & 63) & 0xFFFFFF, rotl64(w3, (64 - s3) & 63) & 0xFFFFFF};
-    w0 = (w0 & ~rotl64(0xFFFFFF, s0)) | rotl64(st[(0 - Q) & 3], s0);
-    w1 = (w1 & ~rotl64(0xFFFFFF, s1)) | rotl64(st[(1 - Q) & 3], s1);
-    w2 = (w2 & ~rotl64(0xFFFFFF, s2)) | rotl64(st[(2 - Q) & 3], s2);
-    w3 = (w3 & ~rotl64(0xFFFFFF, s3)) | rotl64(st[(3 - Q) & 3], s3);
+    const uint64_t st[4] = {rotl64(w0, (64 - s0) & 63) & strip_mask, rotl64(w1, (64 - s1) & 63) & strip_mask,
+        rotl64(w2, (64 - s2) & 63) & strip_mask, rotl64(w3, (64 - s3) & 63) & strip_mask};
+    w0 = (w0 & ~rotl64(strip_mask, s0)) | rotl64(st[(0 - Q) & 3], s0);
+    w1 = (w1 & ~rotl64(strip_mask, s1)) | rotl64(st[(1 - Q) & 3], s1);
+    w2 = (w2 & ~rotl64(strip_mask, s2)) | rotl64(st[(2 - Q) & 3], s2);
+    w3 = (w3 & ~rotl64(strip_mask, s3)) | rotl64(st[(3 - Q) & 3], s3);
     memcpy(fl[n0], &w0, 8);
     memcpy(fl[n1], &w1, 8);
     memcpy(fl[n2], &w2, 8);
@@ -89,7 +91,7 @@ using turn_fn = void (*)(uint8_t (*)[8]);
 template <int F> struct turns_of {
     static constexpr turn_fn q[3] = {turn_face<F, 1>, turn_face<F, 2>, turn_face<F, 3>};
 };
-constexpr const turn_fn* turn_tab[6]
+constexpr const turn_fn* turn_tab[n_faces]
     = {turns_of<0>::q, turns_of<1>::q, turns_of<2>::q, turns_of<3>::q, turns_of<4>::q, turns_of<5>::q};
 
 } // namespace
@@ -101,12 +103,12 @@ namespace {
 // For every face f, the strips as offsets into the 48 facelets:
 // off[f][3d + j] is facelet j of the strip on neighbour d.
 struct strip_table {
-    uint8_t off[6][12];
+    uint8_t off[n_faces][3 * n_nbrs];
     constexpr strip_table()
         : off()
     {
-        for (int f = 0; f < 6; f++)
-            for (int d = 0; d < 4; d++)
+        for (int f = 0; f < n_faces; f++)
+            for (int d = 0; d < n_nbrs; d++)
                 for (int j = 0; j < 3; j++)
                     off[f][3 * d + j] = uint8_t(8 * strip_of.nbr[f][d] + (2 * strip_of.k[f][d] + j) % 8);
     }
@@ -148,7 +150,7 @@ void cube::rot(int f, int r)
             p[s[9 + j]] = t;
         }
     } else { // half turn: 0 <-> 2, 1 <-> 3
-        for (int j = 0; j < 6; j++) {
+        for (int j = 0; j < n_faces; j++) {
             uint8_t t = p[s[j]];
             p[s[j]] = p[s[6 + j]];
             p[s[6 + j]] = t;
@@ -173,9 +175,24 @@ void cube::copy_moves(const cube& c)
 
 bool cube::solved() const
 {
-    for (int f = 0; f < 6; f++)
-        for (int k = 0; k < 8; k++)
+    for (int f = 0; f < n_faces; f++)
+        for (int k = 0; k < n_positions; k++)
             if (facelet[f][k] != f)
                 return false;
     return true;
+}
+
+void remap_copy(cube& dst, const cube& src, const remap& rm)
+{
+    for (int f = 0; f < n_faces; f++) {
+        int sf = rm.fmap(f);
+        dst.clr[f] = src.clr[sf];
+        for (int h = 0; h < n_faces; h++) {
+            if (!cm.adjacent(f, h))
+                continue;
+            int sh = rm.fmap(h);
+            dst.set_edge(f, h, rm.rmap(src.edge(sf, sh)));
+            dst.set_corner(f, h, rm.rmap(src.corner(sf, sh)));
+        }
+    }
 }

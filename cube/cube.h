@@ -10,6 +10,30 @@
 // sides of a run of turns of its opposite face. On the cube that receives a
 // whole-cube solve, mv_n = max_int means "no solution yet".
 // A cube is a plain value: copy it freely.
+//
+// Naming key. The system's short names, once (the headers give details):
+//   F D B U R L   faces 0..5 (n_faces); cube/face_map.h has the neighbours
+//   fmap, rmap    a whole-cube rotation (remap): reference face to cube face,
+//                 and back; cube/remap.h
+//   cm, crm       the geometry (cube_map) and its 24 rotations in 8 groups of
+//                 3 (crm_entry); cube/cube_map.h
+//   clr           colour: clr[c] is colour c's letter
+//   mv            move: mv_n moves, faces mv_f, turns mv_r (1, 2, -1);
+//                 a move code is 3 * face + turn code (cube/move_code.h)
+//   sm            the stage plan (solve_map): per stage its slots; cn / en
+//                 corner / edge slot counts, sz the number of stage states,
+//                 cp0..cp2 / ep0, ep1 a slot's faces; solver/solve_map.h
+//   cube_idx      a stage's state as one index 0..sz-1; solver/cube_idx.h
+//   mt, mtb, mtd  the packed move tables of stages 1..3: views (mtab), record
+//                 widths, data; solver/mtab.h
+//   bt, btab      the breadth table of the last five stage-0 moves;
+//                 solver/btab.h. banalyse fills it, bsolve reads it
+//   sc_*          the current scan's per-reading measures in colour/colour.h:
+//                 sc_r/g/b calibrated channels, sc_h hue, sc_s chroma, sc_l
+//                 lightness, sc_sl saturation, sc_clr the colour given
+//   clr_ord, clr_map, clr_chr  the classification's sort order, colour to
+//                 face, face to letter (colour/colour.h)
+//   f, g, h       faces; r, t turns; k, m move codes or crm entries; d depth
 #pragma once
 
 #include <cstdint>
@@ -24,8 +48,8 @@ struct cube {
     static constexpr int max_moves = 100;
     static constexpr int32_t no_solution = std::numeric_limits<int32_t>::max();
 
-    uint8_t facelet[6][8];
-    char clr[6];
+    uint8_t facelet[n_faces][n_positions];
+    char clr[n_faces];
     int32_t mv_n;
     int32_t mv_f[max_moves];
     int32_t mv_r[max_moves];
@@ -109,6 +133,11 @@ struct cube {
     unsigned faces_ok() const;
 };
 
+// dst takes src's state seen through rm: facelet values are translated by
+// rmap and the letters move with their faces. dst's move list is untouched.
+// The rescans of a tilted cube line up through it.
+void remap_copy(cube& dst, const cube& src, const remap& rm);
+
 // Inline: faces_ok asks it at every node of the searches.
 inline bool cube::move_ok(int f) const
 {
@@ -128,13 +157,13 @@ inline bool cube::move_ok(int f) const
 inline unsigned cube::faces_ok() const
 {
     if (mv_n == 0)
-        return 0x3Fu;
+        return all_faces;
     const int a = mv_f[mv_n - 1];
     CHECK_FACE(a);
     const int o = opposite(a);
     // After a turn of a, the adjacent faces are allowed and a is not; its
     // opposite only when it has the higher number and the turn before allows it.
-    unsigned ok = 0x3Fu & ~(1u << a) & ~(1u << o);
+    unsigned ok = all_faces & ~(1u << a) & ~(1u << o);
     if (o > a && move_ok(o))
         ok |= 1u << o;
     return ok;

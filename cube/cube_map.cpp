@@ -4,12 +4,12 @@ int face_map::dir(int f, int d) const
 {
     CHECK_FACE(f);
     int k = 0;
-    while (k < 4 && nbr[k]->face != f)
+    while (k < n_nbrs && nbr[k]->face != f)
         k++;
     CHECK(k < 4); // f must be a neighbour of this face
     const face_map& n = *nbr[k];
     int j = 0;
-    while (j < 4 && n.nbr[j]->face != face)
+    while (j < n_nbrs && n.nbr[j]->face != face)
         j++;
     CHECK(j < 4);
     return n.nbr[(j + d) & 3]->face;
@@ -17,43 +17,43 @@ int face_map::dir(int f, int d) const
 
 cube_map::cube_map()
 {
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         fm[f].face = -1;
-        for (int g = 0; g < 6; g++) {
+        for (int g = 0; g < n_faces; g++) {
             fm[f].edge_pos[g] = -1;
             fm[f].corner_pos[g] = -1;
-            for (int x = 0; x < 6; x++) {
+            for (int x = 0; x < n_faces; x++) {
                 rm[f][g].fwd[x] = -1;
                 rm[f][g].rev[x] = -1;
             }
         }
     }
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         fm[f].face = f;
-        for (int d = 0; d < 4; d++)
+        for (int d = 0; d < n_nbrs; d++)
             fm[f].nbr[d] = &fm[nbr_tab[f][d]];
     }
-    for (int f = 0; f < 6; f++)
-        for (int d = 0; d < 4; d++) {
+    for (int f = 0; f < n_faces; f++)
+        for (int d = 0; d < n_nbrs; d++) {
             int n = nbr_tab[f][d];
             fm[f].edge_pos[n] = 2 * d + 1;
             fm[f].corner_pos[n] = (2 * d + 2) % 8;
         }
-    for (int i = 0; i < 6; i++)
-        for (int j = 0; j < 6; j++)
-            adj[i][j] = 2;
-    for (int i = 0; i < 6; i++) {
-        adj[i][i] = 0;
-        for (int k = 0; k < 4; k++) {
+    for (int i = 0; i < n_faces; i++)
+        for (int j = 0; j < n_faces; j++)
+            adj[i][j] = adj_opposite;
+    for (int i = 0; i < n_faces; i++) {
+        adj[i][i] = adj_same;
+        for (int k = 0; k < n_nbrs; k++) {
             int n = nbr_tab[i][k];
-            adj[i][n] = 1;
+            adj[i][n] = adj_adjacent;
             // Walk the ring around D starting at F alongside the ring around n
             // starting at i, and at each step the ring around that face: the
             // faces met in step are the images of each other.
-            for (int d = 0; d < 4; d++) {
+            for (int d = 0; d < n_nbrs; d++) {
                 int a = fm[0].dir(1, d);
                 int b = fm[i].dir(n, d);
-                for (int e = 0; e < 4; e++) {
+                for (int e = 0; e < n_nbrs; e++) {
                     int fr3 = fm[1].dir(a, e);
                     int ff3 = fm[n].dir(b, e);
                     if (i == 0 && n == 1)

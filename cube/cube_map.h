@@ -7,10 +7,20 @@
 #include "cube/face_map.h"
 #include "cube/remap.h"
 
+// adj values: how two faces lie.
+constexpr int32_t adj_same = 0, adj_adjacent = 1, adj_opposite = 2;
+
+// A pair of faces (f0, f1) as one number 0..35, row f0: the order of rm.
+constexpr int n_face_pairs = n_faces * n_faces;
+constexpr int face_pair(int f0, int f1)
+{
+    return n_faces * f0 + f1;
+}
+
 struct cube_map {
-    face_map fm[6];
-    remap rm[6][6];
-    int32_t adj[6][6];
+    face_map fm[n_faces];
+    remap rm[n_faces][n_faces];
+    int32_t adj[n_faces][n_faces];
 
     cube_map();
 
@@ -18,7 +28,7 @@ struct cube_map {
     {
         CHECK_FACE(f0);
         CHECK_FACE(f1);
-        return adj[f0][f1] == 1;
+        return adj[f0][f1] == adj_adjacent;
     }
     // Position on f0 of the edge shared with f1 (1, 3, 5, 7), -1 if not adjacent.
     int edge(int f0, int f1) const
@@ -44,6 +54,14 @@ struct cube_map {
 
 extern cube_map cm;
 
+// The tilt a robot gives the cube between two scans of it (the rotation
+// carrying F to U and D to F): an older scan turned this way lines up with
+// the next, facelet by facelet.
+inline const remap& scan_tilt()
+{
+    return cm.get_remap(3, 0);
+}
+
 // The rotation that leaves every face where it is.
 inline const remap& identity()
 {
@@ -55,7 +73,16 @@ inline const remap& identity()
 // same physical 2x2x2 block at B-D-R. Entry 10 is the identity.
 constexpr int n_remaps = 24;
 constexpr int n_groups = 8;
+constexpr int group_size = n_remaps / n_groups; // 3
+constexpr int identity_crm = 10; // crm entry of the identity orientation (group 3, member 1)
 extern remap* crm[n_remaps];
+
+// The crm entry of member m (0..2) of group g (0..7); member 0 stands for
+// its group where one block state serves all three.
+constexpr int crm_entry(int g, int m)
+{
+    return group_size * g + m;
+}
 
 // (F to, D to) of each crm entry, group by group.
 // clang-format off

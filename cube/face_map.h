@@ -9,11 +9,14 @@
 
 #include "cube/check.h"
 
-constexpr int n_faces = 6;
+constexpr int n_faces = 6; // F D B U R L, numbered 0..5
+constexpr unsigned all_faces = (1u << n_faces) - 1; // 0x3F: a set of faces, bit f for face f, holding all six
+constexpr int n_nbrs = 4; // neighbours of a face: directions 0..3
+constexpr int n_positions = 8; // facelets of a face without its centre: positions 0..7
 constexpr const char face_letters[] = "FDBURL";
 
 // Clockwise neighbours of each face, direction d = 0..3.
-constexpr int nbr_tab[n_faces][4] = {
+constexpr int nbr_tab[n_faces][n_nbrs] = {
     {3, 4, 1, 5}, // F: U R D L
     {0, 4, 2, 5}, // D: F R B L
     {1, 4, 3, 5}, // B: D R U L
@@ -30,14 +33,14 @@ constexpr int opposite(int f)
 
 struct face_map {
     int32_t face; // this record's face, -1 until built
-    int32_t edge_pos[6]; // position of the edge shared with face g, -1 if not adjacent
-    int32_t corner_pos[6]; // position of the corner shared with g and the neighbour after g
-    const face_map* nbr[4];
+    int32_t edge_pos[n_faces]; // position of the edge shared with face g, -1 if not adjacent
+    int32_t corner_pos[n_faces]; // position of the corner shared with g and the neighbour after g
+    const face_map* nbr[n_nbrs];
 
     // Face number of neighbour d (0..3).
     int dir(int d) const
     {
-        CHECK(0 <= d && d < 4);
+        CHECK(0 <= d && d < 4); // 4: n_nbrs, written out as the diagnostic prints it
         return nbr[d]->face;
     }
     // On face A's record, with f a neighbour of A: the face reached by standing

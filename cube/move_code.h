@@ -20,22 +20,33 @@ constexpr int code_turn(int code)
     return ((code + 2) & 3) - 1;
 }
 
+constexpr int n_turn_codes = 3; // turn codes 0..2 per face
+
+// The move code of a face and a turn code.
+constexpr int move_of_code(int face, int code)
+{
+    return n_turn_codes * face + code;
+}
 constexpr int move_code(int face, int turn)
 {
-    return 3 * face + turn_code(turn);
+    return move_of_code(face, turn_code(turn));
 }
 constexpr int move_face(int m)
 {
-    return m / 3;
+    return m / n_turn_codes;
+}
+constexpr int move_turn_code(int m)
+{
+    return m % n_turn_codes;
 }
 constexpr int move_turn(int m)
 {
-    return code_turn(m % 3);
+    return code_turn(move_turn_code(m));
 }
 // The move that undoes move m: the same face, turn code 2 - code.
 constexpr int inverse_move(int m)
 {
-    return 3 * (m / 3) + 2 - m % 3;
+    return move_of_code(move_face(m), 2 - move_turn_code(m));
 }
 
 // Any number of clockwise quarter turns as the turn it makes: -1, 1 or 2, or
@@ -57,7 +68,7 @@ struct move_split {
         for (int m = 0; m < n_move_codes; m++) {
             face[m] = int8_t(move_face(m));
             turn[m] = int8_t(move_turn(m));
-            code[m] = int8_t(m % 3);
+            code[m] = int8_t(move_turn_code(m));
         }
     }
 };

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/protocol.h"
+#include "cube/exchange.h"
 
 bool read_int(FILE* f, int& value)
 {

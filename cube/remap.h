@@ -7,10 +7,11 @@
 #include <cstdint>
 
 #include "cube/check.h"
+#include "cube/face_map.h"
 
 struct remap {
-    int32_t fwd[6];
-    int32_t rev[6];
+    int32_t fwd[n_faces];
+    int32_t rev[n_faces];
 
     void init_maps(int f, int r)
     {

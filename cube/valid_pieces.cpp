@@ -24,15 +24,15 @@ int cube::valid_pieces()
         result = 1;
         // Finding each of the 24 oriented edges (A, B) and the 24 oriented
         // corners (A, B, C) means every piece is there once, the right way round.
-        for (int fa = 0; fa < 6; fa++)
-            for (int fb = 0; fb < 6; fb++) {
+        for (int fa = 0; fa < n_faces; fa++)
+            for (int fb = 0; fb < n_faces; fb++) {
                 if (!cm.adjacent(fa, fb))
                     continue;
                 const remap& rm = cm.get_remap(fa, fb);
                 int fc = rm.fmap(5), fg = rm.fmap(4); // fc and fg are opposite
                 bool edge_found = false, corner_found = false;
-                for (int x = 0; x < 6; x++)
-                    for (int y = 0; y < 6; y++) {
+                for (int x = 0; x < n_faces; x++)
+                    for (int y = 0; y < n_faces; y++) {
                         if (!cm.adjacent(x, y))
                             continue;
                         int z = cm.get_remap(x, y).fmap(5);
@@ -69,8 +69,8 @@ struct piece_places {
     piece_places()
     {
         int ne = 0, nc = 0;
-        for (int x = 0; x < 6; x++)
-            for (int y = 0; y < 6; y++) {
+        for (int x = 0; x < n_faces; x++)
+            for (int y = 0; y < n_faces; y++) {
                 third[x][y] = -1;
                 if (!cm.adjacent(x, y))
                     continue;

@@ -33,21 +33,21 @@ bool cube_of(const uint8_t* data, size_t size, cube& c)
         return false;
     if (size < n_with_centres) {
         memcpy(c.clr, letters, 6);
-        for (int f = 0; f < 6; f++)
-            for (int k = 0; k < 8; k++)
+        for (int f = 0; f < n_faces; f++)
+            for (int k = 0; k < n_positions; k++)
                 c.facelet[f][k] = value_of(data[8 * f + k]);
         return true;
     }
-    int face_of[6] = {-1, -1, -1, -1, -1, -1}; // of each colour, by its centre
-    for (int f = 0; f < 6; f++) {
+    int face_of[n_faces] = {-1, -1, -1, -1, -1, -1}; // of each colour, by its centre
+    for (int f = 0; f < n_faces; f++) {
         const uint8_t v = value_of(data[9 * f + 8]);
         if (v > 5 || face_of[v] >= 0)
             return false;
         face_of[v] = f;
         c.clr[f] = letters[v];
     }
-    for (int f = 0; f < 6; f++)
-        for (int k = 0; k < 8; k++) {
+    for (int f = 0; f < n_faces; f++)
+        for (int k = 0; k < n_positions; k++) {
             const uint8_t v = value_of(data[9 * f + k]);
             c.facelet[f][k] = v > 5 ? v : uint8_t(face_of[v]);
         }
@@ -102,8 +102,8 @@ fuzz_outcome fuzz_cube(const uint8_t* data, size_t size)
     CHECK(pieces == 0 || pieces == 1);
     CHECK(pieces == int(c.all_pieces()));
     int changed = 0;
-    for (int f = 0; f < 6; f++)
-        for (int k = 0; k < 8; k++)
+    for (int f = 0; f < n_faces; f++)
+        for (int k = 0; k < n_positions; k++)
             if (c.facelet[f][k] != read.facelet[f][k]) {
                 CHECK(k % 2 == 0); // corners only
                 changed++;

@@ -205,6 +205,49 @@ bool fuzz_setup()
     return true;
 }
 
+// What the reader's verdict on a scan and the cube it leaves in c must
+// hold, whatever the readings.
+static void check_verdict(const scan_verdict& v, bool last_try, const cube& c)
+{
+    // Only an earlier try with a valid attempt is refused; a scan with
+    // one is taken or refused; the attempts named come in the
+    // reader's order, and the best cube has the most support.
+    CHECK(!v.refused || (!last_try && v.first_valid >= 0));
+    CHECK(v.first_valid >= 0 || (!v.refused && v.taken < 0));
+    CHECK(v.taken < 0 || !v.refused);
+    CHECK(v.first_valid < 0 || v.refused || v.taken >= 0 || v.no_colours[0]);
+    CHECK(v.taken < 0 || v.taken == (last_try ? v.best : v.first_valid));
+    CHECK(v.second_valid < 0 || (v.first_valid >= 0 && v.second_valid > v.first_valid));
+    CHECK(v.first_valid < n_voting && v.second_valid < n_voting && v.best < n_voting);
+    CHECK(v.best < 0 || (v.best >= v.first_valid && v.support[v.best] > 0));
+    CHECK(v.rival < 0 || (v.best >= 0 && v.support[v.rival] <= v.support[v.best]));
+    // A scan that shows no six colours is never taken; a cube handed
+    // on (the one taken, or from the third scan on the one the daemon
+    // solves or votes from) comes with its readings in the sensor's
+    // range, a try of that cube whose groups the measures split, and
+    // its colours further apart than the noise.
+    CHECK(!v.no_colours[0] || v.taken < 0);
+    if (!v.no_colours[0] && (v.taken >= 0 || last_try)) {
+        for (int i = 0; i < n_readings; i++)
+            for (int x : {r[i], g[i], b[i]})
+                CHECK(0 <= x && x <= reading_max);
+        CHECK(v.apart >= 0 && v.apart < n_voting);
+        const cube shown = try_cube(v.apart);
+        const cube handed = try_cube(v.taken >= 0 ? v.taken : v.first_pieces >= 0 ? v.first_pieces : 0);
+        CHECK(memcmp(shown.facelet, handed.facelet, sizeof shown.facelet) == 0);
+        colour_fault f;
+        CHECK(colours_apart(shown, f));
+        check_groups_apart(v.apart);
+    }
+    char letters[n_faces + 1] = {};
+    memcpy(letters, c.clr, n_faces);
+    for (const char* l = clr_letters; *l; l++)
+        CHECK(strchr(letters, *l) != nullptr);
+    for (int face = 0; face < n_faces; face++)
+        for (int k = 0; k < n_positions; k++)
+            CHECK(c.facelet[face][k] < n_faces);
+}
+
 fuzz_outcome fuzz_one(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -232,45 +275,7 @@ fuzz_outcome fuzz_one(const uint8_t* data, size_t size)
         } else {
             const bool last_try = (sel & 2) != 0;
             const scan_verdict v = read_rgb_colors(c, last_try, dat_fname);
-            // Only an earlier try with a valid attempt is refused; a scan with
-            // one is taken or refused; the attempts named come in the
-            // reader's order, and the best cube has the most support.
-            CHECK(!v.refused || (!last_try && v.first_valid >= 0));
-            CHECK(v.first_valid >= 0 || (!v.refused && v.taken < 0));
-            CHECK(v.taken < 0 || !v.refused);
-            CHECK(v.first_valid < 0 || v.refused || v.taken >= 0 || v.no_colours[0]);
-            CHECK(v.taken < 0 || v.taken == (last_try ? v.best : v.first_valid));
-            CHECK(v.second_valid < 0 || (v.first_valid >= 0 && v.second_valid > v.first_valid));
-            CHECK(v.first_valid < n_voting && v.second_valid < n_voting && v.best < n_voting);
-            CHECK(v.best < 0 || (v.best >= v.first_valid && v.support[v.best] > 0));
-            CHECK(v.rival < 0 || (v.best >= 0 && v.support[v.rival] <= v.support[v.best]));
-            // A scan that shows no six colours is never taken; a cube handed
-            // on (the one taken, or from the third scan on the one the daemon
-            // solves or votes from) comes with its readings in the sensor's
-            // range, a try of that cube whose groups the measures split, and
-            // its colours further apart than the noise.
-            CHECK(!v.no_colours[0] || v.taken < 0);
-            if (!v.no_colours[0] && (v.taken >= 0 || last_try)) {
-                for (int i = 0; i < n_readings; i++)
-                    for (int x : {r[i], g[i], b[i]})
-                        CHECK(0 <= x && x <= reading_max);
-                CHECK(v.apart >= 0 && v.apart < n_voting);
-                const cube shown = try_cube(v.apart);
-                const cube handed = try_cube(v.taken >= 0 ? v.taken
-                        : v.first_pieces >= 0             ? v.first_pieces
-                                                          : 0);
-                CHECK(memcmp(shown.facelet, handed.facelet, sizeof shown.facelet) == 0);
-                colour_fault f;
-                CHECK(colours_apart(shown, f));
-                check_groups_apart(v.apart);
-            }
-            char letters[7] = {};
-            memcpy(letters, c.clr, 6);
-            for (const char* l = clr_letters; *l; l++)
-                CHECK(strchr(letters, *l) != nullptr);
-            for (int face = 0; face < 6; face++)
-                for (int k = 0; k < 8; k++)
-                    CHECK(c.facelet[face][k] <= 5);
+            check_verdict(v, last_try, c);
             outcome = c.valid_pieces() ? fuzz_valid : fuzz_invalid;
         }
     }

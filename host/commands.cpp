@@ -14,7 +14,7 @@ void prepare_solver(solver_state& st)
     nsrand();
     st = solver_state();
     // The letters of a cube report written before any scan.
-    for (int k = 0; k < 6; k++)
+    for (int k = 0; k < n_colours; k++)
         st.work_cube.clr[k] = clr_letters[k];
     printf("Generating table...\n");
     st.work_cube.banalyse(5);
@@ -40,41 +40,6 @@ void cmd_scramble(solver_state& st)
     st.scramble_cube.scramble();
 }
 
-void remap_copy(cube& dst, const cube& src, const remap& rm)
-{
-    for (int f = 0; f < 6; f++) {
-        int sf = rm.fmap(f);
-        dst.clr[f] = src.clr[sf];
-        for (int h = 0; h < 6; h++) {
-            if (!cm.adjacent(f, h))
-                continue;
-            int sh = rm.fmap(h);
-            dst.set_edge(f, h, rm.rmap(src.edge(sf, sh)));
-            dst.set_corner(f, h, rm.rmap(src.corner(sf, sh)));
-        }
-    }
-}
-
-void vote_scans(solver_state& st)
-{
-    st.hist_new.display();
-    st.hist_mid.display();
-    st.hist_old.display();
-    cube& w = st.work_cube;
-    for (int f = 0; f < 6; f++)
-        for (int h = 0; h < 6; h++) {
-            if (!cm.adjacent(f, h))
-                continue;
-            int e = st.hist_mid.edge(f, h) == st.hist_old.edge(f, h) ? st.hist_mid.edge(f, h)
-                                                                     : st.hist_new.edge(f, h);
-            w.set_edge(f, h, e);
-            int c = st.hist_mid.corner(f, h) == st.hist_old.corner(f, h) ? st.hist_mid.corner(f, h)
-                                                                         : st.hist_new.corner(f, h);
-            w.set_corner(f, h, c);
-        }
-    w.display();
-}
-
 void apply_pattern(cube& c)
 {
     c.solve(0);
@@ -92,62 +57,18 @@ void apply_pattern(cube& c)
         c.rot(sf[i], -sr[i]);
 }
 
-namespace {
-
-// The reader's verdict decides, never another piece check of the cube it
-// left: before the third scan in a row a scan with no valid try is a scan
-// error. A scan that shows no six colours (the reader says why) is never
-// taken, nor voted into a cube.
-scan_outcome outcome_of(solver_state& st, const scan_verdict& v, bool last_try)
-{
-    if (v.no_colours[0])
-        return scan_invalid;
-    if (v.vetoed)
-        return last_try ? scan_vetoed : scan_doubtful;
-    if (v.taken >= 0)
-        return scan_taken;
-    if (v.refused)
-        return scan_doubtful;
-    if (!last_try)
-        return scan_invalid;
-    if (v.piece_filled)
-        return scan_taken;
-    if (v.first_pieces >= 0)
-        return scan_taken; // the first try with valid pieces, solvable or not
-    vote_scans(st);
-    return st.work_cube.valid_pieces() ? scan_taken : scan_invalid;
-}
-
-} // namespace
-
 scan_outcome take_scan(solver_state& st)
 {
-    if (st.scan_tries <= 2)
+    if (st.scan_tries < last_scan_try)
         st.scan_tries++;
-    const bool last_try = st.scan_tries > 2;
+    const bool last_try = st.scan_tries == last_scan_try;
     cube& w = st.work_cube;
-    const scan_verdict v = read_rgb_colors(w, last_try, dat_fname);
-
-    // Age the history, oldest first, so every source is read before it is
-    // overwritten.
-    const remap& rm = cm.get_remap(3, 0);
-    remap_copy(st.hist_old, st.hist_mid, rm);
-    remap_copy(st.hist_mid, st.hist_new, rm);
-    st.hist_new.copy_state(w);
-
-    w.display();
-    scan_outcome out = outcome_of(st, v, last_try);
-    // The searches assume every piece is there once: whatever path took the
-    // cube, one without them is a scan error, never a solve.
-    if (out == scan_taken && !w.all_pieces())
-        out = scan_invalid;
-    if (out == scan_doubtful || out == scan_vetoed)
-        print_doubtful(v);
-    if (out == scan_doubtful || out == scan_invalid) {
+    const scan_decision d = decide_scan(w, {st.hist_new, st.hist_mid, st.hist_old}, last_try, dat_fname);
+    if (d.outcome == scan_doubtful || d.outcome == scan_invalid) {
         write_cube(w);
         printf("Scan error?\n");
     }
-    return out;
+    return d.outcome;
 }
 
 // A scan command whose data file holds the solver's own result, not a scan:

@@ -2,7 +2,11 @@
 // commands. main() owns one solver_state for the life of the process.
 #pragma once
 
+#include "colour/colour.h"
 #include "cube/cube.h"
+
+// The scan command that is the last try: the third in a row without a solve.
+constexpr int last_scan_try = 3;
 
 struct solver_state {
     cube scramble_cube; // always holds the random state the next command 4 uses
@@ -11,7 +15,7 @@ struct solver_state {
     // hist_old the two before it, re-oriented once and twice so that a robot
     // that rescans after tilting the cube lines up facelet by facelet.
     cube hist_new, hist_mid, hist_old;
-    int scan_tries = 0; // scan commands since the last one that reached a solve, 0..3
+    int scan_tries = 0; // scan commands since the last one that reached a solve, 0..last_scan_try
 };
 
 // Start-up preparation, in order: the stage move tables, nsrand() and the
@@ -23,16 +27,9 @@ void prepare_solver(solver_state& st);
 void cmd_scramble(solver_state& st);
 
 // Command 6 up to the solve: counts the try (last_try from the third in a
-// row), reads and classifies the scan, ages the history, draws the cube and
-// repairs a third scan with no valid pieces by voting (unless the piece
-// reading fills in). For a scan refused or invalid it writes the cube report
-// and prints "Scan error?" (response 7 follows).
-enum scan_outcome {
-    scan_taken, // a cube in work_cube, to be solved
-    scan_doubtful, // refused: the valid tries do not vouch for one cube, or the piece reading vetoed it
-    scan_invalid, // no valid try (before the third scan), no valid pieces, or no six colours
-    scan_vetoed, // a third scan whose cube the piece reading vetoed: response 5
-};
+// row) and takes colour's decision on the scan (decide_scan, which ages the
+// history and votes over it). For a scan refused or invalid it writes the
+// cube report and prints "Scan error?" (response 7 follows).
 scan_outcome take_scan(solver_state& st);
 
 // Command 6: classifies the scan in the data file, solves it (to the stored
@@ -41,14 +38,6 @@ scan_outcome take_scan(solver_state& st);
 // reading vetoed) or 7 (no valid cube, or one the scan cannot vouch for:
 // cube report).
 void cmd_scan(solver_state& st);
-
-// dst takes src's state seen through rm: facelet values are translated by
-// rmap and the letters move with their faces. dst's move list is untouched.
-void remap_copy(cube& dst, const cube& src, const remap& rm);
-
-// Repairs a third failing scan: where the two older scans agree, the work
-// cube takes their value.
-void vote_scans(solver_state& st);
 
 // Turns the work cube so that solving it yields moves that end in the stored
 // pattern instead of the solved state.

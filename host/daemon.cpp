@@ -44,15 +44,15 @@ int stop_copy(int p, start_report& r)
     // pending: after three, SIGKILL, which ends a stopped one at once and
     // one in the wait as soon as the wait ends.
     bool permitted = true;
-    for (int i = 0; i < 3 && permitted && alive(p); i++) {
+    for (int i = 0; i < max_hups && permitted && alive(p); i++) {
         permitted = kill(p, SIGHUP) == 0 || errno != EPERM;
         if (permitted)
-            usleep(1000000);
+            usleep(hup_wait_us);
     }
     if (permitted && alive(p)) {
         kill(p, SIGKILL);
-        for (int i = 0; i < 50 && alive(p); i++)
-            usleep(100000);
+        for (int i = 0; i < kill_polls && alive(p); i++)
+            usleep(kill_poll_us);
     }
     if (!alive(p)) {
         r.stopped = p;
@@ -230,9 +230,9 @@ bool claim_directory(start_report& r)
         }
         const int p = lock_holder(dir_fd);
         if (p < 0) {
-            if (++unknown > 20)
+            if (++unknown > max_unknown_holder)
                 return false;
-            usleep(100000);
+            usleep(holder_poll_us);
             continue;
         }
         const int i = stuck_index(p, r);
@@ -296,7 +296,7 @@ void print_banner(const char* self, const start_report& r)
 
 void find_vm()
 {
-    usleep(1000000);
+    usleep(vm_settle_us);
     vm_pid = find_own_vm();
     if (vm_pid < 0)
         return;
@@ -310,7 +310,7 @@ int next_command()
     int cmd = 1;
     // Odd values, the solver's own responses among them, mean idle.
     while (cmd & 1) {
-        usleep(100000);
+        usleep(poll_us);
         if (dir_fd >= 0 && !dir_locked)
             dir_locked = flock(dir_fd, LOCK_EX | LOCK_NB) == 0;
         cmd = read_cmd();

@@ -5,6 +5,16 @@
 // The time budget of a solve in milliseconds.
 constexpr int solve_time = 3000;
 
+// Waits of the start-up and the command loop, in microseconds, and their counts.
+constexpr int poll_us = 100000; // period of the command file's poll (next_command)
+constexpr int vm_settle_us = 1000000; // after the banner, before looking up the VM (find_vm)
+constexpr int hup_wait_us = 1000000; // after each SIGHUP to a copy (stop_copy)
+constexpr int max_hups = 3; // SIGHUPs before SIGKILL
+constexpr int kill_poll_us = 100000; // between two looks at a killed copy
+constexpr int kill_polls = 50; // looks at a killed copy: 5 s in all
+constexpr int holder_poll_us = 100000; // retry when the lock's holder is not yet listed
+constexpr int max_unknown_holder = 20; // such retries before giving up the lock
+
 // Makes sure SIGHUP ends this process, so a newer copy can replace it even
 // when it was started with SIGHUP ignored or blocked (nohup); and ignores
 // SIGPIPE (no handler), so a log or terminal whose reader went away costs

@@ -233,10 +233,10 @@ void write_cube(const cube& c)
 {
     FILE* f = open_result("write_cube: unable to open file");
     bool ok = fprintf(f, "0\r") > 0;
-    for (int k = 0; k < 6; k++)
+    for (int k = 0; k < n_faces; k++)
         ok = fprintf(f, "%d\r", int(uint8_t(c.clr[k]))) > 0 && ok;
-    for (int face = 0; face < 6; face++)
-        for (int k = 0; k < 8; k++)
+    for (int face = 0; face < n_faces; face++)
+        for (int k = 0; k < n_positions; k++)
             ok = fprintf(f, "%d\r", int(c.facelet[face][k])) > 0 && ok;
     commit_result(f, ok, "write_cube: unable to write file");
 }
@@ -247,7 +247,7 @@ bool data_is_own_result()
     if (!f)
         return false;
     // Enough values for the longest move list and one more: 1 + 3 * 100 + 1.
-    constexpr int most = 1 + 3 * cube::max_moves + 1;
+    constexpr int most = 1 + move_values * cube::max_moves + 1;
     static int v[most];
     int n = 0;
     while (n < most && read_int(f, v[n]))
@@ -257,10 +257,10 @@ bool data_is_own_result()
     fclose(f);
     if (!ends || n == 0)
         return false;
-    if (v[0] >= 0 && v[0] <= cube::max_moves && n == 1 + 3 * v[0]) {
+    if (v[0] >= 0 && v[0] <= cube::max_moves && n == 1 + move_values * v[0]) {
         bool list = true;
-        for (int i = 1; list && i < n; i += 3)
-            list = v[i] >= 0 && v[i] <= 5 && (v[i + 1] == 1 || v[i + 1] == 2 || v[i + 1] == -1)
+        for (int i = 1; list && i < n; i += move_values)
+            list = v[i] >= 0 && v[i] < n_faces && (v[i + 1] == 1 || v[i + 1] == 2 || v[i + 1] == -1)
                 && v[i + 2] >= -1 && v[i + 2] <= 1;
         if (list)
             return true;
@@ -268,7 +268,7 @@ bool data_is_own_result()
     if (n != cube_report_values || v[0] != 0)
         return false;
     for (int i = 1; i < n; i++)
-        if (v[i] < 0 || v[i] > (i <= 6 ? 255 : 5))
+        if (v[i] < 0 || v[i] > (i <= n_faces ? max_colour_code : n_faces - 1))
             return false;
     return true;
 }

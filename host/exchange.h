@@ -17,9 +17,9 @@
 #include "cube/cube.h"
 #include "host/protocol.h"
 
-// The pattern store, set by the pattern command: mvp moves (0..99, 0 = no pattern) of
-// face fp[i] (0..5) by rp[i] clockwise quarter turns (1..3).
-constexpr int max_pattern = 99;
+// The pattern store, set by the pattern command: mvp moves (0..max_pattern,
+// host/protocol.h; 0 = no pattern) of face fp[i] (0..5) by rp[i] clockwise
+// quarter turns (1..3).
 extern int mvp;
 extern int fp[cube::max_moves];
 extern int rp[cube::max_moves];
@@ -72,8 +72,8 @@ void write_moves(cube& c);
 // Writes the cube report: "0\r", the six colour letters' codes, the 48
 // facelets, each value followed by "\r" (55 values); "write_cube: unable to
 // write file" when any of it failed to reach the file. Written and put in
-// place as write_moves does.
-constexpr int cube_report_values = 55;
+// place as write_moves does (cube_report_values, host/protocol.h).
+constexpr int max_colour_code = 255; // a colour letter's code is one byte
 void write_cube(const cube& c);
 
 // True when the data file holds a result as the solver writes it: a move

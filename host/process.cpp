@@ -222,10 +222,11 @@ bool has_command(int pid, const char* name)
 
 int usecs()
 {
+    constexpr uint32_t us_per_s = 1000000;
     timeval tv;
     gettimeofday(&tv, nullptr);
     // Unsigned, so the wrap-around is defined; the bit pattern is the result.
-    return int(uint32_t(tv.tv_sec) * 1000000u + uint32_t(tv.tv_usec));
+    return int(uint32_t(tv.tv_sec) * us_per_s + uint32_t(tv.tv_usec));
 }
 
 void nsrand()
@@ -266,13 +267,20 @@ bool read_stat(int pid, stat_fields& f)
 
 // Field k (1-based, as proc(5) counts) of a process's stat line, 0 when
 // there is none.
+constexpr int stat_state = 3; // the first field after the command name
+constexpr int stat_ppid = 4;
+constexpr int stat_starttime = 22; // start time in clock ticks after boot
+// Parents looked at for the VM that started this process: a chain this long
+// is no start from a robot program.
+constexpr int max_parent_depth = 64;
+
 unsigned long long stat_field(int pid, int k)
 {
     stat_fields f;
     if (!read_stat(pid, f))
         return 0;
     const char* s = f.rest;
-    for (int i = 3; i < k && *s; i++) {
+    for (int i = stat_state; i < k && *s; i++) {
         while (*s && *s != ' ')
             s++;
         while (*s == ' ')
@@ -303,7 +311,7 @@ bool vm_here(int pid)
 
 unsigned long long start_time(int pid)
 {
-    return stat_field(pid, 22);
+    return stat_field(pid, stat_starttime);
 }
 
 void note_starter_vm()
@@ -311,13 +319,13 @@ void note_starter_vm()
     // getppid, not /proc/self: under the emulator /proc/self is its own.
     // A bounded walk: a chain of parents ends at init (1) or at 0.
     int p = getppid();
-    for (int depth = 0; p > 1 && depth < 64; depth++) {
+    for (int depth = 0; p > 1 && depth < max_parent_depth; depth++) {
         if (has_command(p, vm_name)) {
             starter_vm = p;
             starter_start = start_time(p);
             return;
         }
-        p = int(stat_field(p, 4));
+        p = int(stat_field(p, stat_ppid));
     }
 }
 
@@ -352,15 +360,15 @@ static void set_vm_priority(int prio)
     if (p < 0)
         return;
     setpriority(PRIO_PROCESS, id_t(p), prio);
-    usleep(1000);
+    usleep(priority_settle_us);
 }
 
 void lower_priority()
 {
-    set_vm_priority(19);
+    set_vm_priority(vm_solve_priority);
 }
 
 void restore_priority()
 {
-    set_vm_priority(0);
+    set_vm_priority(vm_own_priority);
 }

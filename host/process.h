@@ -87,5 +87,8 @@ void nsrand();
 // restore_priority also runs when the process ends through error() (main
 // registers it with atexit) and once the VM is found at start-up, since a
 // copy stopped or killed during a solve left it at 19.
+constexpr int vm_solve_priority = 19; // the lowest
+constexpr int vm_own_priority = 0;
+constexpr int priority_settle_us = 1000; // after each change
 void lower_priority();
 void restore_priority();

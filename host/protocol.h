@@ -4,12 +4,8 @@
 // response after it has written and closed the data file.
 #pragma once
 
-constexpr const char* cmd_fname = "tqxcmd.rtf"; // one code each way
-constexpr const char* dat_fname = "tqxdat.rtf"; // a command's input or result
-constexpr const char* rsp_fname = "tqxcmd.tmp"; // a response until it is renamed over the command file
-constexpr const char* dat_tmp_fname = "tqxdat.tmp"; // a result until it is renamed over the data file
-constexpr const char* out_fname = "tqx_out.rtf"; // the solver's standard output
-constexpr const char* err_fname = "tqx_err.rtf"; // the solver's standard error
+#include "cube/exchange.h" // the files and the readings' range
+#include "cube/face_map.h"
 
 // Commands, written by the robot.
 namespace command {
@@ -27,3 +23,10 @@ constexpr int unsolved = 5; // a move list that leaves the cube as read unsolved
 constexpr int cube_report = 7; // the scan gave no valid cube: the cube report
 constexpr int unrecognised = 9; // then the solver ends
 } // namespace response
+
+// The results in the data file: a move list is its count, then per move its
+// face, turn and next_dir; a cube report is 0, the six centres' letter codes,
+// then the 48 facelets face by face.
+constexpr int move_values = 3; // values per move in a move list
+constexpr int cube_report_values = 1 + n_faces + n_faces * n_positions; // 55
+constexpr int max_pattern = 99; // moves of a pattern, the most the pattern command takes

@@ -7,7 +7,6 @@
 #include "cube/face_map.h"
 #include "cube/notation.h"
 #include "cube/read_int.h"
-#include "host/commands.h"
 
 namespace robot_link {
 
@@ -90,22 +89,22 @@ void apply_moves(cube& c, const std::vector<move>& moves)
 cube cube_of(const std::vector<move>& moves)
 {
     cube c;
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         c.clr[f] = face_letters[f];
     apply_moves(c, moves);
     return c;
 }
 
-void tilt(cube& c, int face_colour[6])
+void tilt(cube& c, int face_colour[n_faces])
 {
-    const remap& r = cm.get_remap(3, 0);
+    const remap& r = cm.get_remap(tilt_from, tilt_to);
     cube t = c;
     remap_copy(t, c, r);
     c.copy_state(t);
-    int fc[6];
-    for (int f = 0; f < 6; f++)
+    int fc[n_faces];
+    for (int f = 0; f < n_faces; f++)
         fc[f] = face_colour[r.fmap(f)];
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         face_colour[f] = fc[f];
 }
 
@@ -130,7 +129,7 @@ std::vector<move> random_moves(uint32_t seed)
     std::vector<move> moves;
     int last = -1;
     while (int(moves.size()) < n) {
-        const int face = int(next() % 6);
+        const int face = int(next() % n_faces);
         if (face == last)
             continue;
         constexpr int turns[3] = {1, 2, -1};
@@ -153,13 +152,13 @@ bool read_move_list(const std::string& text, std::vector<move>& moves, std::stri
         why = "move count " + std::to_string(n) + " outside 0..100";
         return false;
     }
-    if (v.size() != size_t(1 + 3 * n)) {
+    if (v.size() != size_t(1 + move_values * n)) {
         why = std::to_string(v.size()) + " values for " + std::to_string(n) + " moves";
         return false;
     }
     for (int i = 0; i < n; i++) {
-        const int face = v[1 + 3 * i], turn = v[2 + 3 * i];
-        if (face < 0 || face > 5 || !(turn == 1 || turn == 2 || turn == -1)) {
+        const int face = v[1 + move_values * i], turn = v[2 + move_values * i];
+        if (face < 0 || face >= n_faces || !(turn == 1 || turn == 2 || turn == -1)) {
             why = "move " + std::to_string(i + 1) + ": face " + std::to_string(face) + " turn "
                 + std::to_string(turn);
             return false;
@@ -171,8 +170,8 @@ bool read_move_list(const std::string& text, std::vector<move>& moves, std::stri
         for (int j = i + 1; j < n && want == 0; j++)
             if (cm.adjacent(moves[i].face, moves[j].face))
                 want = moves[j].turn > 0 ? 1 : -1;
-        if (v[3 + 3 * i] != want) {
-            why = "move " + std::to_string(i + 1) + ": next_dir " + std::to_string(v[3 + 3 * i])
+        if (v[3 + move_values * i] != want) {
+            why = "move " + std::to_string(i + 1) + ": next_dir " + std::to_string(v[3 + move_values * i])
                 + ", its list gives " + std::to_string(want);
             return false;
         }
@@ -182,23 +181,24 @@ bool read_move_list(const std::string& text, std::vector<move>& moves, std::stri
 
 bool read_cube_report(const std::string& text, cube_report& report, std::string& why)
 {
+    constexpr int max_letter_code = 127; // a letter code is 7-bit ASCII, never 0
     const std::vector<int> v = parse_values(text);
-    if (v.size() != 55 || v[0] != 0) {
+    if (v.size() != size_t(cube_report_values) || v[0] != 0) {
         why = "not a cube report: " + std::to_string(v.size()) + " values"
             + (v.empty() ? "" : ", the first " + std::to_string(v[0]));
         return false;
     }
-    for (int f = 0; f < 6; f++) {
-        if (v[1 + f] < 1 || v[1 + f] > 127) {
+    for (int f = 0; f < n_faces; f++) {
+        if (v[1 + f] < 1 || v[1 + f] > max_letter_code) {
             why = "letter code " + std::to_string(v[1 + f]);
             return false;
         }
         report.letters[f] = char(v[1 + f]);
     }
-    for (int f = 0; f < 6; f++)
-        for (int k = 0; k < 8; k++) {
-            const int c = v[7 + 8 * f + k];
-            if (c < 0 || c > 5) {
+    for (int f = 0; f < n_faces; f++)
+        for (int k = 0; k < n_positions; k++) {
+            const int c = v[1 + n_faces + n_positions * f + k];
+            if (c < 0 || c >= n_faces) {
                 why = "facelet value " + std::to_string(c);
                 return false;
             }
@@ -232,7 +232,7 @@ int wait_response(const std::string& dir, int timeout_ms)
             return v;
         if (std::chrono::steady_clock::now() >= end)
             return no_response;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(response_poll_ms));
     }
 }
 

@@ -50,9 +50,11 @@ std::vector<move> random_moves(uint32_t seed);
 // A robot that gets a scan error (response 7) tilts the cube and scans it
 // again: what faced up now faces front, and what faced front faces down, the
 // turn the solver's scan history lines its older scans up with
-// (cm.get_remap(3, 0)). tilt turns c that way, and face_colour, the colour
-// shown by each centre, with it.
-void tilt(cube& c, int face_colour[6]);
+// (cm.get_remap(tilt_from, tilt_to)). tilt turns c that way, and
+// face_colour, the colour shown by each centre, with it.
+constexpr int tilt_from = 3; // U, which faces front after the tilt
+constexpr int tilt_to = 0; // F
+void tilt(cube& c, int face_colour[n_faces]);
 
 // The sensor seed of rescan k of a cube scanned with seed (k = 0: the first
 // scan, seed itself): fresh noise for every rescan, the same on every platform.
@@ -86,8 +88,9 @@ int read_command(const std::string& dir);
 // (even, so never a response).
 constexpr int no_response = -2147483647 - 1;
 
-// Polls the command file every 5 ms until it holds an odd value and returns
-// it; no_response when timeout_ms passes first.
+// Polls the command file every response_poll_ms until it holds an odd value
+// and returns it; no_response when timeout_ms passes first.
+constexpr int response_poll_ms = 5;
 int wait_response(const std::string& dir, int timeout_ms);
 
 // write_command, then wait_response; no_response also when the command file

@@ -204,9 +204,9 @@ bool show_report(const std::string& dir)
         return false;
     }
     printf("cube report: centres %.6s, facelets", report.letters);
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         printf(" ");
-        for (int k = 0; k < 8; k++)
+        for (int k = 0; k < n_positions; k++)
             printf("%c", report.letters[report.facelet[f][k]]);
     }
     printf("\n");
@@ -261,7 +261,7 @@ int parse_scan_args(int argc, char** argv, scan_args& s)
             if (p && *p)
                 o.dark_face = int(p - face_letters);
             else
-                ok = parse_int(v, 0, 5, o.dark_face);
+                ok = parse_int(v, 0, n_faces - 1, o.dark_face);
         } else if (opt == "--save")
             s.save = v;
         else if (opt == "--expect")
@@ -320,7 +320,7 @@ bool scan_until_answered(
         sensor_scan r;
         read_cube(s, c, k, last, r);
         if (k == 0)
-            for (int f = 0; f < 6; f++)
+            for (int f = 0; f < n_faces; f++)
                 o.face_colour[f] = r.face_colour[f];
         if (!sensor_write(dat.c_str(), r)) {
             fprintf(stderr, "tqxrobot: cannot write %s\n", dat.c_str());
@@ -399,16 +399,21 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
 
 } // namespace
 
+// The wait for each response: 10 s unless -t says otherwise, at most an hour.
+constexpr int default_timeout_ms = 10000;
+constexpr long max_timeout_s = 3600;
+constexpr int ms_per_s = 1000;
+
 int main(int argc, char** argv)
 {
-    int timeout_ms = 10000;
+    int timeout_ms = default_timeout_ms;
     int a = 1;
     if (a + 1 < argc && strcmp(argv[a], "-t") == 0) {
         char* end;
         const long s = strtol(argv[a + 1], &end, 10);
-        if (*end || s <= 0 || s > 3600)
+        if (*end || s <= 0 || s > max_timeout_s)
             return usage();
-        timeout_ms = int(s * 1000);
+        timeout_ms = int(s * ms_per_s);
         a += 2;
     }
     if (argc - a < 2)
@@ -425,7 +430,7 @@ int main(int argc, char** argv)
         std::vector<robot_link::move> moves;
         if (!parse_moves_arg("pattern", argv[a + 2], moves))
             return 2;
-        if (moves.size() > 99) {
+        if (moves.size() > size_t(max_pattern)) {
             fprintf(stderr, "tqxrobot: a pattern has at most 99 moves, not %zu\n", moves.size());
             return 2;
         }

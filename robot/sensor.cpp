@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "colour/colour.h"
 #include "cube/cube_map.h"
+#include "cube/exchange.h"
+#include "robot/link.h"
 
 namespace {
 
@@ -54,15 +55,15 @@ int place_gain(int k)
 
 void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan& s)
 {
-    CHECK(o.swap_a < 54 && o.swap_b < 54 && o.dark_face < 6);
-    for (int f = 0; f < 6 && o.face_colour[0] >= 0; f++)
-        CHECK(o.face_colour[f] >= 0 && o.face_colour[f] < 6);
+    CHECK(o.swap_a < 54 && o.swap_b < 54 && o.dark_face < n_faces);
+    for (int f = 0; f < n_faces && o.face_colour[0] >= 0; f++)
+        CHECK(o.face_colour[f] >= 0 && o.face_colour[f] < n_faces);
     prng rnd(seed);
     int perm[6] = {0, 1, 2, 3, 4, 5};
     for (int i = 5; i > 0; i--)
         std::swap(perm[i], perm[rnd.range(0, i)]);
     // Drawn in any case, so that the noise that follows is the same stream.
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         s.face_colour[f] = o.face_colour[0] < 0 ? perm[f] : o.face_colour[f];
 
     // Noise amplitudes by level: brightness and channel gain in per mille,
@@ -72,7 +73,7 @@ void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan
     static constexpr int offset_tab[4] = {0, 4, 8, 12};
     const int n = std::min(std::max(o.noise, 0), 3);
     const int bn = bright_tab[n], cn = chan_tab[n], on = offset_tab[n];
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         for (int k = 0; k < 9; k++) {
             int colour = s.face_colour[k == 8 ? f : c.facelet[f][k]];
             // Distance and angle change the whole reading alike; grain and
@@ -100,14 +101,14 @@ void sensor_tilt(sensor_scan& s)
 {
     // The turn of robot_link::tilt: face f now shows what face fmap(f) showed,
     // each facelet at the place toward the face its old neighbour went to.
-    const remap& rm = cm.get_remap(3, 0);
+    const remap& rm = cm.get_remap(robot_link::tilt_from, robot_link::tilt_to);
     sensor_scan t = s;
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         const int sf = rm.fmap(f);
         t.face_colour[f] = s.face_colour[sf];
         int from[9], to[9];
         int n = 0;
-        for (int h = 0; h < 6; h++) {
+        for (int h = 0; h < n_faces; h++) {
             if (!cm.adjacent(f, h))
                 continue;
             const int sh = rm.fmap(h);

@@ -1,14 +1,8 @@
-// Reading scans from scan files and daemon logs, and running the 49 tries on
-// them with the solver's own colour code.
+// Running the 49 tries on a scan with the solver's own colour code, and
+// what they make of it.
 #include "scanview/scan_view.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
-#include "cube/read_int.h"
 
 namespace scanview {
 
@@ -39,66 +33,9 @@ std::string facelet_name(int f, int k)
     return k == 8 ? s + " centre" : s + char('0' + k);
 }
 
-bool starts(const std::string& s, const char* prefix)
-{
-    return s.compare(0, strlen(prefix), prefix) == 0;
-}
-
-bool read_lines(const std::string& path, std::vector<std::string>& lines, std::string& why)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot open the file";
-        return false;
-    }
-    for (std::string l; std::getline(in, l);) {
-        while (!l.empty() && (l.back() == '\r' || l.back() == '\n'))
-            l.pop_back();
-        lines.push_back(l);
-    }
-    if (in.bad()) {
-        why = "cannot read the file";
-        return false;
-    }
-    return true;
-}
-
-// "Face: f [r,g,b]...[r,g,b]": face f's nine readings, as set_colors prints them.
-bool parse_face_line(const std::string& l, int f, int* v)
-{
-    int face = -1, used = 0;
-    if (sscanf(l.c_str(), "Face: %d %n", &face, &used) != 1 || face != f || used == 0)
-        return false;
-    const char* p = l.c_str() + used;
-    for (int k = 0; k < 9; k++) {
-        int n = 0;
-        if (sscanf(p, "[%d,%d,%d]%n", &v[3 * k], &v[3 * k + 1], &v[3 * k + 2], &n) != 3 || n == 0)
-            return false;
-        p += n;
-    }
-    return *p == 0;
-}
-
-bool parse_wbal(const std::string& l, rgb_t& cal)
-{
-    int n = 0;
-    return sscanf(l.c_str(), "WBAL: [%d,%d,%d]%n", &cal.r, &cal.g, &cal.b, &n) == 3 && l.c_str()[n] == 0;
-}
-
-// The six face lines from lines[at]: 162 values. False when any is damaged.
-bool parse_block(const std::vector<std::string>& lines, size_t at, int* raw)
-{
-    if (at + 6 > lines.size())
-        return false;
-    for (int f = 0; f < 6; f++)
-        if (!parse_face_line(lines[at + f], f, raw + 27 * f))
-            return false;
-    return true;
-}
-
 void reading_letters(const cube& c, char* out, uint8_t* face)
 {
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         for (int k = 0; k < 8; k++) {
             out[9 * f + k] = c.clr[c.facelet[f][k]];
             face[9 * f + k] = c.facelet[f][k];
@@ -106,26 +43,6 @@ void reading_letters(const cube& c, char* out, uint8_t* face)
         out[9 * f + 8] = c.clr[f];
         face[9 * f + 8] = uint8_t(f);
     }
-}
-
-// The daemon's verdicts on the tries, each try's score and support, and the
-// first two valid tries it names.
-void judge(scan_analysis& a)
-{
-    read_by_pieces(a.pieces);
-    scan_tries st;
-    cube c;
-    run_tries(st, c, false, false);
-    a.verdict = judge_scan(st, a.pieces, false);
-    a.third = judge_scan(st, a.pieces, true);
-    for (int t = 0; t < n_voting; t++) {
-        a.tries[t].score = a.verdict.score[t];
-        a.tries[t].support = a.verdict.support[t];
-        a.tries[t].cube_tries = a.verdict.tries[t];
-    }
-    a.first_valid = a.verdict.first_valid;
-    a.next_valid = a.verdict.second_valid;
-    a.refused = a.verdict.refused;
 }
 
 // The pieces of a classified cube against the pieces a cube has. Slots are
@@ -156,8 +73,8 @@ struct piece_check {
     static int corner_slots(int slots[8][3])
     {
         int n = 0;
-        for (int x = 0; x < 6; x++)
-            for (int y = 0; y < 6; y++) {
+        for (int x = 0; x < n_faces; x++)
+            for (int y = 0; y < n_faces; y++) {
                 if (!cm.adjacent(x, y))
                     continue;
                 const int z = cm.get_remap(x, y).fmap(5);
@@ -180,8 +97,8 @@ struct piece_check {
     static int edge_slots(int slots[12][2])
     {
         int n = 0;
-        for (int x = 0; x < 6; x++)
-            for (int y = x + 1; y < 6; y++)
+        for (int x = 0; x < n_faces; x++)
+            for (int y = x + 1; y < n_faces; y++)
                 if (cm.adjacent(x, y)) {
                     slots[n][0] = x;
                     slots[n][1] = y;
@@ -342,99 +259,6 @@ struct piece_check {
 
 } // namespace
 
-bool looks_like_scan(const std::string& path)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    int ch;
-    do
-        ch = fgetc(f);
-    while (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f' || ch == '\v');
-    fclose(f);
-    return (ch >= '0' && ch <= '9') || ch == '-' || ch == '+';
-}
-
-bool read_scan_file(const std::string& path, scan_source& s, std::string& why)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) {
-        why = "cannot open the file";
-        return false;
-    }
-    s.file = path;
-    int n = 0;
-    while (n < n_values && read_int(f, s.raw[n]))
-        n++;
-    const int next = n < n_values ? fgetc(f) : 0;
-    fclose(f);
-    if (n == n_values)
-        return true;
-    if (next == EOF)
-        why = "a scan holds 162 numbers; this one ends after " + std::to_string(n);
-    else
-        why = "number " + std::to_string(n + 1) + " of the 162 is not a number that fits an int";
-    return false;
-}
-
-bool read_log(const std::string& path, std::vector<scan_source>& scans, std::string& why)
-{
-    std::vector<std::string> lines;
-    if (!read_lines(path, lines, why))
-        return false;
-    int finished = 0; // scan commands finished before the current line
-    size_t found = scans.size();
-    for (size_t i = 0; i < lines.size(); i++) {
-        const std::string& l = lines[i];
-        if (starts(l, "Scan error?") || starts(l, "Moves: "))
-            finished++;
-        // Raw readings are the six face lines printed without a calibration,
-        // so with no WBAL line before them.
-        if (!starts(l, "Face: 0 ") || (i > 0 && starts(lines[i - 1], "WBAL:")))
-            continue;
-        scan_source s;
-        s.file = path;
-        s.line = int(i) + 1;
-        s.scan_no = finished + 1;
-        if (!parse_block(lines, i, s.raw)) {
-            why = "the readings at line " + std::to_string(i + 1) + " are incomplete or damaged";
-            return false;
-        }
-        size_t j = i + 6;
-        int n_cal = 0;
-        while (n_cal < 4 && j + 7 <= lines.size() && parse_wbal(lines[j], s.log_cal[n_cal])) {
-            j += 7;
-            n_cal++;
-        }
-        s.have_log_cal = n_cal == 4;
-        // The log's own words before the readings, past the BRIGHT line.
-        for (size_t k = i; k-- > 0 && k + 3 > i;)
-            if (!starts(lines[k], "BRIGHT:")) {
-                if (!starts(lines[k], "Face: ") && !starts(lines[k], "Valid") && !starts(lines[k], "WBAL:")
-                    && !starts(lines[k], "Moves: ") && !starts(lines[k], "Scan error?"))
-                    s.verdict_line = lines[k];
-                break;
-            }
-        for (size_t k = i + 6; k < lines.size(); k++) {
-            if (starts(lines[k], "Face: 0 ") && !starts(lines[k - 1], "WBAL:"))
-                break;
-            if (starts(lines[k], "Scan error?") || starts(lines[k], "Solved")
-                || starts(lines[k], "Cube error?")) {
-                s.answer = lines[k];
-                break;
-            }
-        }
-        scans.push_back(s);
-        i += 5;
-    }
-    if (scans.size() == found) {
-        why = "no scan with its raw readings in this log (a log holds them only for scans that no try made "
-              "valid)";
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 // The readings into the colour code's inputs, the channels' maxima, and
@@ -455,8 +279,29 @@ void load_readings(const int raw[n_values], scan_analysis& a)
     }
 }
 
-// The 49 tries in c and the verdict the daemon draws from them; c is left as
-// the last try made it.
+// One try as the tries show it (colour's run_tries with a hook).
+void record_try(void* ctx, const try_seen& t)
+{
+    scan_analysis& a = *static_cast<scan_analysis*>(ctx);
+    try_result& tr = a.tries[t.attempt];
+    tr.pieces = t.pieces;
+    tr.positions = t.positions;
+    for (int f = 0; f < n_faces; f++)
+        for (int k = 0; k < 8; k++)
+            tr.repairs += t.classified[f][k] != t.c.facelet[f][k];
+    reading_letters(t.c, tr.letter, tr.face);
+    if (tr.pieces) {
+        a.n_pieces++;
+        if (a.first_pieces < 0)
+            a.first_pieces = t.attempt;
+    }
+    a.n_valid += tr.positions;
+}
+
+// The 49 tries in c and the verdicts the daemon draws from them, before the
+// third scan in a row and from the third on, each with the piece reading's
+// opinion; each try's score and support, and the first two valid tries. c
+// is left as the last try made it.
 void run_tries(scan_analysis& a, cube& c)
 {
     // The daemon's order: measures of the raw readings, the calibrations,
@@ -464,26 +309,19 @@ void run_tries(scan_analysis& a, cube& c)
     set_colors(nullptr, false);
     white_balance(rgbcal, a.maxima);
     std::copy(rgbcal, rgbcal + 4, a.cal);
-    for (int t = 0; t < n_attempts; t++) {
-        if (attempt_method(t) == 0)
-            set_colors(&rgbcal[attempt_cal(t)], false);
-        determine_colors(c, attempt_method(t));
-        try_result& tr = a.tries[t];
-        const cube before = c;
-        tr.pieces = c.valid_pieces();
-        tr.positions = tr.pieces && c.valid_positions();
-        for (int f = 0; f < 6; f++)
-            for (int k = 0; k < 8; k++)
-                tr.repairs += before.facelet[f][k] != c.facelet[f][k];
-        reading_letters(c, tr.letter, tr.face);
-        if (tr.pieces) {
-            a.n_pieces++;
-            if (a.first_pieces < 0)
-                a.first_pieces = t;
-        }
-        a.n_valid += tr.positions;
+    read_by_pieces(a.pieces);
+    scan_tries st;
+    ::run_tries(st, c, false, record_try, &a);
+    a.verdict = judge_scan(st, a.pieces, false);
+    a.third = judge_scan(st, a.pieces, true);
+    for (int t = 0; t < n_voting; t++) {
+        a.tries[t].score = a.verdict.score[t];
+        a.tries[t].support = a.verdict.support[t];
+        a.tries[t].cube_tries = a.verdict.tries[t];
     }
-    judge(a);
+    a.first_valid = a.verdict.first_valid;
+    a.next_valid = a.verdict.second_valid;
+    a.refused = a.verdict.refused;
     a.shown = a.first_valid >= 0 ? a.first_valid : a.first_pieces >= 0 ? a.first_pieces : n_attempts - 1;
     if (a.next_valid >= 0)
         for (int i = 0; i < n_readings; i++)
@@ -522,7 +360,7 @@ void explain(scan_analysis& a, const cube& before, const cube& c, bool pieces)
     }
     if (a.blank)
         a.problems.push_back({"blank", "all 54 readings are equal: the sensor saw no colours at all"});
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         for (int k = 0; k < 8; k++)
             if (before.facelet[f][k] != c.facelet[f][k])
                 a.problems.push_back({"repair",
@@ -572,7 +410,7 @@ void check_against_log(const scan_source& s, scan_analysis& a)
 std::string cube_letters(const cube& c)
 {
     std::string s;
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         if (f)
             s += ' ';
         for (int k = 0; k < 8; k++)

@@ -65,12 +65,12 @@ void analyse(cube& c, const pieces& p, int depth)
 {
     btab& at = explored();
     const int n = c.mv_n;
-    for (int f = 0; f < 6; f++) {
+    for (int f = 0; f < n_faces; f++) {
         if (n > 0) {
             int last = c.mv_f[n - 1];
             if (last == f)
                 continue;
-            if (cm.adj[last][f] == 2 && n > 1 && c.mv_f[n - 2] == f)
+            if (cm.adj[last][f] == adj_opposite && n > 1 && c.mv_f[n - 2] == f)
                 continue;
         }
         // Turns -1, +1, 2 reached incrementally on the list: -1, then 2
@@ -90,7 +90,7 @@ void analyse(cube& c, const pieces& p, int depth)
             int d = n + 1;
             if (d == depth) {
                 bt.update(bi, d, f, -t);
-            } else if (d == 1 || cm.adj[c.mv_f[n - 1]][f] == 1) {
+            } else if (d == 1 || cm.adj[c.mv_f[n - 1]][f] == adj_adjacent) {
                 if (at.update(bi, d, f, -t)) {
                     bt.update(bi, d, f, -t);
                     analyse(c, q, depth);
@@ -131,5 +131,5 @@ void prepare_tables()
     done = true;
     prepare_record_tables();
     cube c;
-    c.banalyse(5);
+    c.banalyse(btab::max_depth);
 }

@@ -11,10 +11,10 @@ namespace {
 bool agrees()
 {
     for (int k = 0; k < 36; k++) {
-        const remap& r = cm.rm[k / 6][k % 6];
+        const remap& r = cm.rm[k / n_faces][k % n_faces];
         if (r.fwd[0] < 0)
             continue;
-        for (int x = 0; x < 6; x++)
+        for (int x = 0; x < n_faces; x++)
             CHECK(r.fwd[x] == offs.fwd[k][x]);
     }
     return true;
@@ -51,7 +51,7 @@ template <int K> void fill(cube_idx& x)
 using fill_fn = void (*)(cube_idx&);
 constexpr bool built(int k)
 {
-    return k / 6 != k % 6 && opposite(k / 6) != k % 6;
+    return k / n_faces != k % n_faces && opposite(k / n_faces) != k % n_faces;
 }
 template <int K> constexpr fill_fn fill_of()
 {
@@ -77,8 +77,8 @@ cube_idx::cube_idx(const cube& cb, const remap& rm)
     // A pair of colours on no piece keeps the code no_code: defined, and
     // outside every stage's range, should a cube without all its pieces get
     // past the searches' gate.
-    for (int a = 0; a < 6; a++)
-        for (int b = 0; b < 6; b++)
+    for (int a = 0; a < n_faces; a++)
+        for (int b = 0; b < n_faces; b++)
             corner_code[a][b] = edge_code[a][b] = no_code;
     fill_fn f = fills[remap_id(r)];
     CHECK(f != nullptr); // a built orientation

@@ -20,8 +20,8 @@ struct cube_idx {
     static constexpr int no_code = 0xFF;
     const cube& c;
     const remap& r;
-    int corner_code[6][6];
-    int edge_code[6][6];
+    int corner_code[n_faces][n_faces];
+    int edge_code[n_faces][n_faces];
 
     cube_idx(const cube& c, const remap& r);
 

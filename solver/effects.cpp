@@ -49,6 +49,45 @@ void fill_steps()
     }
 }
 
+// The steps of a record of n moves at rec (nb bytes) into step, their move
+// codes into code: move 0, then the two moves of each byte, one step each
+// (the decoding as record_codes; moves past the end decode to no_move).
+// The number of steps.
+inline __attribute__((always_inline)) int record_steps(
+    const unsigned char* rec, int n, uint8_t* code, const step_map** step)
+{
+    code[0] = rec[0];
+    step[0] = &steps.one[rec[0]];
+    int ns = 1;
+    int face = move_face(rec[0]);
+    for (int m = 1; m < n; m += 2) {
+        const unsigned w = rec_pairs.pair[face][rec[(m + 1) / 2]];
+        const int c1 = int(w & 31), c2 = int(w >> 5 & 31);
+        code[m] = uint8_t(c1);
+        code[m + 1] = uint8_t(c2);
+        face = int(w >> 10);
+        step[ns++] = m + 1 < n ? &steps.two[c1][c2] : &steps.one[c1];
+    }
+    return ns;
+}
+
+// The home codes of N slots (Orients * i + Orients - 1: correctly oriented)
+// followed through ns steps, by the corner or the edge rows: each pass keeps
+// its codes in registers.
+template <int N, int Orients, bool Corners>
+inline __attribute__((always_inline)) void follow(uint8_t (&x)[N], const step_map* const* step, int ns)
+{
+#pragma GCC unroll 9
+    for (int i = 0; i < N; i++)
+        x[i] = uint8_t(Orients * i + Orients - 1);
+    for (int k = 0; k < ns; k++) {
+        const uint8_t* mv = Corners ? step[k]->c : step[k]->e;
+#pragma GCC unroll 9
+        for (int i = 0; i < N; i++)
+            x[i] = mv[x[i]];
+    }
+}
+
 // Follows the home code of every slot (3i+2, 2j+1) through each record; a
 // corner's other two codes keep their twist relative to it, as every slot
 // runs its faces in the same rotational sense.
@@ -61,40 +100,10 @@ template <int S> void fill(record_effect<S>* out, const unsigned char* data, int
         const unsigned char* rec = data + r * nb;
         CHECK(rec[0] < n_move_codes); // every index of stages 1..3 has a record
         const int n = record_length(rec, nb);
-        // Move 0, then the two moves of each byte: one step each (the
-        // decoding as record_codes; moves past the end decode to no_move).
-        code[0] = rec[0];
-        step[0] = &steps.one[rec[0]];
-        int ns = 1;
-        int face = move_face(rec[0]);
-        for (int m = 1; m < n; m += 2) {
-            const unsigned w = rec_pairs.pair[face][rec[(m + 1) / 2]];
-            const int c1 = int(w & 31), c2 = int(w >> 5 & 31);
-            code[m] = uint8_t(c1);
-            code[m + 1] = uint8_t(c2);
-            face = int(w >> 10);
-            step[ns++] = m + 1 < n ? &steps.two[c1][c2] : &steps.one[c1];
-        }
-        // Corners, then edges: each pass keeps its codes in registers.
+        const int ns = record_steps(rec, n, code, step);
         uint8_t x[nc], y[ne];
-#pragma GCC unroll 8
-        for (int i = 0; i < nc; i++)
-            x[i] = uint8_t(3 * i + 2);
-        for (int k = 0; k < ns; k++) {
-            const uint8_t* cmv = step[k]->c;
-#pragma GCC unroll 8
-            for (int i = 0; i < nc; i++)
-                x[i] = cmv[x[i]];
-        }
-#pragma GCC unroll 9
-        for (int j = 0; j < ne; j++)
-            y[j] = uint8_t(2 * j + 1);
-        for (int k = 0; k < ns; k++) {
-            const uint8_t* emv = step[k]->e;
-#pragma GCC unroll 9
-            for (int j = 0; j < ne; j++)
-                y[j] = emv[y[j]];
-        }
+        follow<nc, 3, true>(x, step, ns);
+        follow<ne, 2, false>(y, step, ns);
         record_effect<S>& e = out[r];
 #pragma GCC unroll 8
         for (int i = 0; i < nc; i++) {

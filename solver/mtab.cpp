@@ -1,6 +1,6 @@
 #include "solver/mtab.h"
 
-const unsigned char* const mtd[4] = {nullptr, mtd1, mtd2, mtd3};
+const unsigned char* const mtd[n_stages] = {nullptr, mtd1, mtd2, mtd3};
 
 void mtab::init(int s)
 {
@@ -26,6 +26,6 @@ bool mtab::moves(int i, int& n, int* face, int* turn) const
 
 void init_views()
 {
-    for (int s = 0; s < 4; s++)
+    for (int s = 0; s < n_stages; s++)
         mt[s].init(s);
 }

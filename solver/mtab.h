@@ -13,7 +13,7 @@
 
 // Record width in bytes per stage: room for 2*nb-1 moves (9, 13, 17); the
 // longest stored sequences have 9, 12 and 16 moves.
-constexpr int mtb[4] = {1, 5, 7, 9};
+constexpr int mtb[n_stages] = {1, 5, 7, 9};
 
 // Compiled-in table data (solver/tables.S), (sz[s]-1) * mtb[s] bytes each.
 extern const unsigned char mtd1[]; // 84671 records of 5 bytes: 423355
@@ -24,13 +24,17 @@ constexpr int mtd2_size = (stage2_size - 1) * mtb[2];
 constexpr int mtd3_size = (stage3_size - 1) * mtb[3];
 
 // Table data per stage: {none, mtd1, mtd2, mtd3}.
-extern const unsigned char* const mtd[4];
+extern const unsigned char* const mtd[n_stages];
 
 // Largest number of moves in any record (stage 3: 2*9-1 = 17).
 constexpr int max_record_moves = 2 * mtb[3] - 1;
 // Most moves the stages after the block add: the longest records of stages
 // 1, 2 and 3.
 constexpr int max_stage_moves = 9 + 12 + 16;
+
+constexpr int no_record = 255; // byte 0 of an index with no stored sequence
+constexpr int end_nibble = 15; // ends a record's moves; every later nibble is one too
+constexpr int end_byte = 0xFF; // a byte of two end marks
 
 // A record of nb bytes:
 //
@@ -54,11 +58,11 @@ inline int record_length(const unsigned char* p, int nb)
     int n = 2 * nb - 1;
     for (int k = nb - 1; k >= 1; k--) {
         int v = p[k];
-        if (v == 0xFF) {
+        if (v == end_byte) {
             n -= 2;
             continue;
         }
-        if (v >> 4 == 15)
+        if (v >> 4 == end_nibble)
             n--;
         break;
     }
@@ -71,20 +75,22 @@ inline int record_length(const unsigned char* p, int nb)
 // 5..9 and the high nibble's face in bits 10..12. An end mark, and every move
 // after one, decode to no_move with face 6.
 constexpr int no_move = 31;
+constexpr int end_face = n_faces; // the "face" of the move before, after an end mark
 struct record_pairs {
-    uint16_t pair[7][256];
+    uint16_t pair[end_face + 1][256];
     constexpr record_pairs()
         : pair()
     {
-        for (int prev = 0; prev < 7; prev++)
+        for (int prev = 0; prev <= end_face; prev++)
             for (int v = 0; v < 256; v++) {
                 int lo = v & 15, hi = v >> 4;
-                int f0 = lo / 3 < prev ? lo / 3 : lo / 3 + 1;
-                int f1 = hi / 3 < f0 ? hi / 3 : hi / 3 + 1;
-                bool end0 = prev == 6 || lo == 15, end1 = end0 || hi == 15;
-                int c0 = end0 ? no_move : 3 * f0 + lo % 3; // the nibble's turn code
-                int c1 = end1 ? no_move : 3 * f1 + hi % 3;
-                pair[prev][v] = uint16_t(c0 | c1 << 5 | (end1 ? 6 : f1) << 10);
+                // Face f' of a nibble skips the face before it.
+                int f0 = move_face(lo) < prev ? move_face(lo) : move_face(lo) + 1;
+                int f1 = move_face(hi) < f0 ? move_face(hi) : move_face(hi) + 1;
+                bool end0 = prev == end_face || lo == end_nibble, end1 = end0 || hi == end_nibble;
+                int c0 = end0 ? no_move : move_of_code(f0, move_turn_code(lo));
+                int c1 = end1 ? no_move : move_of_code(f1, move_turn_code(hi));
+                pair[prev][v] = uint16_t(c0 | c1 << 5 | (end1 ? end_face : f1) << 10);
             }
     }
 };
@@ -111,7 +117,7 @@ inline void record_codes(const unsigned char* p, int n, uint8_t* code)
 // turn need room for 2*nb-1 moves.
 inline int decode_record(const unsigned char* p, int nb, int* face, int* turn)
 {
-    if (p[0] == 255)
+    if (p[0] == no_record)
         return 0;
     const int n = record_length(p, nb);
     uint8_t code[max_record_moves + 1];
@@ -140,7 +146,7 @@ struct mtab {
 };
 
 // One view per stage, empty until the start-up code calls mt[s].init(s).
-extern mtab mt[4];
+extern mtab mt[n_stages];
 
 // Sets up the four views: mt[s].init(s) for s = 0..3 (start-up:
 // prepare_record_tables, solver/btab.h).

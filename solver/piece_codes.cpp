@@ -31,7 +31,7 @@ constexpr facelet_perm turn_perm(int f, int q)
 
 constexpr int remap_record(int k)
 {
-    return 6 * crm_pairs[k][0] + crm_pairs[k][1];
+    return face_pair(crm_pairs[k][0], crm_pairs[k][1]);
 }
 
 // Slot and face (3 * slot + face) of the corner facelet at x in record r; the
@@ -68,14 +68,14 @@ constexpr int edge_rows = 3 * n_remaps * n_corner_codes; // where the edge rows 
 constexpr piece_tables make_tables()
 {
     piece_tables t {};
-    constexpr int id = 6 * 0 + 1; // the identity record: F to F, D to D
+    constexpr int id = face_pair(0, 1); // the identity record: F to F, D to D
     const uint8_t* c_id = offs.corner[id];
     const uint8_t* e_id = offs.edge[id];
     // Moves: follow the reference colour's facelet.
-    for (int f = 0; f < 6; f++)
-        for (int tc = 0; tc < 3; tc++) {
+    for (int f = 0; f < n_faces; f++)
+        for (int tc = 0; tc < n_turn_codes; tc++) {
             facelet_perm p = turn_perm(f, tc + 1);
-            int m = 3 * f + tc;
+            int m = move_of_code(f, tc);
             for (int c = 0; c < n_corner_codes; c++)
                 t.cmove[m][c] = corner_code_at(id, p.to[c_id[3 * (c / 3) + 2 - c % 3]]);
             for (int c = 0; c < n_edge_codes; c++)

@@ -31,14 +31,13 @@ struct alignas(4) pieces {
 
 constexpr int n_corner_codes = 3 * n_corners; // 24
 constexpr int n_edge_codes = 2 * n_edges; // 24
-constexpr int identity_crm = 10; // crm entry of the identity orientation
 
 // Where each slot's facelets are (8 * face + position), seen through each
-// remap record k = 6 * f0 + f1 of cm; unbuilt records stay zero.
+// remap record k = face_pair(f0, f1) of cm; unbuilt records stay zero.
 struct slot_offsets {
-    int32_t fwd[36][6]; // the record's fwd
-    uint8_t corner[36][n_corners * 3]; // slot i's faces 0, 1, 2
-    uint8_t edge[36][n_edges * 2]; // slot j's faces 0, 1
+    int32_t fwd[n_face_pairs][n_faces]; // the record's fwd
+    uint8_t corner[n_face_pairs][n_corners * 3]; // slot i's faces 0, 1, 2
+    uint8_t edge[n_face_pairs][n_edges * 2]; // slot j's faces 0, 1
 };
 
 // Direction of neighbour h around face f, -1 if h is not a neighbour.
@@ -55,12 +54,12 @@ constexpr int nbr_dir(int f, int h)
 constexpr slot_offsets make_offsets()
 {
     slot_offsets t {};
-    for (int f0 = 0; f0 < 6; f0++)
+    for (int f0 = 0; f0 < n_faces; f0++)
         for (int d = 0; d < 4; d++) {
-            int f1 = nbr_tab[f0][d], k = 6 * f0 + f1;
+            int f1 = nbr_tab[f0][d], k = face_pair(f0, f1);
             int f4 = nbr_tab[f0][(d + 3) % 4];
-            int fwd[6] = {f0, f1, opposite(f0), opposite(f1), f4, opposite(f4)};
-            for (int x = 0; x < 6; x++)
+            int fwd[n_faces] = {f0, f1, opposite(f0), opposite(f1), f4, opposite(f4)};
+            for (int x = 0; x < n_faces; x++)
                 t.fwd[k][x] = fwd[x];
             for (int i = 0; i < n_corners; i++)
                 for (int m = 0; m < 3; m++) {

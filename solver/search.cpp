@@ -26,12 +26,11 @@ search_counts sc_counts;
 namespace {
 
 // The last reading of the processor clock in the running solve, the wall
-// clock read just before it (nanoseconds), the solve's deadline, and (where
-// the wall clock bounds nothing) the calls left until the next read.
+// clock read just before it (nanoseconds), and (where the wall clock bounds
+// nothing) the calls left until the next read. The deadline is the cube's.
 struct clock_reading {
     int32_t cpu;
     int64_t wall;
-    int32_t deadline;
     int calls_left;
 };
 clock_reading last_reading;
@@ -80,7 +79,7 @@ int32_t cpu_clock()
 }
 #endif
 
-int32_t deadline_clock()
+int32_t deadline_clock(int32_t deadline)
 {
     if (!wall_bound) {
         if (--last_reading.calls_left > 0)
@@ -89,7 +88,7 @@ int32_t deadline_clock()
         return read_clocks();
     }
     const int64_t passed = (wall_ns() - last_reading.wall) / 1000; // microseconds, at least those used
-    const int32_t left = int32_t(uint32_t(last_reading.deadline) - uint32_t(last_reading.cpu));
+    const int32_t left = int32_t(uint32_t(deadline) - uint32_t(last_reading.cpu));
     if (2 * passed + 100 < left)
         return last_reading.cpu;
     return read_clocks();
@@ -97,8 +96,12 @@ int32_t deadline_clock()
 
 namespace {
 
-constexpr unsigned all_groups = (1u << n_groups) - 1; // 0xFF
-constexpr int n_turns = 3; // turn index t: +1, 2, -1 (t + 1 quarter turns)
+constexpr unsigned all_groups = (1u << n_groups) - 1; // 0xFF: every orientation group
+constexpr int n_turns = n_turn_codes; // turn index t: +1, 2, -1 (t + 1 quarter turns)
+constexpr unsigned first_group = 1u; // group 0 alone
+// A root whose stage-0 index is the same in all eight groups (symmetric)
+// tries one first move alone: L', face 5 by three quarter turns.
+constexpr int sym_root_face = 5, sym_root_quarters = 3;
 
 // One whole-cube search: the holder, the working cube and the scratch cube.
 struct search {
@@ -117,10 +120,10 @@ inline __attribute__((always_inline)) int block_index(const pieces& p, int k)
     uint8_t cc[n_corners], ec[n_edges];
 #pragma GCC unroll 3
     for (int i = plan_cn[1]; i < plan_cn[0]; i++)
-        cc[i] = uint8_t(corner_seen(p, 3 * k, i));
+        cc[i] = uint8_t(corner_seen(p, crm_entry(k, 0), i));
 #pragma GCC unroll 3
     for (int j = plan_en[1]; j < plan_en[0]; j++)
-        ec[j] = uint8_t(edge_seen(p, 3 * k, j));
+        ec[j] = uint8_t(edge_seen(p, crm_entry(k, 0), j));
     return stage_index<0>(cc, ec);
 }
 
@@ -130,7 +133,7 @@ bool cube::symmetric() const
 {
     int i0 = cube_idx(*this, *crm[0]).index(0);
     for (int k = 1; k < n_groups; k++)
-        if (cube_idx(*this, *crm[3 * k]).index(0) != i0)
+        if (cube_idx(*this, *crm[crm_entry(k, 0)]).index(0) != i0)
             return false;
     return true;
 }
@@ -149,7 +152,6 @@ void cube::solve(int ms)
     }
     mv_n = no_solution;
     deadline = int32_t(uint32_t(read_clocks()) + uint32_t(ms) * 1000u);
-    last_reading.deadline = deadline;
     last_reading.calls_left = 1; // the first leaf that asks reads
     stop_first = ms == 0;
     cube w;
@@ -189,13 +191,13 @@ bool free_moves(search& st, const pieces& p, int d)
     // explored at the root.
     const bool sym = n0 == 0 && w.symmetric();
     if (remaining <= btab::max_depth)
-        return guided_moves(st, p, remaining, sym ? 1u : all_groups);
+        return guided_moves(st, p, remaining, sym ? first_group : all_groups);
     const unsigned ok = w.faces_ok(); // each face's turns leave the list as they found it
-    for (int f = sym ? 5 : 0; f < 6; f++) {
+    for (int f = sym ? sym_root_face : 0; f < n_faces; f++) {
         if (!(ok >> f & 1))
             continue;
         const int n = n0 + 1; // the list with this face's entry
-        int q = sym ? 3 : 1; // quarter turns so far: +1, 2, -1 (sym: -1 only)
+        int q = sym ? sym_root_quarters : 1; // quarter turns so far: +1, 2, -1
         w.add_move(f, q);
         CHECK(w.mv_n == n);
         bool stop = free_moves(st, turned(p, move_code(f, q)), d);
@@ -219,6 +221,32 @@ bool guided_moves(search& st, const pieces& p, int depth, unsigned mask)
     return depth == 1 ? guided<true>(st, p, 1, mask) : guided<false>(st, p, depth, mask);
 }
 
+// A leaf: the block, whose pieces are q, is home in every group of g. Each
+// member of those groups completes the working list into the scratch cube,
+// and the holder takes every completion no longer than its list.
+inline __attribute__((always_inline)) void complete_leaf(search& st, const pieces& q, unsigned g)
+{
+    cube& w = st.w;
+    sc_counts.leaves++;
+    TQX_TRACE_LEAF(w.mv_n, w.mv_f, w.mv_r, g);
+    for (unsigned rest = g; rest != 0; rest &= rest - 1) {
+        const int k = __builtin_ctz(rest);
+        for (int m = 0; m < group_size; m++) {
+            const int32_t limit = st.holder.mv_n;
+            const verdict v = foresee(q, crm_entry(k, m), limit, w);
+            bool done = false;
+            if (v != verdict::refused) {
+                st.scratch.copy_moves(w);
+                done = complete(q, crm_entry(k, m), limit, 1, st.scratch) && st.scratch.mv_n <= limit;
+                CHECK(done || v == verdict::unknown);
+            }
+            TQX_TRACE_COMPLETION(k, m, limit, done, st.scratch.mv_n, st.scratch.mv_f, st.scratch.mv_r);
+            if (done)
+                st.holder.copy_moves(st.scratch);
+        }
+    }
+}
+
 // Two bodies: the last move's, which completes the leaves, and the others'.
 template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigned mask)
 {
@@ -226,11 +254,11 @@ template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigne
     cube& holder = st.holder;
     // Proposals: for each cube face and turn index, the groups whose table
     // entry marks that move; and the faces with any proposal.
-    uint8_t gm[6][n_turns] = {}; // one bit per group
+    uint8_t gm[n_faces][n_turns] = {}; // one bit per group
     unsigned proposed = 0; // one bit per face
     for (unsigned rest = mask; rest != 0; rest &= rest - 1) { // each group k of the mask
         const int k = __builtin_ctz(rest);
-        const remap& r = *crm[3 * k];
+        const remap& r = *crm[crm_entry(k, 0)];
         unsigned set = bt.lookup(block_index(p, k), depth);
         if (set == 0) {
             rest |= all_groups & ~((1u << k) - 1); // no progress in this block: consult every later group
@@ -265,26 +293,7 @@ template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigne
                 stop = depth > 2 ? guided<false>(st, q, depth - 1, g) : guided<true>(st, q, 1, g);
                 continue;
             }
-            // Leaf: the block is home in every group of g.
-            sc_counts.leaves++;
-            TQX_TRACE_LEAF(w.mv_n, w.mv_f, w.mv_r, g);
-            for (unsigned rest = g; rest != 0; rest &= rest - 1) {
-                const int k = __builtin_ctz(rest);
-                for (int m = 0; m < 3; m++) {
-                    const int32_t limit = holder.mv_n;
-                    const verdict v = foresee(q, 3 * k + m, limit, w);
-                    bool done = false;
-                    if (v != verdict::refused) {
-                        st.scratch.copy_moves(w);
-                        done = complete(q, 3 * k + m, limit, 1, st.scratch) && st.scratch.mv_n <= limit;
-                        CHECK(done || v == verdict::unknown);
-                    }
-                    TQX_TRACE_COMPLETION(
-                        k, m, limit, done, st.scratch.mv_n, st.scratch.mv_f, st.scratch.mv_r);
-                    if (done)
-                        holder.copy_moves(st.scratch);
-                }
-            }
+            complete_leaf(st, q, g);
             stop = stop_rule(holder.mv_n, holder.deadline, holder.stop_first, deadline_clock);
         }
         CHECK(0 < rp && rp < 4);

@@ -30,8 +30,8 @@ inline int32_t cpu_clock()
 }
 #endif
 
-// The clock as the search's stop rule reads it, the deadline being that of
-// the solve running (cube::solve sets both): a reading of cpu_clock, or, when
+// The clock as the search's stop rule reads it, for the deadline of the
+// solve running (the holder cube's, which cube::solve sets): a reading of cpu_clock, or, when
 // it cannot yet have reached the deadline, an earlier one (below it). A read
 // of the processor clock is a system call, on this machine as dear as a leaf
 // of the search; the wall clock (CLOCK_MONOTONIC) is read without one on
@@ -52,7 +52,12 @@ inline int32_t cpu_clock()
 // any reading has reached it) and a solve run to the length stop (no reading
 // reaches its deadline) stop at the same leaves either way.
 constexpr int clock_every = 16;
-int32_t deadline_clock();
+int32_t deadline_clock(int32_t deadline);
+// cpu_clock as the stop rule asks it.
+inline int32_t cpu_clock_for(int32_t)
+{
+    return cpu_clock();
+}
 
 // Stop rule, on the best length so far (cube::no_solution when none):
 //   len <= 8 or 17..23          stop at once
@@ -62,13 +67,18 @@ int32_t deadline_clock();
 //   otherwise                   go on, even after the deadline
 // The deadline is compared by the signed 32-bit difference, so the
 // clock may wrap.
-inline bool stop_rule(int len, int32_t deadline, bool stop_first, int32_t (*now)() = cpu_clock)
+constexpr int stop_short = 8; // at most this long: stop at once
+constexpr int stop_band_lo = 17, stop_band_hi = 23; // in this band: stop at once
+constexpr int stop_late = 28; // at most this long: stop once the deadline has passed
+constexpr int stop_first_within = 99; // at most this long: a budget of 0 stops
+inline bool stop_rule(
+    int len, int32_t deadline, bool stop_first, int32_t (*now)(int32_t deadline) = cpu_clock_for)
 {
-    if (len <= 8 || (17 <= len && len <= 23))
+    if (len <= stop_short || (stop_band_lo <= len && len <= stop_band_hi))
         return true;
-    if (len <= 28 && int32_t(uint32_t(now()) - uint32_t(deadline)) >= 0)
+    if (len <= stop_late && int32_t(uint32_t(now(deadline)) - uint32_t(deadline)) >= 0)
         return true;
-    return len <= 99 && stop_first;
+    return len <= stop_first_within && stop_first;
 }
 
 // Work of the searches since the counters were last cleared: leaf moves

@@ -11,17 +11,21 @@
 #include <cstdint>
 
 #include "cube/check.h"
+#include "cube/face_map.h"
 
 constexpr int n_stages = 4;
-constexpr int n_corners = 6 * 4 / 3; // 8
-constexpr int n_edges = 6 * 4 / 2; // 12
+constexpr int last_stage = n_stages - 1; // 3: its record is the last of a solve
+// Construction steps 0..5: one per stage, then the last corner and edge.
+constexpr int n_steps = n_stages + 2;
+constexpr int n_corners = n_faces * n_nbrs / 3; // 8: three faces meet at a corner
+constexpr int n_edges = n_faces * n_nbrs / 2; // 12: two faces meet at an edge
 
 struct solve_map {
     // cn[k]: corner slots not yet given to a stage after construction step
     // k (0..5); step s + 1 fills stage s, step 5 the last corner and edge.
-    int32_t cn[6] {};
-    int32_t en[6] {}; // the same for edge slots
-    int32_t sz[4] {}; // number of index values of each stage (stage0_size ...)
+    int32_t cn[n_steps] {};
+    int32_t en[n_steps] {}; // the same for edge slots
+    int32_t sz[n_stages] {}; // number of index values of each stage (stage0_size ...)
     // Corner slot i (0..7) is where faces cp0[i], cp1[i], cp2[i] meet, in
     // that rotational order; cp0[i] is its reference face.
     int32_t cp0[n_corners] {}, cp1[n_corners] {}, cp2[n_corners] {};
@@ -168,8 +172,8 @@ constexpr void solve_map::print(int s)
 // The plan built at compile time, for code whose loops and tables are fixed
 // then (the stage index, the piece tables); sm is the same plan.
 inline constexpr solve_map plan;
-inline constexpr const int32_t (&plan_cn)[6] = plan.cn;
-inline constexpr const int32_t (&plan_en)[6] = plan.en;
+inline constexpr const int32_t (&plan_cn)[n_steps] = plan.cn;
+inline constexpr const int32_t (&plan_en)[n_steps] = plan.en;
 
 // Each slot's faces as one row, for loops over them.
 struct plan_slots {

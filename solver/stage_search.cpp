@@ -70,7 +70,7 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
     const int32_t* fwd = crm[k]->fwd;
     uint8_t mv[max_stage_moves + 1]; // the moves of the stages so far, plan frame
     int n_mv = 0;
-    for (; s <= 3; s++) {
+    for (; s <= last_stage; s++) {
         const int i = seen_index(s, p, k, mv, n_mv);
         if (i == 0)
             continue; // stage already home
@@ -79,7 +79,7 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
         const uint8_t* data = t.data;
         CHECK(data != nullptr);
         const uint8_t* rec = data + (i - 1) * t.nb;
-        CHECK(rec[0] != 255); // no record of the tables is marked 255
+        CHECK(rec[0] != no_record); // the tables mark no record so
         const int n = record_length(rec, t.nb);
         // Each recorded move grows the list by at most one entry; a stage
         // that might not fit in the list is refused like one over the limit.
@@ -111,7 +111,7 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
             len++;
         }
         c.mv_n = len;
-        if (s == 3)
+        if (s == last_stage)
             return true; // nothing reads the pieces after the last stage
         if (Facelets)
             for (m = 0; m < n; m++)
@@ -189,7 +189,7 @@ struct frame_moves {
     {
         for (int k = 0; k < n_remaps; k++)
             for (int m = 0; m < n_move_codes; m++)
-                face[k][m] = int8_t(offs.fwd[6 * crm_pairs[k][0] + crm_pairs[k][1]][move_face(m)]);
+                face[k][m] = int8_t(offs.fwd[face_pair(crm_pairs[k][0], crm_pairs[k][1])][move_face(m)]);
         for (int m = 0; m < n_move_codes; m++)
             quarters[m] = int8_t(m % 3 + 1);
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "cube/face_map.h"
 #include "cube/move_code.h"
 #include "tablegen/placement.h"
 
@@ -20,12 +21,10 @@ constexpr int max_half = 8; // the longest half sequence of any stage
 // Coordinate after move m, for corners and for edges (build_moves).
 extern uint8_t mvc[n_moves][n_coords], mve[n_moves][n_coords];
 
-constexpr int opposite[6] = {2, 3, 0, 1, 5, 4};
-
 // May face f follow face prev (-1 at the start) in a canonical sequence?
 inline bool allowed(int prev, int f)
 {
-    return prev < 0 || (f != prev && !(f == opposite[prev] && f < prev));
+    return prev < 0 || (f != prev && !(f == ::opposite(prev) && f < prev));
 }
 
 struct state {

@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         threads = std::max(1, std::min(8, int(std::thread::hardware_concurrency())));
     setvbuf(stdout, nullptr, _IOLBF, 0);
     build_moves();
-    for (int s = 1; s <= 3; s++) {
+    for (int s = 1; s <= last_stage; s++) {
         if (only && s != only)
             continue;
         std::string path = dir + "/mtd" + std::to_string(s) + ".bin";
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
                 fprintf(stderr, "gen_tables: cannot write %s\n", path.c_str());
                 return 1;
             }
-            if (s == 3)
+            if (s == last_stage)
                 remove(ckpt.c_str());
             printf("stage %d: wrote %s (%zu bytes) in %.1f s\n", s, path.c_str(), out.size(), now() - t0);
         }

@@ -37,7 +37,7 @@ template <class F>
 bool encode(int s, const std::vector<best_t>& best, std::vector<unsigned char>& out, F cube_of)
 {
     int nb = mtb[s], sz = sm.sz[s];
-    out.assign(size_t(sz - 1) * nb, 0xff);
+    out.assign(size_t(sz - 1) * nb, end_byte); // unused nibbles are end marks
     int counts[max_record_length + 1] = {};
     for (int i = 1; i < sz; i++) {
         const best_t& b = best[i];
@@ -50,7 +50,7 @@ bool encode(int s, const std::vector<best_t>& best, std::vector<unsigned char>& 
         unsigned char* p = &out[size_t(i - 1) * nb];
         cube c = cube_of(i);
         for (int k = 0; k < n; k++) {
-            int f = move_face(mv[k]), t = mv[k] % 3; // t: the turn code
+            int f = move_face(mv[k]), t = move_turn_code(mv[k]);
             if (k == 0) {
                 p[0] = uint8_t(mv[0]);
             } else {
@@ -59,7 +59,7 @@ bool encode(int s, const std::vector<best_t>& best, std::vector<unsigned char>& 
                     fprintf(stderr, "gen_tables: stage %d index %d turns a face twice\n", s, i);
                     return false;
                 }
-                int v = 3 * (f < pf ? f : f - 1) + t;
+                int v = move_of_code(f < pf ? f : f - 1, t); // the face before is skipped
                 unsigned char& byte = p[(k + 1) / 2];
                 byte = (k & 1) ? uint8_t((byte & 0xf0) | v) : uint8_t((byte & 0x0f) | (v << 4));
             }

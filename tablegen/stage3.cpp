@@ -23,11 +23,13 @@ namespace {
 // desc records, per last-layer piece, the rank of its slot among those free
 // slots and its k: corner desc = perm * 81 + k digits in base 3 (24 * 81 =
 // 1944), edge desc = perm * 16 + k bits (24 * 16 = 384).
-constexpr int n_cdesc = 24 * 81, n_edesc = 24 * 16;
+constexpr int n_perms = 24; // orders of four pieces in four slots
+constexpr int n_twists4 = 81, n_flips4 = 16; // 3^4 twists of four corners, 2^4 flips of four edges
+constexpr int n_cdesc = n_perms * n_twists4, n_edesc = n_perms * n_flips4;
 static_assert(n_cdesc - 1 <= info::cdesc_mask && n_edesc - 1 <= info::edesc_mask, "descs fit the info word");
 
 uint8_t perm_id[256]; // four ranks, 2 bits each -> permutation number 0..23
-uint8_t perm_of[24][4];
+uint8_t perm_of[n_perms][4];
 std::vector<uint16_t> comp_c, comp_e; // [dA][dV] -> desc of X = V A^-1
 std::vector<int32_t> idx3; // corner desc * 384 + edge desc of X -> index, -1 if unreachable
 std::vector<int32_t> desc_of3; // index -> corner desc * 384 + edge desc
@@ -37,16 +39,17 @@ std::vector<int32_t> desc_of3; // index -> corner desc * 384 + edge desc
 state state_of_desc(int cd, int ed)
 {
     state st = state::home();
-    const uint8_t* pc = perm_of[cd / 81];
-    const uint8_t* pe = perm_of[ed / 16];
-    for (int q = 0, x = cd % 81, y = ed % 16; q < 4; q++, x /= 3, y /= 2) {
+    const uint8_t* pc = perm_of[cd / n_twists4];
+    const uint8_t* pe = perm_of[ed / n_flips4];
+    for (int q = 0, x = cd % n_twists4, y = ed % n_flips4; q < 4; q++, x /= 3, y /= 2) {
         st.c[q] = uint8_t(3 * pc[q] + x % 3);
         st.e[q] = uint8_t(2 * pe[q] + y % 2);
     }
     return st;
 }
 
-void build_stage3_tables()
+// perm_id and perm_of: the 24 orders, numbered in lexicographic order.
+void build_perms()
 {
     memset(perm_id, 0xff, sizeof perm_id);
     int n = 0;
@@ -62,8 +65,13 @@ void build_stage3_tables()
                         perm_of[n][3] = uint8_t(d);
                         n++;
                     }
+}
+
+// comp_c and comp_e: the desc of X = V A^-1 for every pair of descs.
+void build_compositions()
+{
     for (int kind = 0; kind < 2; kind++) { // corners (3 twists), then edges (2 flips)
-        int no = kind == 0 ? 3 : 2, nk = kind == 0 ? 81 : 16, nd = 24 * nk;
+        int no = kind == 0 ? 3 : 2, nk = kind == 0 ? n_twists4 : n_flips4, nd = n_perms * nk;
         std::vector<uint16_t>& comp = kind == 0 ? comp_c : comp_e;
         comp.assign(size_t(nd) * nd, 0);
         for (int da = 0; da < nd; da++)
@@ -84,6 +92,11 @@ void build_stage3_tables()
                 comp[size_t(da) * nd + dv] = uint16_t(perm_id[code] * nk + kx);
             }
     }
+}
+
+// idx3 and desc_of3: the stage-3 index of every reachable last layer, and back.
+void build_index()
+{
     idx3.assign(size_t(n_cdesc) * n_edesc, -1);
     desc_of3.assign(sm.sz[3], -1);
     auto parity = [](const uint8_t* p) {
@@ -96,11 +109,11 @@ void build_stage3_tables()
     for (int cd = 0; cd < n_cdesc; cd++)
         for (int ed = 0; ed < n_edesc; ed++) {
             int tw = 0, fl = 0;
-            for (int x = cd % 81, y = ed % 16, q = 0; q < 4; q++, x /= 3, y /= 2) {
+            for (int x = cd % n_twists4, y = ed % n_flips4, q = 0; q < 4; q++, x /= 3, y /= 2) {
                 tw += x % 3;
                 fl += y % 2;
             }
-            if (tw % 3 || fl % 2 || parity(perm_of[cd / 81]) != parity(perm_of[ed / 16]))
+            if (tw % 3 || fl % 2 || parity(perm_of[cd / n_twists4]) != parity(perm_of[ed / n_flips4]))
                 continue;
             int i = cube_idx(state_of_desc(cd, ed).place().make(), identity()).index(3);
             CHECK(desc_of3[i] < 0);
@@ -109,6 +122,13 @@ void build_stage3_tables()
         }
     for (int i = 0; i < sm.sz[3]; i++)
         CHECK(desc_of3[i] >= 0);
+}
+
+void build_stage3_tables()
+{
+    build_perms();
+    build_compositions();
+    build_index();
 }
 
 constexpr int h3 = max_half; // moves per half
@@ -286,6 +306,59 @@ uint64_t inputs_fingerprint()
     return fnv1a(h, pass_of, sizeof pass_of);
 }
 
+// One pass: every sequence enumerated again, the entries of the pass's keys
+// kept, sorted in buckets and joined into best (tb: a copy per thread).
+// False when a joined state has no index.
+bool run_pass(int pass, int threads, const std::vector<int>& pre, std::vector<best_t>& best,
+    std::vector<std::vector<best_t>>& tb)
+{
+    const int items = int(pre.size()) + 1;
+    double p0 = now();
+    std::vector<sink> sinks(threads);
+    for (auto& s : sinks)
+        s.pass = pass;
+    parallel(threads, items, [&](int t, int k) {
+        pass_keep v {sinks[t]};
+        walk_item(pre, k, v);
+    });
+    uint64_t total = 0;
+    for (auto& s : sinks)
+        total += s.count;
+    double p1 = now();
+
+    for (auto& b : tb)
+        b = best;
+    std::vector<join_stats> js(threads);
+    parallel(threads, n_buckets, [&](int t, int b) {
+        std::vector<entry> es;
+        sink::take(sinks, b, es);
+        std::sort(es.begin(), es.end());
+        desc_states x;
+        join(es.data(), es.size(), 2 * h3, x, tb[t], js[t]);
+    });
+    uint64_t np = 0;
+    size_t big = 0;
+    for (auto& j : js) {
+        if (j.bad) {
+            fprintf(stderr, "gen_tables: stage 3: a joined state has no index\n");
+            return false;
+        }
+        np += j.pairs;
+        big = std::max(big, j.biggest);
+    }
+    merge(best, tb);
+    const int sz = sm.sz[3];
+    int found = 0;
+    for (int i = 1; i < sz; i++)
+        found += best[i].d <= 2 * h3;
+    printf("stage 3: pass %2d/%d: %llu entries, %llu pairs, largest group %zu, %.1f s + %.1f s, "
+           "%d of %d indexes found\n",
+        pass + 1, n_passes, (unsigned long long)total, (unsigned long long)np, big, p1 - p0, now() - p1,
+        found, sz - 1);
+    fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 bool stage3(int threads, const std::string& ckpt, std::vector<unsigned char>& out)
@@ -293,7 +366,6 @@ bool stage3(int threads, const std::string& ckpt, std::vector<unsigned char>& ou
     double t0 = now();
     build_stage3_tables();
     std::vector<int> pre = prefixes();
-    int items = int(pre.size()) + 1;
     split_passes(threads, pre);
 
     const int sz = sm.sz[3];
@@ -305,48 +377,8 @@ bool stage3(int threads, const std::string& ckpt, std::vector<unsigned char>& ou
 
     std::vector<std::vector<best_t>> tb(threads);
     for (int pass = first; pass < n_passes; pass++) {
-        double p0 = now();
-        std::vector<sink> sinks(threads);
-        for (auto& s : sinks)
-            s.pass = pass;
-        parallel(threads, items, [&](int t, int k) {
-            pass_keep v {sinks[t]};
-            walk_item(pre, k, v);
-        });
-        uint64_t total = 0;
-        for (auto& s : sinks)
-            total += s.count;
-        double p1 = now();
-
-        for (auto& b : tb)
-            b = best;
-        std::vector<join_stats> js(threads);
-        parallel(threads, n_buckets, [&](int t, int b) {
-            std::vector<entry> es;
-            sink::take(sinks, b, es);
-            std::sort(es.begin(), es.end());
-            desc_states x;
-            join(es.data(), es.size(), 2 * h3, x, tb[t], js[t]);
-        });
-        uint64_t np = 0;
-        size_t big = 0;
-        for (auto& j : js) {
-            if (j.bad) {
-                fprintf(stderr, "gen_tables: stage 3: a joined state has no index\n");
-                return false;
-            }
-            np += j.pairs;
-            big = std::max(big, j.biggest);
-        }
-        merge(best, tb);
-        int found = 0;
-        for (int i = 1; i < sz; i++)
-            found += best[i].d <= 2 * h3;
-        printf("stage 3: pass %2d/%d: %llu entries, %llu pairs, largest group %zu, %.1f s + %.1f s, "
-               "%d of %d indexes found\n",
-            pass + 1, n_passes, (unsigned long long)total, (unsigned long long)np, big, p1 - p0, now() - p1,
-            found, sz - 1);
-        fflush(stdout);
+        if (!run_pass(pass, threads, pre, best, tb))
+            return false;
         if (!ckpt.empty() && !cp.save(pass + 1, best)) {
             fprintf(stderr, "gen_tables: cannot write %s\n", ckpt.c_str());
             return false;

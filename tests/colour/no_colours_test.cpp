@@ -27,17 +27,6 @@ std::string read_scan(cube& c, bool last_try, scan_verdict& v)
     return GetCapturedStdout();
 }
 
-void sensor_readings(const cube& c, uint32_t seed, const sensor_opts& o)
-{
-    sensor_scan s;
-    sensor_read(c, seed, o, s);
-    for (int i = 0; i < 54; i++) {
-        r[i] = s.raw[3 * i];
-        g[i] = s.raw[3 * i + 1];
-        b[i] = s.raw[3 * i + 2];
-    }
-}
-
 void set_all(int x)
 {
     for (int i = 0; i < 54; i++)

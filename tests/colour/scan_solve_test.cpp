@@ -39,18 +39,6 @@ std::vector<std::string> doubtful_lines(const scan_verdict& v)
     return lines_of(GetCapturedStdout());
 }
 
-// The sensor model's readings of c as r, g, b and as the scan file.
-void sensor_scan_of(const cube& c, uint32_t seed, const sensor_opts& o)
-{
-    sensor_scan s;
-    sensor_read(c, seed, o, s);
-    for (int i = 0; i < 54; i++) {
-        r[i] = s.raw[3 * i];
-        g[i] = s.raw[3 * i + 1];
-        b[i] = s.raw[3 * i + 2];
-    }
-}
-
 std::string wbal(const rgb_t& cal)
 {
     return "WBAL: [" + std::to_string(cal.r) + "," + std::to_string(cal.g) + "," + std::to_string(cal.b)
@@ -64,7 +52,7 @@ TEST_F(ScanSolve, FirstAttemptValid)
     for (auto& t : turns)
         want.rot(t[0], t[1]);
     load_readings(want);
-    write_readings();
+    scan_dir::write_readings();
     cube c;
     EXPECT_EQ(read_scan(c, false), "Valid: 0\n");
     EXPECT_TRUE(same_facelets(c, want));
@@ -112,76 +100,83 @@ TEST_F(ScanSolve, LastTryFallsBackToFirstValidPieces)
     EXPECT_FALSE(same_facelets(plain, want));
 }
 
-// Attempt 0 reads a valid cube, but not the one scanned; attempt 1 reads it
-// right, and so do most valid attempts. A first or second try is refused
-// without a word from the reader, and the cube holds attempt 0 for the cube
-// report; the last try takes the cube most attempts give, attempt 1's.
-TEST_F(ScanSolve, FirstTwoValidAttemptsDisagree)
+// Scans whose first fully valid attempt nothing vouches for before the last
+// try: the scan is refused with the line naming why and the raw readings,
+// the cube holding the first valid attempt's; the last try takes `taken`.
+struct refused_case {
+    const char* name;
+    void (*load)(); // the readings, into r, g, b and the scan file
+    int first, second, taken; // the first two fully valid attempts and the one taken last
+    const char* why;
+    const char* first_cube = nullptr; // what attempts first and taken read, when known
+    const char* taken_cube = nullptr;
+};
+
+class RefusedScans : public ScanSolve, public testing::WithParamInterface<refused_case> {
+public:
+    // Attempt 0 reads red and orange exchanged on four facelets, a valid cube
+    // but not the one scanned; attempt 1 and most valid attempts read it right.
+    static void load_scan_ro()
+    {
+        write_scan(scan_ro);
+        load_text(scan_ro);
+    }
+
+    // Attempt 13 is the only fully valid one (a badly lit face, a bluish tint,
+    // poor light).
+    static void load_dark_face()
+    {
+        sensor_opts o;
+        o.noise = 3;
+        o.dark_face = 1;
+        o.tint[2] = 111;
+        sensor_readings(random_cube(17791), 17791, o);
+        write_readings();
+    }
+};
+
+TEST_P(RefusedScans, AreRefusedUntilTheLastTry)
 {
-    write_scan(scan_ro);
-    load_text(scan_ro);
+    const refused_case& rc = GetParam();
+    rc.load();
     prepare_scan();
-    cube a0, a1;
-    ASSERT_EQ(fully_valid_from(0, a0), 0);
-    ASSERT_EQ(fully_valid_from(1, a1), 1);
-    ASSERT_TRUE(same_facelets(a0, cube_of(scan_ro_wrong)));
-    ASSERT_TRUE(same_facelets(a1, cube_of(scan_ro_cube)));
+    cube want_first, want_taken;
+    ASSERT_EQ(fully_valid_from(0, want_first), rc.first);
+    ASSERT_EQ(fully_valid_from(rc.first + 1, want_taken), rc.second);
+    if (rc.taken == rc.first)
+        want_taken = want_first;
+    if (rc.first_cube) {
+        ASSERT_TRUE(same_facelets(want_first, cube_of(rc.first_cube)));
+        ASSERT_TRUE(same_facelets(want_taken, cube_of(rc.taken_cube)));
+    }
     const std::vector<std::string> raw = raw_block();
 
     cube c;
     scan_verdict v;
     EXPECT_EQ(read_scan(c, false, &v), "");
-    EXPECT_EQ(v.first_valid, 0);
-    EXPECT_EQ(v.second_valid, 1);
+    EXPECT_EQ(v.first_valid, rc.first);
+    EXPECT_EQ(v.second_valid, rc.second);
     EXPECT_TRUE(v.refused);
-    EXPECT_TRUE(same_cube(c, a0));
+    EXPECT_TRUE(same_cube(c, want_first));
     std::vector<std::string> out = doubtful_lines(v);
     ASSERT_EQ(out.size(), 7u);
-    EXPECT_EQ(out[0], "Doubtful scan: attempts 0 and 1 give different cubes");
+    EXPECT_EQ(out[0], rc.why);
     for (int f = 0; f < 6; f++)
         EXPECT_EQ(out[1 + f], raw[f]);
 
-    EXPECT_EQ(read_scan(c, true, &v), "Valid: 1\n");
-    EXPECT_EQ(v.first_valid, 0);
-    EXPECT_EQ(v.taken, 1);
+    EXPECT_EQ(read_scan(c, true, &v), "Valid: " + std::to_string(rc.taken) + "\n");
+    EXPECT_EQ(v.first_valid, rc.first);
+    EXPECT_EQ(v.taken, rc.taken);
     EXPECT_FALSE(v.refused);
-    EXPECT_TRUE(same_cube(c, a1));
+    EXPECT_TRUE(same_cube(c, want_taken));
 }
 
-// Attempt 13 is the only fully valid one (a badly lit face, a bluish tint,
-// poor light): nothing vouches for it before the last try.
-TEST_F(ScanSolve, NoSecondValidAttempt)
-{
-    sensor_opts o;
-    o.noise = 3;
-    o.dark_face = 1;
-    o.tint[2] = 111;
-    const cube truth = random_cube(17791);
-    sensor_scan_of(truth, 17791, o);
-    write_readings();
-    prepare_scan();
-    cube a13, none;
-    ASSERT_EQ(fully_valid_from(0, a13), 13);
-    ASSERT_EQ(fully_valid_from(14, none), -1);
-    const std::vector<std::string> raw = raw_block();
-
-    cube c;
-    scan_verdict v;
-    EXPECT_EQ(read_scan(c, false, &v), "");
-    EXPECT_EQ(v.first_valid, 13);
-    EXPECT_EQ(v.second_valid, -1);
-    EXPECT_TRUE(v.refused);
-    EXPECT_TRUE(same_cube(c, a13));
-    std::vector<std::string> out = doubtful_lines(v);
-    ASSERT_EQ(out.size(), 7u);
-    EXPECT_EQ(out[0], "Doubtful scan: no valid attempt after 13 to agree with it");
-    for (int f = 0; f < 6; f++)
-        EXPECT_EQ(out[1 + f], raw[f]);
-
-    EXPECT_EQ(read_scan(c, true, &v), "Valid: 13\n");
-    EXPECT_FALSE(v.refused);
-    EXPECT_TRUE(same_cube(c, a13));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedScans,
+    testing::Values(refused_case {"FirstTwoDisagree", RefusedScans::load_scan_ro, 0, 1, 1,
+                        "Doubtful scan: attempts 0 and 1 give different cubes", scan_ro_wrong, scan_ro_cube},
+        refused_case {"NoSecondValidAttempt", RefusedScans::load_dark_face, 13, -1, 13,
+            "Doubtful scan: no valid attempt after 13 to agree with it"}),
+    [](const testing::TestParamInfo<refused_case>& i) { return std::string(i.param.name); });
 
 // Scans read right, whose next fully valid attempt agrees with the first:
 // the first is taken on every try, with its line, its cube, and its
@@ -212,7 +207,7 @@ TEST_F(ScanSolve, AgreeingScansTakeTheFirstValidAttemptOnEveryTry)
         else {
             sensor_opts o;
             o.noise = sc.noise;
-            sensor_scan_of(truth, sc.seed, o);
+            sensor_readings(truth, sc.seed, o);
         }
         write_readings();
         prepare_scan();

@@ -183,38 +183,44 @@ namespace {
 
 // The piece-level half of the deep-attempt scans (the solvability half needs
 // the whole-cube search): exactly the intended attempts have valid pieces.
-TEST(ScanFixtures, FirstValidPiecesAtAttempt13)
-{
-    load_text(scan_13);
-    prepare_scan();
-    const cube want = cube_of(scan_13_cube);
-    for (int a = 0; a < 13; a++) {
-        cube c;
-        EXPECT_EQ(attempt_pieces(c, a), 0) << a;
-    }
-    cube c;
-    ASSERT_EQ(attempt_pieces(c, 13), 1);
-    EXPECT_TRUE(same_facelets(c, want));
-}
+// The fixtures whose first valid pieces lie deep in the attempt order: no
+// attempt before `first` has valid pieces, `first` reads `cube`, and with
+// every_later each later attempt with valid pieces reads it too.
+struct fixture_case {
+    const char* name;
+    const char* scan;
+    const char* cube;
+    int first;
+    bool every_later;
+};
 
-TEST(ScanFixtures, FirstValidPiecesAtAttempt20)
+class ScanFixtures : public testing::TestWithParam<fixture_case> { };
+
+TEST_P(ScanFixtures, FirstValidPiecesAtTheirAttempt)
 {
-    load_text(scan_20);
+    const fixture_case& fc = GetParam();
+    load_text(fc.scan);
     prepare_scan();
-    const cube want = cube_of(scan_20_cube);
-    for (int a = 0; a < 49; a++) {
+    const cube want = cube_of(fc.cube);
+    for (int a = 0; a < (fc.every_later ? n_attempts : fc.first + 1); a++) {
         cube c;
-        int ok = attempt_pieces(c, a);
-        if (a < 20) {
+        const int ok = attempt_pieces(c, a);
+        if (a < fc.first) {
             EXPECT_EQ(ok, 0) << a;
         }
-        if (a == 20) {
-            EXPECT_EQ(ok, 1);
+        if (a == fc.first) {
+            ASSERT_EQ(ok, 1);
         }
-        if (ok) { // every acceptable reading is the unsolvable cube
+        if (ok) {
             EXPECT_TRUE(same_facelets(c, want)) << a;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scans, ScanFixtures,
+    testing::Values(fixture_case {"Attempt13", scan_13, scan_13_cube, 13, false},
+        // A flipped edge: every reading with valid pieces is the unsolvable cube.
+        fixture_case {"Attempt20", scan_20, scan_20_cube, 20, true}),
+    [](const testing::TestParamInfo<fixture_case>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "colour/colour.h"
 #include "cube/cube.h"
 #include "host/protocol.h"
+#include "robot/sensor.h"
 
 // A solved cube turned by 30 random turns of the seed, one draw a statement
 // (the order in which arguments are evaluated is the compiler's, and the x86
@@ -166,6 +167,18 @@ protected:
         write_scan(s);
     }
 };
+
+// The sensor model's readings of c as r, g, b.
+inline void sensor_readings(const cube& c, uint32_t seed, const sensor_opts& o)
+{
+    sensor_scan s;
+    sensor_read(c, seed, o, s);
+    for (int i = 0; i < n_readings; i++) {
+        r[i] = s.raw[3 * i];
+        g[i] = s.raw[3 * i + 1];
+        b[i] = s.raw[3 * i + 2];
+    }
+}
 
 // Fills r, g, b from 162 numbers in text.
 inline void load_text(const char* text)

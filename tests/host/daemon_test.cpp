@@ -9,7 +9,7 @@
 
 #include "host/process.h"
 #include "robot/link.h"
-#include "tests/host/helpers.h"
+#include "tests/host/daemon_case.h"
 
 namespace {
 

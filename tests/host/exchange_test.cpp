@@ -9,7 +9,7 @@
 
 #include "host/exchange.h"
 #include "robot/link.h"
-#include "tests/host/helpers.h"
+#include "tests/host/processes.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "robot/link.h"
 #include "robot/sensor.h"
-#include "tests/host/helpers.h"
+#include "tests/host/daemon_case.h"
 
 namespace {
 
@@ -121,12 +121,8 @@ protected:
     {
         if (in == input::pattern)
             put(dat_fname, "2\r4\r1\r3\r-1\r");
-        if (in == input::blank_scan) {
-            std::string s;
-            for (int i = 0; i < 162; i++)
-                s += "100\r";
-            put(dat_fname, s);
-        }
+        if (in == input::blank_scan)
+            put(dat_fname, test_host::uniform_scan(100));
         if (in == input::scan) {
             sensor_scan s;
             sensor_read(robot_link::cube_of(robot_link::random_moves(7)), 7, sensor_opts(), s);
@@ -429,9 +425,7 @@ std::string list_of(int n)
 TEST_P(Restart, EveryKillPointIsAnsweredOnTheNextStart)
 {
     const restart_case& c = GetParam();
-    std::string blank;
-    for (int i = 0; i < 162; i++)
-        blank += "100\r";
+    const std::string blank = test_host::uniform_scan(100);
     ASSERT_TRUE(start_daemon() > 0 && send(command::ping, start_ms) == response::done);
     std::string dat = scan;
     if (c.dat == left::own_list)

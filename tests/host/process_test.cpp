@@ -1,5 +1,5 @@
-// Process utilities: the ps line parser, find_pid against real processes,
-// RND and the VM's priority.
+// Process utilities: the ps line parser, find_pid against real processes
+// and the VM's priority.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +9,8 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "cube/rnd.h"
 #include "host/process.h"
-#include "tests/host/helpers.h"
+#include "tests/host/processes.h"
 
 namespace {
 
@@ -172,22 +171,6 @@ TEST(FindPid, OwnProcessNeverMatches)
     EXPECT_NE(WEXITSTATUS(status), 1) << "own PID matched";
     EXPECT_NE(WEXITSTATUS(status), 2) << "sibling not found";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-TEST(Rnd, CoversExactlyTheRange)
-{
-    nsrand();
-    int seen[6] = {};
-    for (int i = 0; i < 6000; i++) {
-        const int r = RND(6);
-        ASSERT_GE(r, 0);
-        ASSERT_LT(r, 6);
-        seen[r]++;
-    }
-    for (int v = 0; v < 6; v++)
-        EXPECT_GT(seen[v], 0) << v;
-    for (int i = 0; i < 100; i++)
-        EXPECT_EQ(RND(1), 0);
 }
 
 struct command_case {

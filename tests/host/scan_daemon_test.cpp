@@ -10,13 +10,14 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "robot/link.h"
 #include "robot/sensor.h"
 #include "tests/colour/scan_fixtures.h"
 #include "tests/colour/scan_util.h"
-#include "tests/host/helpers.h"
+#include "tests/host/daemon_case.h"
 #include "tests/solver/defects.h"
 #include "tests/solver/ready.h"
 
@@ -279,10 +280,7 @@ TEST_F(ScanDaemon, ThirdBadScanIsRepairedByVoting)
     }
 
     // 162 zeros: no cube at all.
-    std::string zeros;
-    for (int i = 0; i < 162; i++)
-        zeros += "0\r";
-    put(dat_fname, zeros);
+    put(dat_fname, test_host::uniform_scan(0));
     ASSERT_EQ(send(command::scan, scan_ms), response::cube_report);
     expect_report("blank scan");
     log = log_of_last("Scan error?\n");
@@ -542,10 +540,7 @@ TEST_P(RightScans, AreSolvedFromTheFirstValidAttemptOnAnyTry)
         SCOPED_TRACE("try " + std::to_string(tries));
         // A third try: two scans refused first (a blank one each time).
         for (int k = 1; k < tries; k++) {
-            std::string zeros;
-            for (int i = 0; i < 162; i++)
-                zeros += "0\r";
-            put(dat_fname, zeros);
+            put(dat_fname, test_host::uniform_scan(0));
             ASSERT_EQ(send(command::scan, scan_ms), response::cube_report);
             log_of_last("Scan error?\n");
         }
@@ -570,24 +565,52 @@ INSTANTIATE_TEST_SUITE_P(Scans, RightScans,
 
 // 200 seeded cubes at noise 2 scanned by the stand-in robot, which tilts the
 // cube and scans again after a scan error: no answer 3 leaves a cube
-// unsolved, and every cube ends solved. Seed 38 is read wrong by attempt 0
-// of its first scan, so that scan is refused and the robot rescans it.
-class RobotRescans : public ScanDaemon, public testing::WithParamInterface<int> { };
+// unsolved, and every cube ends solved. The rescans read with fresh noise,
+// or every facelet exactly as before (the sensor's errors all systematic,
+// as a robot under the same light reads). Seed 38 is read wrong by attempt
+// 0 of its first scan, so that scan is refused: with fresh noise the robot
+// rescans it once; with the same readings the second scan is refused as well
+// (tries 0 and 1 differ), and the third, the same readings again, takes the
+// cube most tries give: the right one.
+struct rescan_case {
+    const char* name;
+    const char* rescan; // the robot's --rescan, nullptr for its default (fresh noise)
+    const char* seconds; // the robot's -t
+    int seed38_rescans;
+    const char* seed38_line; // in the robot's output for seed 38, nullptr for none
+};
+
+void PrintTo(const rescan_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RobotRescans : public ScanDaemon, public testing::WithParamInterface<std::tuple<rescan_case, int>> { };
 
 TEST_P(RobotRescans, NoWrongSolve)
 {
+    const rescan_case& rc = std::get<0>(GetParam());
+    const int block = std::get<1>(GetParam());
     ASSERT_GT(start_with_vm(start_ms), 0);
     constexpr int n = 25;
-    for (int seed = 1 + n * GetParam(); seed <= n + n * GetParam(); seed++) {
+    for (int seed = 1 + n * block; seed <= n + n * block; seed++) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const std::vector<std::string> args
-            = {"tqxrobot", "-t", "120", dir.path, "scan", "--seed", std::to_string(seed), "--noise", "2"};
+        std::vector<std::string> args = {
+            "tqxrobot", "-t", rc.seconds, dir.path, "scan", "--seed", std::to_string(seed), "--noise", "2"};
+        if (rc.rescan) {
+            args.push_back("--rescan");
+            args.push_back(rc.rescan);
+        }
         const std::string out = robot_run(TQX_ROBOT, args, 3 * start_ms);
         EXPECT_NE(out.find("\nresponse: 3 (move list)\n"), std::string::npos) << out;
         const int rescans = count_of(out, "\nrescan ");
         EXPECT_EQ(count_of(out, "\nresponse: 7 "), rescans) << out;
         if (seed == 38) {
-            EXPECT_EQ(rescans, 1) << out;
+            EXPECT_EQ(rescans, rc.seed38_rescans) << out;
+            if (rc.seed38_line) {
+                EXPECT_NE(out.find(rc.seed38_line), std::string::npos) << out;
+            }
+            EXPECT_NE(out.find("\nresult: solved\n"), std::string::npos) << out;
             EXPECT_NE(
                 log_of_last("Solved\n").find("\nDoubtful scan: attempts 0 and 1 give different cubes\n"),
                 std::string::npos);
@@ -597,7 +620,16 @@ TEST_P(RobotRescans, NoWrongSolve)
     EXPECT_EQ(file("err.log"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RobotRescans, testing::Range(0, 8),
-    [](const testing::TestParamInfo<int>& i) { return "from" + std::to_string(1 + 25 * i.param); });
+constexpr rescan_case rescan_cases[] = {
+    {"fresh", nullptr, "120", 1, nullptr},
+    {"same", "same", "60", 2, "\nsent: 6 (scan 3 of 3, readings as before)\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RobotRescans,
+    testing::Combine(testing::ValuesIn(rescan_cases), testing::Range(0, 8)),
+    [](const testing::TestParamInfo<std::tuple<rescan_case, int>>& i) {
+        return std::string(std::get<0>(i.param).name) + "_from"
+            + std::to_string(1 + 25 * std::get<1>(i.param));
+    });
 
 } // namespace

@@ -1,9 +1,10 @@
 // Which scans command 6 takes, through the real daemon: before the third scan
 // in a row only a cube the scan's tries vouch for, never one no try made
-// valid; from the third on the cube most tries give. And the stand-in robot
-// rescanning with the same readings, as a robot under the same light does.
+// valid; from the third on the cube most tries give. (The stand-in robot
+// rescanning with the same readings: RobotRescans in scan_daemon_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +13,7 @@
 #include "tests/colour/robot_scans.h"
 #include "tests/colour/scan_fixtures.h"
 #include "tests/colour/scan_util.h"
-#include "tests/host/helpers.h"
+#include "tests/host/daemon_case.h"
 #include "tests/solver/ready.h"
 
 namespace {
@@ -101,66 +102,69 @@ TEST_F(ScanRule, NoValidTryIsAScanErrorBeforeTheThird)
     EXPECT_EQ(file("err.log"), "");
 }
 
-// Tries 1 and 7 agree on a wrong cube, most valid tries give the one scanned:
-// the first and second scans are refused with the support line, the third
-// takes the cube most tries give, whose moves solve the cube scanned.
-TEST_F(ScanRule, WrongPairIsRefusedThenOutvoted)
+// Two scans refused with the lines that say why (and the raw readings), the
+// third takes the cube most tries give, whose moves solve the cube scanned:
+// - wrong_pair: tries 1 and 7 agree on a wrong cube, most valid tries give
+//   the one scanned; the refusals give the support line.
+// - repaired_half: a misreading that needs a corner repair in every try
+//   counts half: 12 repaired tries tie with the 6 clean ones of the cube
+//   scanned, which was met first, so the third scan takes attempt 1 and
+//   solves the cube scanned (counted one a try, the misreading won 12 to 6
+//   and "Solved" a cube it left unsolved).
+struct outvoted_case {
+    const char* name;
+    const char* text; // the scan, sent three times
+    const char* cube; // the cube scanned
+    const char* refusal; // the lines before the raw readings of each refusal
+    const char* valid; // the first line of the third scan's log
+};
+
+void PrintTo(const outvoted_case& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class Outvoted : public ScanRule, public testing::WithParamInterface<outvoted_case> { };
+
+TEST_P(Outvoted, RefusedTwiceThenTheCubeMostTriesGive)
+{
+    const outvoted_case& oc = GetParam();
     solver_ready();
-    load_text(scan_25);
+    load_text(oc.text);
     const std::vector<std::string> raw = raw_block();
     ASSERT_GT(start_with_vm(start_ms), 0);
     seen = file("out.log").size();
     for (int k = 0; k < 2; k++) {
         SCOPED_TRACE("scan " + std::to_string(k + 1));
-        ASSERT_EQ(scan(scan_25), response::cube_report);
-        std::string want
-            = "Doubtful scan: attempt 1's cube has 2 of 14 valid attempts, attempt 25's cube 12\n"
-              "Doubtful scan: attempt 1's cube has support 4, attempt 25's cube 24 (a repaired "
-              "attempt counts half)\n";
+        ASSERT_EQ(scan(oc.text), response::cube_report);
+        std::string want = oc.refusal;
         for (const std::string& l : raw)
             want += l + "\n";
         const std::string log = log_of_last("Scan error?\n");
         EXPECT_NE(log.find(want + "Scan error?\n"), std::string::npos) << log;
     }
-    ASSERT_EQ(scan(scan_25), response::moves);
+    ASSERT_EQ(scan(oc.text), response::moves);
     const std::string log = log_of_last("Solved\n");
-    EXPECT_EQ(log.substr(0, 10), "Valid: 25\n") << log;
-    cube c = cube_of(scan_25_cube);
+    const std::string valid = oc.valid;
+    EXPECT_EQ(log.substr(0, valid.size()), valid) << log;
+    cube c = cube_of(oc.cube);
     ASSERT_GE(apply_answer(c), 0);
     EXPECT_TRUE(c.solved());
     EXPECT_EQ(file("err.log"), "");
 }
 
-// A misreading that needs a corner repair in every try counts half: 12
-// repaired tries tie with the 6 clean ones of the cube scanned, which was met
-// first, so the third scan takes attempt 1 and solves the cube scanned
-// (counted one a try, the misreading won 12 to 6 and "Solved" a cube it left
-// unsolved).
-TEST_F(ScanRule, RepairedMisreadingCountsHalf)
-{
-    solver_ready();
-    load_text(scan_tie);
-    const std::vector<std::string> raw = raw_block();
-    ASSERT_GT(start_with_vm(start_ms), 0);
-    seen = file("out.log").size();
-    for (int k = 0; k < 2; k++) {
-        SCOPED_TRACE("scan " + std::to_string(k + 1));
-        ASSERT_EQ(scan(scan_tie), response::cube_report);
-        std::string want = "Doubtful scan: attempts 1 and 3 give different cubes\n";
-        for (const std::string& l : raw)
-            want += l + "\n";
-        const std::string log = log_of_last("Scan error?\n");
-        EXPECT_NE(log.find(want + "Scan error?\n"), std::string::npos) << log;
-    }
-    ASSERT_EQ(scan(scan_tie), response::moves);
-    const std::string log = log_of_last("Solved\n");
-    EXPECT_EQ(log.substr(0, 9), "Valid: 1\n") << log;
-    cube c = cube_of(scan_tie_cube);
-    ASSERT_GE(apply_answer(c), 0);
-    EXPECT_TRUE(c.solved());
-    EXPECT_EQ(file("err.log"), "");
-}
+const outvoted_case outvoted_cases[] = {
+    {"wrong_pair", scan_25, scan_25_cube,
+        "Doubtful scan: attempt 1's cube has 2 of 14 valid attempts, attempt 25's cube 12\n"
+        "Doubtful scan: attempt 1's cube has support 4, attempt 25's cube 24 (a repaired "
+        "attempt counts half)\n",
+        "Valid: 25\n"},
+    {"repaired_half", scan_tie, scan_tie_cube, "Doubtful scan: attempts 1 and 3 give different cubes\n",
+        "Valid: 1\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ThirdScan, Outvoted, testing::ValuesIn(outvoted_cases),
+    [](const testing::TestParamInfo<outvoted_case>& i) { return std::string(i.param.name); });
 
 // The hue-only tries call red orange and orange red, the others do not: the
 // same facelets, so the first scan is taken, and solves the cube scanned.
@@ -329,32 +333,5 @@ TEST_F(ScanRule, NoValidTryTakesThePieceCubeOnTheThirdScan)
     EXPECT_TRUE(c.solved());
     EXPECT_EQ(file("err.log"), "");
 }
-
-// 200 seeded cubes at noise 2, the stand-in robot rescanning after a scan
-// error with every facelet read exactly as before (the sensor's errors all
-// systematic): no response 3 whose moves leave the cube unsolved. Seed 38's
-// first two scans are refused (tries 0 and 1 differ), and the third scan,
-// the same readings again, takes the cube most tries give: the right one.
-class SameReadingRescans : public ScanRule, public testing::WithParamInterface<int> { };
-
-TEST_P(SameReadingRescans, NoWrongSolve)
-{
-    ASSERT_GT(start_with_vm(start_ms), 0);
-    constexpr int n = 25;
-    for (int seed = 1 + n * GetParam(); seed <= n + n * GetParam(); seed++) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        const std::vector<std::string> args = {"tqxrobot", "-t", "60", dir.path, "scan", "--seed",
-            std::to_string(seed), "--noise", "2", "--rescan", "same"};
-        const std::string out = robot_run(TQX_ROBOT, args, 3 * start_ms);
-        if (seed == 38) {
-            EXPECT_NE(out.find("\nsent: 6 (scan 3 of 3, readings as before)\n"), std::string::npos) << out;
-            EXPECT_NE(out.find("\nresult: solved\n"), std::string::npos) << out;
-        }
-    }
-    EXPECT_EQ(file("err.log"), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, SameReadingRescans, testing::Range(0, 8),
-    [](const testing::TestParamInfo<int>& i) { return "from" + std::to_string(1 + 25 * i.param); });
 
 } // namespace

@@ -9,7 +9,7 @@
 
 #include "cube/cube.h"
 #include "robot/link.h"
-#include "tests/host/helpers.h"
+#include "tests/host/daemon_case.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "robot/link.h"
 #include "robot/sensor.h"
-#include "tests/host/helpers.h"
+#include "tests/host/daemon_case.h"
 
 namespace {
 

@@ -36,6 +36,20 @@ void expect_well_formed(const cube& c)
     }
 }
 
+// A face that leaves the B-D-R block home (F, U or L), as rm sees it.
+int block_keeping_face(std::mt19937& rng, const remap& rm)
+{
+    const int keep_block[3] = {0, 3, 5};
+    return rm.fmap(keep_block[rng() % 3]);
+}
+
+// Turns c by `turns` random turns that keep the block home in the frame of rm.
+void turn_keeping_block(std::mt19937& rng, const remap& rm, int turns, cube& c)
+{
+    for (int t = 0; t < turns; t++)
+        c.rot(block_keeping_face(rng, rm), int(rng() % 3) + 1);
+}
+
 TEST_F(Search, RandomCubesAtBudgetZero)
 {
     std::mt19937 rng(20261222);
@@ -147,7 +161,7 @@ TEST(StopRule, Table)
         static int reads;
         now = r.now;
         reads = 0;
-        bool stop = stop_rule(r.len, r.deadline, r.first, [] {
+        bool stop = stop_rule(r.len, r.deadline, r.first, [](int32_t) {
             reads++;
             return now;
         });
@@ -250,17 +264,15 @@ stage_ref reference(cube c, const remap& rm, int s)
 TEST_F(Search, StageSearchLimitOncePerStage)
 {
     std::mt19937 rng(11);
-    const int keep_block[3] = {0, 3, 5}; // F, U, L leave the B-D-R block home
     for (int s = 1; s <= 3; s++) {
         int tried = 0;
         for (int k = 0; k < 40; k++) {
             const int kr = int(rng() % n_remaps);
             const remap& rm = *crm[kr];
             cube c;
-            for (int t = 0; t < 25; t++)
-                c.rot(rm.fmap(keep_block[rng() % 3]), int(rng() % 3) + 1);
+            turn_keeping_block(rng, rm, 25, c);
             // A list of earlier moves to merge with: the block's own turns.
-            c.add_move(rm.fmap(keep_block[rng() % 3]), 1);
+            c.add_move(block_keeping_face(rng, rm), 1);
             // Bring the stages before s home first.
             cube w = c;
             for (int st = 1; st < s; st++) {
@@ -364,7 +376,6 @@ TEST_F(Search, StageSearchEdgeCases)
 TEST_F(Search, ForeseeAgreesWithTheBuiltList)
 {
     std::mt19937 rng(12);
-    const int keep_block[3] = {0, 3, 5}; // F, U, L leave the B-D-R block home
     int seen[3] = {};
     auto agree = [&](const cube& w, int kr, int limit) {
         pieces p;
@@ -384,8 +395,7 @@ TEST_F(Search, ForeseeAgreesWithTheBuiltList)
         const int kr = int(rng() % n_remaps);
         const remap& rm = *crm[kr];
         cube w;
-        for (int u = 0; u < 25; u++)
-            w.rot(rm.fmap(keep_block[rng() % 3]), int(rng() % 3) + 1);
+        turn_keeping_block(rng, rm, 25, w);
         const int len = 1 + int(rng() % 10);
         while (w.mv_n < len)
             w.add_move(int(rng() % 6), int(rng() % 3) + 1);
@@ -490,7 +500,7 @@ TEST_F(Search, Invariants)
             mt[1].data = nullptr; // a view never set up for its data
             u.solve(identity(), INT_MAX, 1);
         },
-        "stage_search\\.cpp:[0-9]+: check failed: data != nullptr");
+        "check failed: data != nullptr");
 }
 
 } // namespace

@@ -23,8 +23,8 @@ void cube::scramble()
     // random orientation. All pieces stay present, but the state need not
     // be reachable; solving it and replaying the solution on a solved cube
     // gives a reachable state together with the turns that make it.
-    for (int f0 = 0; f0 < 6; f0++)
-        for (int f1 = 0; f1 < 6; f1++) {
+    for (int f0 = 0; f0 < n_faces; f0++)
+        for (int f1 = 0; f1 < n_faces; f1++) {
             if (!cm.adjacent(f0, f1))
                 continue;
             int g = cm.get_remap(f0, f1).fmap(4); // f0, g and f1 meet at one corner
@@ -49,7 +49,7 @@ void cube::scramble()
         }
     solve(0);
     // The list stays; the facelets become the solved cube turned by it.
-    for (int f = 0; f < 6; f++)
+    for (int f = 0; f < n_faces; f++)
         for (int k = 0; k < 8; k++)
             facelet[f][k] = uint8_t(f);
     for (int i = 0; i < mv_n; i++)

@@ -1,0 +1,75 @@
+// Command 6's decision on a scan: the reader's verdict, the history of the
+// last three scans, and the vote over it.
+#include <cstdio>
+
+#include "colour/colour.h"
+#include "cube/cube_map.h"
+
+void vote_scans(cube& c, const scan_history& h)
+{
+    h.newest.display();
+    h.mid.display();
+    h.old.display();
+    for (int f = 0; f < n_faces; f++)
+        for (int g = 0; g < n_faces; g++) {
+            if (!cm.adjacent(f, g))
+                continue;
+            const int e = h.mid.edge(f, g) == h.old.edge(f, g) ? h.mid.edge(f, g) : h.newest.edge(f, g);
+            c.set_edge(f, g, e);
+            const int k
+                = h.mid.corner(f, g) == h.old.corner(f, g) ? h.mid.corner(f, g) : h.newest.corner(f, g);
+            c.set_corner(f, g, k);
+        }
+    c.display();
+}
+
+namespace {
+
+// The reader's verdict decides, never another piece check of the cube it
+// left: before the third scan in a row a scan with no valid try is a scan
+// error. A scan that shows no six colours (the reader says why) is never
+// taken, nor voted into a cube.
+scan_outcome outcome_of(cube& c, const scan_history& h, const scan_verdict& v, bool last_try, bool& voted)
+{
+    if (v.no_colours[0])
+        return scan_invalid;
+    if (v.vetoed)
+        return last_try ? scan_vetoed : scan_doubtful;
+    if (v.taken >= 0)
+        return scan_taken;
+    if (v.refused)
+        return scan_doubtful;
+    if (!last_try)
+        return scan_invalid;
+    if (v.piece_filled)
+        return scan_taken;
+    if (v.first_pieces >= 0)
+        return scan_taken; // the first try with valid pieces, solvable or not
+    vote_scans(c, h);
+    voted = true;
+    return c.valid_pieces() ? scan_taken : scan_invalid;
+}
+
+} // namespace
+
+scan_decision decide_scan(cube& c, scan_history h, bool last_try, const char* path)
+{
+    scan_decision d;
+    d.verdict = read_rgb_colors(c, last_try, path);
+
+    // Age the history, oldest first, so every source is read before it is
+    // overwritten.
+    remap_copy(h.old, h.mid, scan_tilt());
+    remap_copy(h.mid, h.newest, scan_tilt());
+    h.newest.copy_state(c);
+
+    c.display();
+    d.outcome = outcome_of(c, h, d.verdict, last_try, d.voted);
+    // The searches assume every piece is there once: whatever path took the
+    // cube, one without them is a scan error, never a solve.
+    if (d.outcome == scan_taken && !c.all_pieces())
+        d.outcome = scan_invalid;
+    if (d.outcome == scan_doubtful || d.outcome == scan_vetoed)
+        print_doubtful(d.verdict);
+    return d;
+}

@@ -1,0 +1,130 @@
+// The decision on one scan as command 6 takes it: the outcome of the
+// verdict, the history aged by the tilt between scans, and the vote over it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cube/cube_map.h"
+#include "scan_fixtures.h"
+#include "scan_util.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+struct history {
+    cube newest, mid, old;
+    scan_history refs() { return {newest, mid, old}; }
+};
+
+using Decide = scan_dir;
+
+scan_decision decide(cube& c, history& h, bool last_try, std::string* log = nullptr)
+{
+    CaptureStdout();
+    const scan_decision d = decide_scan(c, h.refs(), last_try, dat_fname);
+    const std::string out = GetCapturedStdout();
+    if (log)
+        *log = out;
+    return d;
+}
+
+// Readings that no try makes into whole pieces, with six colours apart.
+void garbage_readings()
+{
+    uint32_t x = 7;
+    for (int i = 0; i < n_readings; i++)
+        for (int* ch : {&r[i], &g[i], &b[i]}) {
+            x = x * 1103515245u + 12345u;
+            *ch = 20 + int(x >> 16) % 320;
+        }
+}
+
+struct outcome_case {
+    const char* name;
+    const char* scan; // nullptr: the garbage readings
+    bool last_try;
+    scan_outcome want;
+};
+
+class DecideOutcome : public scan_dir, public testing::WithParamInterface<outcome_case> { };
+
+TEST_P(DecideOutcome, FollowsTheVerdict)
+{
+    const outcome_case& t = GetParam();
+    if (t.scan)
+        load_text(t.scan);
+    else
+        garbage_readings();
+    write_readings();
+    history h;
+    h.newest = random_cube(3);
+    h.mid = random_cube(4);
+    const cube newest = h.newest, mid = h.mid;
+    cube c;
+    std::string log;
+    const scan_decision d = decide(c, h, t.last_try, &log);
+    EXPECT_EQ(d.outcome, t.want) << log;
+    EXPECT_EQ(d.outcome == scan_doubtful, log.find("Doubtful scan: ") != std::string::npos) << log;
+    // Aged once, whatever the outcome: the scan is the newest, the two
+    // before it turned by the tilt.
+    cube want_mid, want_old;
+    remap_copy(want_mid, newest, scan_tilt());
+    remap_copy(want_old, mid, scan_tilt());
+    EXPECT_TRUE(same_facelets(h.mid, want_mid));
+    EXPECT_TRUE(same_facelets(h.old, want_old));
+    if (!d.voted) {
+        EXPECT_TRUE(same_facelets(h.newest, c));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecideOutcome,
+    testing::Values(outcome_case {"taken", scan_13, false, scan_taken},
+        outcome_case {"doubtful", scan_ro, false, scan_doubtful},
+        outcome_case {"doubtfulTakenOnTheThird", scan_ro, true, scan_taken},
+        outcome_case {"noValidTry", nullptr, false, scan_invalid}),
+    [](const testing::TestParamInfo<outcome_case>& i) { return std::string(i.param.name); });
+
+// A third scan with no valid pieces takes, piece by piece, the value the
+// two older scans agree on: here both are the same cube, so it is taken.
+TEST_F(Decide, ThirdFailingScanVotesOverTheHistory)
+{
+    garbage_readings();
+    write_readings();
+    history h;
+    const cube s = random_cube(11);
+    h.newest = s;
+    h.mid = s;
+    h.old = random_cube(12);
+    cube c;
+    const scan_decision d = decide(c, h, true);
+    ASSERT_TRUE(d.voted);
+    EXPECT_EQ(d.outcome, scan_taken);
+    cube want;
+    remap_copy(want, s, scan_tilt());
+    EXPECT_TRUE(same_facelets(c, want));
+    // Before the third scan the same readings are a scan error, never voted.
+    history h2;
+    h2.newest = h2.mid = s;
+    const scan_decision before = decide(c, h2, false);
+    EXPECT_FALSE(before.voted);
+    EXPECT_EQ(before.outcome, scan_invalid);
+}
+
+// Older scans that disagree leave the newest's pieces, and a vote with
+// pieces missing is a scan error.
+TEST_F(Decide, VoteWithoutWholePiecesIsInvalid)
+{
+    garbage_readings();
+    write_readings();
+    history h;
+    h.newest = random_cube(21);
+    h.mid = random_cube(22);
+    cube c;
+    const scan_decision d = decide(c, h, true);
+    ASSERT_TRUE(d.voted);
+    EXPECT_EQ(d.outcome, scan_invalid);
+}
+
+} // namespace
