@@ -373,6 +373,9 @@ struct scan_history {
     cube& newest;
     cube& mid;
     cube& old;
+    // Whether each showed six colours (newest, mid, old): a scan that did not
+    // is no cube, and no vote may count it.
+    bool (&colours)[3];
 };
 
 // What command 6 does with a scan.

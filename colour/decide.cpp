@@ -28,7 +28,7 @@ namespace {
 // The reader's verdict decides, never another piece check of the cube it
 // left: before the third scan in a row a scan with no valid try is a scan
 // error. A scan that shows no six colours (the reader says why) is never
-// taken, nor voted into a cube.
+// taken, nor voted into a cube, nor counted in the vote of a later scan.
 scan_outcome outcome_of(cube& c, const scan_history& h, const scan_verdict& v, bool last_try, bool& voted)
 {
     if (v.no_colours[0])
@@ -45,6 +45,8 @@ scan_outcome outcome_of(cube& c, const scan_history& h, const scan_verdict& v, b
         return scan_taken;
     if (v.first_pieces >= 0)
         return scan_taken; // the first try with valid pieces, solvable or not
+    if (!h.colours[1] || !h.colours[2])
+        return scan_invalid; // an older scan showed no cube to vote with
     vote_scans(c, h);
     voted = true;
     return c.valid_pieces() ? scan_taken : scan_invalid;
@@ -62,6 +64,9 @@ scan_decision decide_scan(cube& c, scan_history h, bool last_try, const char* pa
     remap_copy(h.old, h.mid, scan_tilt());
     remap_copy(h.mid, h.newest, scan_tilt());
     h.newest.copy_state(c);
+    h.colours[2] = h.colours[1];
+    h.colours[1] = h.colours[0];
+    h.colours[0] = !d.verdict.no_colours[0];
 
     c.display();
     d.outcome = outcome_of(c, h, d.verdict, last_try, d.voted);

@@ -63,7 +63,8 @@ scan_outcome take_scan(solver_state& st)
         st.scan_tries++;
     const bool last_try = st.scan_tries == last_scan_try;
     cube& w = st.work_cube;
-    const scan_decision d = decide_scan(w, {st.hist_new, st.hist_mid, st.hist_old}, last_try, dat_fname);
+    const scan_decision d
+        = decide_scan(w, {st.hist_new, st.hist_mid, st.hist_old, st.hist_colours}, last_try, dat_fname);
     if (d.outcome == scan_doubtful || d.outcome == scan_invalid) {
         write_cube(w);
         printf("Scan error?\n");

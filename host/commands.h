@@ -15,6 +15,7 @@ struct solver_state {
     // hist_old the two before it, re-oriented once and twice so that a robot
     // that rescans after tilting the cube lines up facelet by facelet.
     cube hist_new, hist_mid, hist_old;
+    bool hist_colours[3] = {}; // whether each of them showed six colours
     int scan_tries = 0; // scan commands since the last one that reached a solve, 0..last_scan_try
 };
 

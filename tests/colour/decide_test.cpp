@@ -15,7 +15,8 @@ namespace {
 
 struct history {
     cube newest, mid, old;
-    scan_history refs() { return {newest, mid, old}; }
+    bool colours[3] = {true, true, true};
+    scan_history refs() { return {newest, mid, old, colours}; }
 };
 
 using Decide = scan_dir;
@@ -110,6 +111,27 @@ TEST_F(Decide, ThirdFailingScanVotesOverTheHistory)
     const scan_decision before = decide(c, h2, false);
     EXPECT_FALSE(before.voted);
     EXPECT_EQ(before.outcome, scan_invalid);
+}
+
+// An older scan that showed no six colours is no cube to vote with: the
+// third scan is a scan error, never the cube the others would vote in, and
+// the scan itself, with six colours, is marked as such for the next.
+TEST_F(Decide, ScansWithoutSixColoursNeverVote)
+{
+    garbage_readings();
+    write_readings();
+    const cube s = random_cube(11);
+    for (int blank = 1; blank <= 2; blank++) {
+        SCOPED_TRACE(blank);
+        history h;
+        h.newest = h.mid = s;
+        h.colours[blank - 1] = false; // becomes mid's or old's flag as the history ages
+        cube c;
+        const scan_decision d = decide(c, h, true);
+        EXPECT_FALSE(d.voted);
+        EXPECT_EQ(d.outcome, scan_invalid);
+        EXPECT_TRUE(h.colours[0]);
+    }
 }
 
 // Older scans that disagree leave the newest's pieces, and a vote with

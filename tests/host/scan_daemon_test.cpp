@@ -389,6 +389,13 @@ TEST_F(ScanDaemon, NoCubeInTheScanIsAScanErrorOnEveryTry)
     sensor_read(superflip(), 3, sensor_opts(), s);
     for (int x : s.raw)
         negated += std::to_string(-x) + "\r";
+    // Readings with six colours apart that no try makes into whole pieces.
+    std::string garbage;
+    uint32_t x = 7;
+    for (int i = 0; i < 162; i++) {
+        x = x * 1103515245u + 12345u;
+        garbage += std::to_string(20 + int(x >> 16) % 320) + "\r";
+    }
     const struct {
         const char* name;
         const std::string& text;
@@ -400,6 +407,8 @@ TEST_F(ScanDaemon, NoCubeInTheScanIsAScanErrorOnEveryTry)
             "No six colours: the readings' order decides every try of the cube"},
         {"a grey ramp, a fourth scan", grey,
             "No six colours: the readings' order decides every try of the cube"},
+        // The vote of a later scan counts none of the scans above.
+        {"six colours but no valid try, a fifth scan", garbage, "BRIGHT: 0 "},
     };
     for (const auto& sc : scans) {
         SCOPED_TRACE(sc.name);
