@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "bench/bench_util.h"
 #include "bench/scan_bench.h"
@@ -137,104 +140,112 @@ cell_result scan_cell_cube(uint32_t seed, int noise, int dark, rescan_kind kind,
     return res;
 }
 
-} // namespace
+// The cells: noise 2 and 3, rescans with fresh noise and with every facelet
+// read as before, and noise 3 with face F lit badly.
+struct cell {
+    int noise;
+    int dark; // a face lit badly on every scan, -1 none
+    rescan_kind kind;
+    const char* name;
+};
+constexpr cell cell_list[]
+    = {{2, -1, rescan_fresh, "noise 2, fresh rescans"}, {2, -1, rescan_same, "noise 2, same readings"},
+        {3, -1, rescan_fresh, "noise 3, fresh rescans"}, {3, -1, rescan_same, "noise 3, same readings"},
+        {3, 0, rescan_fresh, "noise 3, F dark, fresh"}, {3, 0, rescan_same, "noise 3, F dark, same"}};
 
-// The four cells of the classification's figures: noise 2 and 3, rescans with
-// fresh noise and with every facelet read as before. Cube i of every cell is
-// the same cube with the same first scan (seed seed0 + i).
-void cells(int count, uint32_t seed0, int workers, bool each)
+// The piece reading's part in one cell, for its table.
+struct piece_row {
+    int veto_right, veto_wrong, cost_right, cost_wrong, fill_right, fill_wrong;
+    int alone_right, alone_wrong;
+    int removed, lost, lost_given_up, lost_5, lost_wrong;
+};
+
+const char* const outcome_name[] = {"right", "given up", "wrong \"Solved\"", "wrong (5)"};
+
+// The cubes of one cell, with the piece reading and by the tries alone, in
+// worker processes that each keep their data file in a directory of their
+// own under dir.
+std::vector<cell_result> run_cell(const cell& cl, int count, uint32_t seed0, int workers, const char* dir)
 {
-    struct cell {
-        int noise;
-        int dark; // a face lit badly on every scan, -1 none
-        rescan_kind kind;
-        const char* name;
-    };
-    static const cell cells[]
-        = {{2, -1, rescan_fresh, "noise 2, fresh rescans"}, {2, -1, rescan_same, "noise 2, same readings"},
-            {3, -1, rescan_fresh, "noise 3, fresh rescans"}, {3, -1, rescan_same, "noise 3, same readings"},
-            {3, 0, rescan_fresh, "noise 3, F dark, fresh"}, {3, 0, rescan_same, "noise 3, F dark, same"}};
-    printf("command 6 over %d cubes a cell (40 random turns), up to three scans, seed %u, %d workers\n",
-        count, seed0, workers);
-    printf("  %-24s %7s %15s %9s %8s %8s %s   %s\n", "cell", "right", "wrong \"Solved\"", "wrong (5)",
-        "given up", "rescans", "truth in none (of \"Solved\")", "first take_scan ms median p90");
-    std::vector<std::vector<cell_result>> study;
-    struct piece_row {
-        int veto_right, veto_wrong, cost_right, cost_wrong, fill_right, fill_wrong;
-        int alone_right, alone_wrong;
-        int removed, lost, lost_given_up, lost_5, lost_wrong;
-    };
-    std::vector<piece_row> pieces;
-    char dir[] = "/tmp/tqx-scan-cells-XXXXXX";
-    if (!mkdtemp(dir))
-        usage("no temporary directory");
-    for (const cell& cl : cells) {
-        std::vector<cell_result> rs(static_cast<size_t>(count));
-        auto job = [&](int i) {
-            static bool ready = false;
-            if (!ready) {
-                // A directory of the worker's own for the data file, and the
-                // solver's log to /dev/null.
-                ready = true;
-                const std::string mine = std::string(dir) + "/w" + std::to_string(getpid());
-                if (mkdir(mine.c_str(), 0700) != 0 || chdir(mine.c_str()) != 0)
-                    _exit(1);
-                const int null = open("/dev/null", O_WRONLY);
-                dup2(null, 1);
-                close(null);
-            }
-            cell_result r = scan_cell_cube(seed0 + uint32_t(i), cl.noise, cl.dark, cl.kind, true);
-            r.alone = scan_cell_cube(seed0 + uint32_t(i), cl.noise, cl.dark, cl.kind, false).outcome;
-            if (i + workers >= count) {
-                unlink(dat_fname);
-                const std::string mine = std::string(dir) + "/w" + std::to_string(getpid());
-                if (chdir(dir) == 0)
-                    rmdir(mine.c_str());
-            }
-            return r;
-        };
-        auto take = [&](int i, const cell_result& r) { rs[size_t(i)] = r; };
-        if (!run_in_workers<cell_result>("scan_bench", count, workers, job, take))
-            usage("the workers failed");
-        int n[4] = {}, alone[4] = {}, rescans = 0, absent = 0, absent_solved = 0;
-        int vetoes[2] = {}, by_cost[3] = {}, filled[3] = {}, removed = 0, lost = 0, lost_to[4] = {};
-        std::vector<double> ms;
-        static const char* const outcome_name[] = {"right", "given up", "wrong \"Solved\"", "wrong (5)"};
-        for (int i = 0; each && i < count; i++) {
-            const cell_result& r = rs[size_t(i)];
-            if (r.outcome != cell_right || r.alone != cell_right || r.veto_right || r.veto_wrong)
-                printf("  %s: cube %d (seed %u): %s after %d scan%s%s; tries alone: %s; vetoes of a right "
-                       "cube %d, of a wrong one %d\n",
-                    cl.name, i, seed0 + uint32_t(i), outcome_name[r.outcome], r.scans, r.scans > 1 ? "s" : "",
-                    r.truth_absent ? ", no valid try gave the cube scanned" : "", outcome_name[r.alone],
-                    r.veto_right, r.veto_wrong);
+    std::vector<cell_result> rs(static_cast<size_t>(count));
+    auto job = [&](int i) {
+        static bool ready = false;
+        if (!ready) {
+            // A directory of the worker's own for the data file, and the
+            // solver's log to /dev/null.
+            ready = true;
+            const std::string mine = std::string(dir) + "/w" + std::to_string(getpid());
+            if (mkdir(mine.c_str(), 0700) != 0 || chdir(mine.c_str()) != 0)
+                _exit(1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            close(null);
         }
-        for (const cell_result& r : rs) {
-            n[r.outcome]++;
-            rescans += r.scans - 1;
-            absent += r.truth_absent;
-            absent_solved += r.truth_absent && r.outcome == cell_wrong_solved;
-            ms.push_back(r.ms);
-            alone[r.alone]++;
-            vetoes[0] += r.veto_right;
-            vetoes[1] += r.veto_wrong;
-            by_cost[r.by_cost]++;
-            filled[r.filled]++;
-            removed += r.alone == cell_wrong_solved && r.outcome != cell_wrong_solved;
-            if (r.alone == cell_right && r.outcome != cell_right) {
-                lost++;
-                lost_to[r.outcome]++;
-            }
+        cell_result r = scan_cell_cube(seed0 + uint32_t(i), cl.noise, cl.dark, cl.kind, true);
+        r.alone = scan_cell_cube(seed0 + uint32_t(i), cl.noise, cl.dark, cl.kind, false).outcome;
+        if (i + workers >= count) {
+            unlink(dat_fname);
+            const std::string mine = std::string(dir) + "/w" + std::to_string(getpid());
+            if (chdir(dir) == 0)
+                rmdir(mine.c_str());
         }
-        pieces.push_back({vetoes[0], vetoes[1], by_cost[1], by_cost[2], filled[1], filled[2],
-            alone[cell_right], alone[cell_wrong_solved], removed, lost, lost_to[cell_given_up],
-            lost_to[cell_wrong_unsolvable], lost_to[cell_wrong_solved]});
-        printf("  %-24s %7d %7d %5.2f%% %9d %8d %8d %9d (%3d)   %6.2f %6.2f\n", cl.name, n[cell_right],
-            n[cell_wrong_solved], 100.0 * n[cell_wrong_solved] / count, n[cell_wrong_unsolvable],
-            n[cell_given_up], rescans, absent, absent_solved, percentile(ms, 50), percentile(ms, 90));
-        fflush(stdout);
-        study.push_back(rs);
+        return r;
+    };
+    auto take = [&](int i, const cell_result& r) { rs[size_t(i)] = r; };
+    if (!run_in_workers<cell_result>("scan_bench", count, workers, job, take))
+        usage("the workers failed");
+    return rs;
+}
+
+// --each: a line for every cube not taken right, either way, or vetoed.
+void print_misses(const cell& cl, const std::vector<cell_result>& rs, uint32_t seed0)
+{
+    for (size_t i = 0; i < rs.size(); i++) {
+        const cell_result& r = rs[i];
+        if (r.outcome != cell_right || r.alone != cell_right || r.veto_right || r.veto_wrong)
+            printf("  %s: cube %d (seed %u): %s after %d scan%s%s; tries alone: %s; vetoes of a right "
+                   "cube %d, of a wrong one %d\n",
+                cl.name, int(i), seed0 + uint32_t(i), outcome_name[r.outcome], r.scans,
+                r.scans > 1 ? "s" : "", r.truth_absent ? ", no valid try gave the cube scanned" : "",
+                outcome_name[r.alone], r.veto_right, r.veto_wrong);
     }
+}
+
+// The cell's line of the first table; its piece reading's row for the second.
+piece_row tally(const cell& cl, const std::vector<cell_result>& rs)
+{
+    const int count = int(rs.size());
+    int n[4] = {}, alone[4] = {}, rescans = 0, absent = 0, absent_solved = 0;
+    int vetoes[2] = {}, by_cost[3] = {}, filled[3] = {}, removed = 0, lost = 0, lost_to[4] = {};
+    std::vector<double> ms;
+    for (const cell_result& r : rs) {
+        n[r.outcome]++;
+        rescans += r.scans - 1;
+        absent += r.truth_absent;
+        absent_solved += r.truth_absent && r.outcome == cell_wrong_solved;
+        ms.push_back(r.ms);
+        alone[r.alone]++;
+        vetoes[0] += r.veto_right;
+        vetoes[1] += r.veto_wrong;
+        by_cost[r.by_cost]++;
+        filled[r.filled]++;
+        removed += r.alone == cell_wrong_solved && r.outcome != cell_wrong_solved;
+        if (r.alone == cell_right && r.outcome != cell_right) {
+            lost++;
+            lost_to[r.outcome]++;
+        }
+    }
+    printf("  %-24s %7d %7d %5.2f%% %9d %8d %8d %9d (%3d)   %6.2f %6.2f\n", cl.name, n[cell_right],
+        n[cell_wrong_solved], 100.0 * n[cell_wrong_solved] / count, n[cell_wrong_unsolvable],
+        n[cell_given_up], rescans, absent, absent_solved, percentile(ms, 50), percentile(ms, 90));
+    fflush(stdout);
+    return {vetoes[0], vetoes[1], by_cost[1], by_cost[2], filled[1], filled[2], alone[cell_right],
+        alone[cell_wrong_solved], removed, lost, lost_to[cell_given_up], lost_to[cell_wrong_unsolvable],
+        lost_to[cell_wrong_solved]};
+}
+
+void print_pieces(const std::vector<piece_row>& pieces)
+{
     printf(
         "  the piece reading (confidence >= %d, margin %d): scans vetoed whose tried cube was right / "
         "wrong;\n  third scans that took a cheaper valid cube than the most supported, and the piece cube in "
@@ -246,14 +257,18 @@ void cells(int count, uint32_t seed0, int workers, bool each)
         "alone r/w", "removed", "lost (given up/5/wrong)");
     for (size_t c = 0; c < pieces.size(); c++) {
         const piece_row& p = pieces[c];
-        printf("  %-24s %7d/%-7d %8d/%-8d %6d/%-6d %7d/%-6d %8d %4d (%d/%d/%d)\n", cells[c].name,
+        printf("  %-24s %7d/%-7d %8d/%-8d %6d/%-6d %7d/%-6d %8d %4d (%d/%d/%d)\n", cell_list[c].name,
             p.veto_right, p.veto_wrong, p.cost_right, p.cost_wrong, p.fill_right, p.fill_wrong, p.alone_right,
             p.alone_wrong, p.removed, p.lost, p.lost_given_up, p.lost_5, p.lost_wrong);
     }
-    // A third scan whose best cube leads by at most t in support (0: a tie
-    // won by the cube met first), or whose best cube rests on repaired tries
-    // alone: what answering 5 there would do, as wrong "Solved" removed /
-    // right cubes turned into 5.
+}
+
+// A third scan whose best cube leads by at most t in support (0: a tie won
+// by the cube met first), or whose best cube rests on repaired tries alone:
+// what answering 5 there would do, as wrong "Solved" removed / right cubes
+// turned into 5.
+void print_study(const std::vector<std::vector<cell_result>>& study)
+{
     constexpr int limits[] = {0, 1, 2, 4, 6, 8};
     printf(
         "  a third scan answering 5 when its best cube leads by at most t (or rests on repaired tries alone, "
@@ -263,7 +278,7 @@ void cells(int count, uint32_t seed0, int workers, bool each)
         printf("   t=%-2d    +r   ", t);
     printf("\n");
     for (size_t c = 0; c < study.size(); c++) {
-        printf("  %-24s", cells[c].name);
+        printf("  %-24s", cell_list[c].name);
         for (int t : limits)
             for (bool or_repaired : {false, true}) {
                 int removed = 0, turned = 0;
@@ -277,5 +292,31 @@ void cells(int count, uint32_t seed0, int workers, bool each)
             }
         printf("\n");
     }
+}
+
+} // namespace
+
+// Cube i of every cell is the same cube with the same first scan (seed
+// seed0 + i).
+void cells(int count, uint32_t seed0, int workers, bool each)
+{
+    printf("command 6 over %d cubes a cell (40 random turns), up to three scans, seed %u, %d workers\n",
+        count, seed0, workers);
+    printf("  %-24s %7s %15s %9s %8s %8s %s   %s\n", "cell", "right", "wrong \"Solved\"", "wrong (5)",
+        "given up", "rescans", "truth in none (of \"Solved\")", "first take_scan ms median p90");
+    std::vector<std::vector<cell_result>> study;
+    std::vector<piece_row> pieces;
+    char dir[] = "/tmp/tqx-scan-cells-XXXXXX";
+    if (!mkdtemp(dir))
+        usage("no temporary directory");
+    for (const cell& cl : cell_list) {
+        std::vector<cell_result> rs = run_cell(cl, count, seed0, workers, dir);
+        if (each)
+            print_misses(cl, rs, seed0);
+        pieces.push_back(tally(cl, rs));
+        study.push_back(std::move(rs));
+    }
+    print_pieces(pieces);
+    print_study(study);
     rmdir(dir);
 }
