@@ -283,18 +283,7 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
             st.scan_tries = 0; // a new cube, as after a solve
             bool done = false;
             for (int k = 0; k < 3 && !done; k++) {
-                if (k > 0)
-                    robot_link::tilt(truth, face_colour);
-                const uint32_t sseed = robot_link::rescan_seed(seed, k);
-                if (k == 0 || kind == rescan_fresh)
-                    write_scan(truth, sseed, noise, face_colour, &fixed);
-                else {
-                    sensor_tilt(fixed);
-                    sensor_scan s = fixed;
-                    if (kind == rescan_near)
-                        sensor_jitter(s, sseed);
-                    write_data(s);
-                }
+                write_rescan(truth, seed, k, noise, kind, face_colour, fixed);
                 scan_outcome out;
                 scan_verdict v;
                 {

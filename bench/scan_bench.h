@@ -79,6 +79,27 @@ inline double percentile(std::vector<double> v, int p)
     return v[k == 0 ? 0 : k - 1];
 }
 
+// Scan k (0..2) of the cube truth as the data file: the first as the sensor
+// reads it (into fixed), each rescan with the cube tilted first and read
+// again as kind says (a rescan of the same readings turns fixed with the
+// cube). dark: a face lit badly on every scan, -1 none.
+inline void write_rescan(cube& truth, uint32_t seed, int k, int noise, rescan_kind kind, int* face_colour,
+    sensor_scan& fixed, int dark = -1)
+{
+    if (k > 0)
+        robot_link::tilt(truth, face_colour);
+    const uint32_t sseed = robot_link::rescan_seed(seed, k);
+    if (k == 0 || kind == rescan_fresh) {
+        write_scan(truth, sseed, noise, face_colour, &fixed, dark);
+        return;
+    }
+    sensor_tilt(fixed);
+    sensor_scan s = fixed;
+    if (kind == rescan_near)
+        sensor_jitter(s, sseed);
+    write_data(s);
+}
+
 // The piece reading's thresholds of the cells' daemon rule (--gap, --margin).
 extern piece_thresholds bench_rule;
 // --cells: N cubes in each cell, in -j worker processes.

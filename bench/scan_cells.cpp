@@ -80,14 +80,7 @@ cell_result scan_cell_cube(uint32_t seed, int noise, int dark, rescan_kind kind,
     st.scan_tries = 0;
     res.outcome = cell_given_up;
     for (int k = 0; k < 3; k++) {
-        if (k > 0)
-            robot_link::tilt(truth, face_colour);
-        if (k == 0 || kind == rescan_fresh)
-            write_scan(truth, robot_link::rescan_seed(seed, k), noise, face_colour, &fixed, dark);
-        else {
-            sensor_tilt(fixed);
-            write_data(fixed);
-        }
+        write_rescan(truth, seed, k, noise, kind, face_colour, fixed, dark);
         res.scans = uint8_t(k + 1);
         if (with_pieces) {
             // What the piece reading did to this scan, judged apart (the
