@@ -257,6 +257,33 @@ void third_scan_change(const cube& truth, int& changed, int& overruled, int& cor
         corrected++;
 }
 
+// The figures of one noise level of --quality.
+struct level_counts {
+    int right1 = 0, doubtful1 = 0, invalid1 = 0, wrong1 = 0; // first scans
+    int right = 0, given_up = 0, wrong = 0, unsolvable = 0; // after up to three scans
+    int changed = 0, overruled = 0, corrected = 0; // third scans taking another try than A1
+    int no_colours = 0; // scans, first or not, refused as showing no six colours
+    std::vector<double> ms; // take_scan of the first scans
+
+    // Counts a first scan; what it was.
+    const char* first(scan_outcome out, bool same)
+    {
+        right1 += out == scan_taken && same;
+        wrong1 += out == scan_taken && !same;
+        doubtful1 += out == scan_doubtful;
+        invalid1 += out == scan_invalid;
+        return out == scan_doubtful ? "doubtful" : out == scan_invalid ? "invalid" : same ? "right" : "wrong";
+    }
+    void print(int noise) const
+    {
+        printf("  %-5d %6d %8d %7d %6d   %6d %8d %6d (%d)   %6.2f %6.2f %6.2f    %26d %23d %23d    %9d\n",
+            noise, right1, doubtful1, invalid1, wrong1, right, given_up, wrong, unsolvable,
+            percentile(ms, 50), percentile(ms, 90), *std::max_element(ms.begin(), ms.end()), changed,
+            overruled, corrected, no_colours);
+        fflush(stdout);
+    }
+};
+
 void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
 {
     static const char* const kind_name[]
@@ -270,11 +297,7 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
            "    than the first valid: all  overruling a right one  correcting a wrong one  (any scan)\n");
     solver_state st;
     for (int noise = 0; noise <= 3; noise++) {
-        int right1 = 0, doubtful1 = 0, invalid1 = 0, wrong1 = 0;
-        int right = 0, given_up = 0, wrong = 0, unsolvable = 0;
-        int changed = 0, overruled = 0, corrected = 0; // third scans taking another try than A1
-        int no_colours = 0; // scans, first or not, refused as showing no six colours
-        std::vector<double> ms;
+        level_counts n;
         for (int i = 0; i < count; i++) {
             const uint32_t seed = seed0 + uint32_t(i);
             cube truth = truth_of(seed);
@@ -293,9 +316,9 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
                     cube c;
                     v = read_rgb_colors(c, k == 2, dat_fname);
                 }
-                no_colours += v.no_colours[0] != 0;
+                n.no_colours += v.no_colours[0] != 0;
                 if (k == 2)
-                    third_scan_change(truth, changed, overruled, corrected);
+                    third_scan_change(truth, n.changed, n.overruled, n.corrected);
                 clock_t t0, t1;
                 {
                     quiet q;
@@ -306,35 +329,21 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
                 const cube& got = st.work_cube;
                 const bool same = same_facelets(got, truth);
                 if (k == 0) {
-                    ms.push_back(cpu_ms(t0, t1));
-                    const char* what = out == scan_doubtful ? "doubtful"
-                        : out == scan_invalid               ? "invalid"
-                        : same                              ? "right"
-                                                            : "wrong";
-                    right1 += out == scan_taken && same;
-                    wrong1 += out == scan_taken && !same;
-                    doubtful1 += out == scan_doubtful;
-                    invalid1 += out == scan_invalid;
+                    n.ms.push_back(cpu_ms(t0, t1));
+                    const char* what = n.first(out, same);
                     if (each)
                         print_each(noise, i, what, v, got, truth, face_colour);
                 }
                 if (out != scan_taken)
                     continue;
                 done = true;
-                if (same)
-                    right++;
-                else {
-                    wrong++;
-                    unsolvable += !got.valid_positions();
-                }
+                n.right += same;
+                n.wrong += !same;
+                n.unsolvable += !same && !got.valid_positions();
             }
-            given_up += !done;
+            n.given_up += !done;
         }
-        printf("  %-5d %6d %8d %7d %6d   %6d %8d %6d (%d)   %6.2f %6.2f %6.2f    %26d %23d %23d    %9d\n",
-            noise, right1, doubtful1, invalid1, wrong1, right, given_up, wrong, unsolvable,
-            percentile(ms, 50), percentile(ms, 90), *std::max_element(ms.begin(), ms.end()), changed,
-            overruled, corrected, no_colours);
-        fflush(stdout);
+        n.print(noise);
         fprintf(stderr, "scan_bench: noise %d classified\n", noise);
     }
 }
