@@ -14,32 +14,9 @@
 set -euo pipefail
 
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [N]" >&2; exit 2; }
-build=$(cd "$1" && pwd)
 n=${2:-2000}
-dir=$(mktemp -d "${TMPDIR:-/tmp}/tqx-fsoak-XXXXXX")
-# A command word of its own: a start stops every process listed under its
-# word, and other runs or tests may run at the same time.
-name=tqxfs$$
-cp "$build/host/tqxsolver" "$dir/$name"
-cp "$build/robot/tqxrobot" "$dir/tqxrobot"
-robot=$dir/tqxrobot
-pid=""
-vm=""
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; [ -n "$vm" ] && kill -KILL "$vm" 2>/dev/null; rm -rf "$dir"' EXIT
-
-# The VM stand-in in the daemon's directory, and a "ps" first on PATH that
-# lists no other "./lms2012".
-mark=3600.$$
-(cd "$dir" && exec -a ./lms2012 sleep "$mark") &
-vm=$!
-disown "$vm"
-mkdir "$dir/bin"
-cat >"$dir/bin/ps" <<END_PS
-#!/bin/sh
-$(command -v ps) "\$@" | awk -v m=$mark 'index(\$0, " ./lms2012") && !index(\$0, m) { next } { print }'
-END_PS
-chmod +x "$dir/bin/ps"
-export PATH="$dir/bin:$PATH"
+. "$(dirname "$0")/soak_setup.sh"
+soak_setup "$1" tqx-fsoak
 
 starts=0
 start() {

@@ -9,31 +9,10 @@
 set -euo pipefail
 
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [N]" >&2; exit 2; }
-build=$(cd "$1" && pwd)
 n=${2:-2000}
-dir=$(mktemp -d "${TMPDIR:-/tmp}/tqx-soak-XXXXXX")
-# Copies of both programs, so a rebuild meanwhile does not end the run.
-cp "$build/host/tqxsolver" "$dir/tqxsolver"
-cp "$build/robot/tqxrobot" "$dir/tqxrobot"
-robot=$dir/tqxrobot
-pid=""
-vm=""
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; [ -n "$vm" ] && kill -KILL "$vm" 2>/dev/null; rm -rf "$dir"' EXIT
-
-# The VM stand-in, and a "ps" first on PATH that lists no other "./lms2012"
-# (other runs' or tests'), so only this one's priority is ever changed.
-mark=3600.$$
-(cd "$dir" && exec -a ./lms2012 sleep "$mark") &
-vm=$!
-disown "$vm"
-mkdir "$dir/bin"
-cat >"$dir/bin/ps" <<END_PS
-#!/bin/sh
-$(command -v ps) "\$@" | awk -v m=$mark 'index(\$0, " ./lms2012") && !index(\$0, m) { next } { print }'
-END_PS
-chmod +x "$dir/bin/ps"
-export PATH="$dir/bin:$PATH"
-(cd "$dir" && exec ./tqxsolver fg >"$dir/out.log" 2>"$dir/err.log") &
+. "$(dirname "$0")/soak_setup.sh"
+soak_setup "$1" tqx-soak
+(cd "$dir" && exec "./$name" fg >"$dir/out.log" 2>"$dir/err.log") &
 pid=$!
 disown "$pid"
 
