@@ -32,17 +32,6 @@ namespace {
     exit(2);
 }
 
-cube random_cube(uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    cube c;
-    for (int i = 0; i < 30; i++) {
-        const int turn = 1 + int(rng() % 3);
-        c.rot(int(rng() % 6), turn);
-    }
-    return c;
-}
-
 constexpr int gap_bounds[] = {0, 1, 5, 10, 20, 40, 80, 160, 320};
 constexpr int n_bounds = sizeof gap_bounds / sizeof gap_bounds[0];
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "cube/cube_map.h"
@@ -151,4 +152,15 @@ bool sensor_write(const char* path, const sensor_scan& s)
         fprintf(f, "%d %d %d\r\n", s.raw[3 * i], s.raw[3 * i + 1], s.raw[3 * i + 2]);
     bool ok = fclose(f) == 0;
     return ok && rename(tmp.c_str(), path) == 0;
+}
+
+cube random_cube(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    cube c;
+    for (int i = 0; i < 30; i++) {
+        const int turn = 1 + int(rng() % 3);
+        c.rot(int(rng() % 6), turn);
+    }
+    return c;
 }

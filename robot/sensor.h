@@ -45,6 +45,12 @@ void sensor_tilt(sensor_scan& s);
 // same kinds (brightness and channel gains, channel offsets), seeded.
 void sensor_jitter(sensor_scan& s, uint32_t seed);
 
+// A solved cube turned by 30 random turns of the seed, one draw a statement
+// (the order in which arguments are evaluated is the compiler's, and the x86
+// and ARM builds must give the same cubes). The cubes of the tests and of
+// the piece reading's bench.
+cube random_cube(uint32_t seed);
+
 // Writes the readings in the scan format, one triple per line; returns false
 // when the file cannot be written. Writes to a temporary name and renames it
 // into place so a reader never sees half a scan.

@@ -19,20 +19,6 @@
 #include "host/protocol.h"
 #include "robot/sensor.h"
 
-// A solved cube turned by 30 random turns of the seed, one draw a statement
-// (the order in which arguments are evaluated is the compiler's, and the x86
-// and ARM builds must give the same cubes).
-inline cube random_cube(uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    cube c;
-    for (int i = 0; i < 30; i++) {
-        const int turn = 1 + int(rng() % 3);
-        c.rot(int(rng() % 6), turn);
-    }
-    return c;
-}
-
 // Ideal readings of the six colours, by colour number 0..5 (r b o g w y).
 constexpr rgb_t ideal_rgb[6] = {
     {999, 0, 0}, // red
