@@ -12,8 +12,8 @@
 #include "cube/error.h"
 
 int clr_ord[24];
-int clr_map[6];
-char clr_chr[6]
+int clr_map[n_colours];
+char clr_chr[n_colours]
     = {clr_letters[0], clr_letters[1], clr_letters[2], clr_letters[3], clr_letters[4], clr_letters[5]};
 rgb_t rgbcal[4];
 
@@ -28,7 +28,7 @@ void fill_class(int first_pos)
     // The 24 corner (first_pos 0) or edge (first_pos 1) readings, face by face.
     for (int f = 0; f < n_faces; f++)
         for (int j = 0; j < 4; j++)
-            clr_ord[4 * f + j] = 9 * f + first_pos + 2 * j;
+            clr_ord[4 * f + j] = reading_of(f, first_pos + 2 * j);
 }
 
 } // namespace
@@ -164,7 +164,7 @@ void rank_classes(class_ranks& cr, int m)
 {
     CHECK(0 <= m && m < 12);
     for (int f = 0; f < n_faces; f++)
-        cr.centre[f] = 9 * f + 8;
+        cr.centre[f] = centre_reading(f);
     rank_white_hue(cr.centre, m, 1);
     fill_class(0);
     rank_white_hue(clr_ord, m, 4);
@@ -196,12 +196,12 @@ void determine_colors(cube& c, int m, const class_ranks& cr)
 void cube_of_colours(cube& c)
 {
     for (int f = 0; f < n_faces; f++)
-        clr_map[sc_clr[9 * f + 8]] = f;
+        clr_map[sc_clr[centre_reading(f)]] = f;
     for (int k = 0; k < n_colours; k++)
         clr_chr[clr_map[k]] = clr_letters[k];
     for (int f = 0; f < n_faces; f++) {
         for (int k = 0; k < 8; k++)
-            c.facelet[f][k] = uint8_t(clr_map[sc_clr[9 * f + k]]);
+            c.facelet[f][k] = uint8_t(clr_map[sc_clr[reading_of(f, k)]]);
         c.clr[f] = clr_chr[f];
     }
 }
@@ -215,11 +215,11 @@ void class_list(int cls, int* list)
 {
     if (cls == 0)
         for (int f = 0; f < n_faces; f++)
-            list[f] = 9 * f + 8;
+            list[f] = centre_reading(f);
     else
         for (int f = 0; f < n_faces; f++)
             for (int j = 0; j < 4; j++)
-                list[4 * f + j] = 9 * f + (cls - 1) + 2 * j;
+                list[4 * f + j] = reading_of(f, (cls - 1) + 2 * j);
 }
 
 // Readings i and j one value to the sensor in every channel.

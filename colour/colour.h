@@ -19,9 +19,8 @@
 
 #include "colour/pieces.h"
 #include "cube/cube.h"
-#include "cube/exchange.h" // reading_max
+#include "cube/exchange.h" // reading_max and the readings' order
 
-constexpr int n_readings = 54;
 constexpr int n_colours = 6; // one a face, numbered as above
 
 // The measures' fixed point: measure_one stands for 1.0, and a product
@@ -60,8 +59,8 @@ extern int sc_clr[n_readings];
 extern int clr_ord[24];
 // clr_map[c]: face whose centre has colour c. clr_chr[f]: letter of face f's
 // centre colour. Both rewritten by every classification.
-extern int clr_map[6];
-extern char clr_chr[6];
+extern int clr_map[n_colours];
+extern char clr_chr[n_colours];
 // The four white-balance gains of the current scan (999 = 1.0).
 extern rgb_t rgbcal[4];
 
@@ -196,7 +195,7 @@ constexpr int n_voting = 48;
 struct scan_tries {
     // The distinct cubes with valid pieces, in the order first met.
     struct cube_entry {
-        uint8_t facelet[6][8];
+        uint8_t facelet[n_faces][n_positions];
         bool positions; // valid_positions(), asked once per cube
         int first; // the first try that gave it
         int tries; // the valid tries that give it (0 when its positions are not)
@@ -287,7 +286,7 @@ struct scan_verdict {
     // (colour/pieces.h). Confident: its cube is solvable and the next-best
     // whole cube costs at least piece_rule.gap more.
     struct piece_opinion {
-        uint8_t facelet[6][8] = {}; // the piece cube
+        uint8_t facelet[n_faces][n_positions] = {}; // the piece cube
         int cost = 0, gap = 0;
         bool solvable = false, confident = false;
         // The worst facelet: how much more its colour in the piece cube

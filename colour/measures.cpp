@@ -59,8 +59,8 @@ void set_colors(const rgb_t* cal, bool verbose)
     for (int f = 0; f < n_faces; f++) {
         if (verbose)
             printf("Face: %d ", f);
-        for (int k = 0; k < 9; k++) {
-            int i = 9 * f + k;
+        for (int k = 0; k < readings_per_face; k++) {
+            int i = reading_of(f, k);
             int red = r[i], green = g[i], blue = b[i];
             if (cal) {
                 // Gains reach about 10^9 for absurd scans: take the product

@@ -20,11 +20,11 @@ constexpr int nbr_dir(int f, int g)
 }
 constexpr int edge_index(int f, int g)
 {
-    return 9 * f + 2 * nbr_dir(f, g) + 1;
+    return reading_of(f, 2 * nbr_dir(f, g) + 1);
 }
 constexpr int corner_index(int f, int g)
 {
-    return 9 * f + (2 * nbr_dir(f, g) + 2) % 8;
+    return reading_of(f, (2 * nbr_dir(f, g) + 2) % n_positions);
 }
 
 constexpr piece_geometry make_geometry()
@@ -59,8 +59,8 @@ constexpr piece_geometry geometry = make_geometry();
 // The colours a place shows, to the piece and orientation: an edge's two as
 // 2 * piece + flip, a corner's three as 3 * piece + twist; -1 for no piece.
 struct piece_lookup {
-    int8_t edge[6][6];
-    int8_t corner[6][6][6];
+    int8_t edge[n_faces][n_faces];
+    int8_t corner[n_faces][n_faces][n_faces];
     constexpr piece_lookup()
         : edge()
         , corner()
@@ -136,8 +136,8 @@ int clamp_channel(int v)
 }
 
 struct model {
-    int x[54][n_features]; // features of each reading
-    int mean[6][n_features]; // of each colour
+    int x[n_readings][n_features]; // features of each reading
+    int mean[n_colours][n_features]; // of each colour
     int64_t w[n_features]; // piece_var_cost / variance, Q16
 };
 
@@ -150,7 +150,7 @@ void set_weights(model& m, const int64_t* var)
 void features(model& m, const int* red, const int* green, const int* blue)
 {
     int sum[3] = {}, count[3] = {};
-    for (int i = 0; i < 54; i++) {
+    for (int i = 0; i < n_readings; i++) {
         const int r0 = clamp_channel(red[i]), g0 = clamp_channel(green[i]), b0 = clamp_channel(blue[i]);
         const int s = r0 + g0 + b0;
         m.x[i][0] = s ? r0 * chroma_one / s : chroma_one / 3;
@@ -160,13 +160,13 @@ void features(model& m, const int* red, const int* green, const int* blue)
         sum[cls] += m.x[i][2];
         count[cls]++;
     }
-    for (int i = 0; i < 54; i++) {
+    for (int i = 0; i < n_readings; i++) {
         const int cls = place_class(i);
         m.x[i][2] -= sum[cls] / count[cls];
     }
     for (int c = 0; c < n_colours; c++)
         for (int k = 0; k < n_features; k++)
-            m.mean[c][k] = m.x[9 * c + 8][k];
+            m.mean[c][k] = m.x[centre_reading(c)][k];
     set_weights(m, var_prior);
 }
 
@@ -174,27 +174,27 @@ void features(model& m, const int* red, const int* green, const int* blue)
 // readings (every colour nine times).
 void refit(model& m, const uint8_t* colour)
 {
-    int64_t sum[6][n_features] = {};
-    for (int i = 0; i < 54; i++)
+    int64_t sum[n_colours][n_features] = {};
+    for (int i = 0; i < n_readings; i++)
         for (int k = 0; k < n_features; k++)
             sum[colour[i]][k] += m.x[i][k];
     for (int c = 0; c < n_colours; c++)
         for (int k = 0; k < n_features; k++)
             m.mean[c][k] = int(sum[c][k] / 9);
     int64_t var[n_features] = {};
-    for (int i = 0; i < 54; i++)
+    for (int i = 0; i < n_readings; i++)
         for (int k = 0; k < n_features; k++) {
             const int64_t d = m.x[i][k] - m.mean[colour[i]][k];
             var[k] += d * d;
         }
     for (int k = 0; k < n_features; k++)
-        var[k] /= 54 - 6;
+        var[k] /= n_readings - n_colours;
     set_weights(m, var);
 }
 
-void distances(const model& m, int (&dist)[54][6])
+void distances(const model& m, int (&dist)[n_readings][n_faces])
 {
-    for (int i = 0; i < 54; i++)
+    for (int i = 0; i < n_readings; i++)
         for (int c = 0; c < n_colours; c++) {
             int64_t d = 0;
             for (int k = 0; k < n_features; k++) {
@@ -285,7 +285,7 @@ struct piece_costs {
     int corner_best[piece_corners * piece_corners];
 };
 
-void place_costs(piece_costs& pc, const int (&dist)[54][6])
+void place_costs(piece_costs& pc, const int (&dist)[n_readings][n_faces])
 {
     for (int q = 0; q < piece_edges; q++)
         for (int p = 0; p < piece_edges; p++) {
@@ -449,7 +449,7 @@ int confidence(const piece_costs& pc, const piece_perm& pp, int edge_total, int 
     return std::max(gap, 0);
 }
 
-bool same(const uint8_t (&x)[6][8], const uint8_t (&y)[6][8])
+bool same(const uint8_t (&x)[n_faces][n_positions], const uint8_t (&y)[n_faces][n_positions])
 {
     return memcmp(x, y, sizeof x) == 0;
 }
@@ -458,7 +458,7 @@ bool same(const uint8_t (&x)[6][8], const uint8_t (&y)[6][8])
 
 const piece_geometry pg = geometry;
 
-bool pieces_of(const uint8_t (&facelet)[6][8], piece_perm& p)
+bool pieces_of(const uint8_t (&facelet)[n_faces][n_positions], piece_perm& p)
 {
     auto at = [&facelet](int i) { return facelet[i / 9][i % 9]; };
     bool edge_seen[piece_edges] = {}, corner_seen[piece_corners] = {};
@@ -484,7 +484,7 @@ bool pieces_of(const uint8_t (&facelet)[6][8], piece_perm& p)
     return true;
 }
 
-void facelets_of(const piece_perm& p, uint8_t (&facelet)[6][8])
+void facelets_of(const piece_perm& p, uint8_t (&facelet)[n_faces][n_positions])
 {
     auto set = [&facelet](int i, int c) { facelet[i / 9][i % 9] = uint8_t(c); };
     for (int q = 0; q < piece_edges; q++) {
@@ -516,7 +516,7 @@ void read_by_pieces(piece_read& p, const int* red, const int* green, const int* 
     features(m, red, green, blue);
     piece_costs pc;
     piece_perm pp {};
-    uint8_t colour[54];
+    uint8_t colour[n_readings];
     int edge_total = 0, corner_total = 0;
     p.rounds = 0;
     while (p.rounds < piece_max_rounds) {
@@ -525,14 +525,14 @@ void read_by_pieces(piece_read& p, const int* red, const int* green, const int* 
         edge_total = assign(pc.edge_best, piece_edges, pp.edge);
         corner_total = assign(pc.corner_best, piece_corners, pp.corner);
         best_orientations(pc, pp);
-        uint8_t next[6][8];
+        uint8_t next[n_faces][n_positions];
         facelets_of(pp, next);
         const bool settled = p.rounds > 0 && same(next, p.facelet);
         memcpy(p.facelet, next, sizeof next);
         p.rounds++;
         if (settled || p.rounds == piece_max_rounds)
             break;
-        for (int i = 0; i < 54; i++)
+        for (int i = 0; i < n_readings; i++)
             colour[i] = i % 9 == 8 ? uint8_t(i / 9) : next[i / 9][i % 9];
         refit(m, colour);
     }
@@ -549,13 +549,13 @@ void read_by_pieces(piece_read& p)
     read_by_pieces(p, r, g, b);
 }
 
-int piece_cost(const piece_read& p, const uint8_t (&facelet)[6][8])
+int piece_cost(const piece_read& p, const uint8_t (&facelet)[n_faces][n_positions])
 {
     int total = 0;
     for (int f = 0; f < n_faces; f++)
         for (int k = 0; k < 8; k++) {
             const int c = facelet[f][k];
-            total += c < n_colours ? p.dist[9 * f + k][c] : piece_facelet_cap;
+            total += c < n_colours ? p.dist[reading_of(f, k)][c] : piece_facelet_cap;
         }
     return total;
 }

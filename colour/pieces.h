@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "cube/cube.h"
+#include "cube/exchange.h" // the readings' order
 
 // The cost of a squared pooled standard deviation in one feature; a facelet's
 // distance to a colour sums its three features and is capped at
@@ -29,8 +30,8 @@
 constexpr int piece_var_cost = 8;
 constexpr int piece_facelet_cap = 1 << 16;
 
-constexpr int piece_edges = 6 * 4 / 2; // 12
-constexpr int piece_corners = 6 * 4 / 3; // 8
+constexpr int piece_edges = n_edges; // 12
+constexpr int piece_corners = n_corners; // 8
 
 // Where the pieces sit, as reading indexes 9 * face + position. An edge
 // place's first facelet is on its reference face (U or D, else F or B); a
@@ -55,10 +56,10 @@ struct piece_perm {
 // The pieces of a cube's facelets; false when some place shows colours that
 // are no piece in any orientation, or a piece appears twice (p is then
 // partly filled). Facelet values outside 0..5 are no piece.
-bool pieces_of(const uint8_t (&facelet)[6][8], piece_perm& p);
+bool pieces_of(const uint8_t (&facelet)[n_faces][n_positions], piece_perm& p);
 // The facelets of a piece_perm whose entries are in range (0..11 and 0..1,
 // 0..7 and 0..2).
-void facelets_of(const piece_perm& p, uint8_t (&facelet)[6][8]);
+void facelets_of(const piece_perm& p, uint8_t (&facelet)[n_faces][n_positions]);
 
 // Whether turns can reach a cube with every piece once: an even number of
 // flipped edges, twists summing to 0 mod 3, the edge and corner permutations
@@ -74,13 +75,13 @@ piece_checks check_pieces(const piece_perm& p);
 struct piece_read {
     // The piece cube: the minimum-cost assignment, colour f = face f's centre
     // (the `cube` convention), and its cost.
-    uint8_t facelet[6][8];
+    uint8_t facelet[n_faces][n_positions];
     int cost;
     piece_checks checks; // of the piece cube
     // The cheapest solvable cube found near it (orientations refitted, for a
     // parity fault also one pair of pieces exchanged); the piece cube itself
     // when that is solvable.
-    uint8_t fixed[6][8];
+    uint8_t fixed[n_faces][n_positions];
     int fixed_cost;
     // Confidence: the cost gap (>= 0) from the piece cube to the next-best
     // whole cube, over every cube that forbids one chosen pairing of a piece
@@ -90,7 +91,7 @@ struct piece_read {
     int rounds; // assignments made, 1..piece_max_rounds
     // The model the piece cube was read with: distance of each reading to
     // each colour (centres included, though no cost counts them).
-    int dist[54][6];
+    int dist[n_readings][n_faces];
 
     bool solvable() const { return checks.all(); }
 };
@@ -103,7 +104,7 @@ void read_by_pieces(piece_read& p);
 
 // The cost of any cube's facelets under the model of p; a facelet outside
 // 0..5 costs piece_facelet_cap. For the piece cube this is p.cost.
-int piece_cost(const piece_read& p, const uint8_t (&facelet)[6][8]);
+int piece_cost(const piece_read& p, const uint8_t (&facelet)[n_faces][n_positions]);
 inline int piece_cost(const piece_read& p, const cube& c)
 {
     return piece_cost(p, c.facelet);

@@ -356,7 +356,7 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
     o.confident = o.solvable && p.gap >= piece_rule.gap;
     for (int f = 0; f < n_faces; f++)
         for (int k = 0; k < 8; k++) {
-            const int* d = p.dist[9 * f + k];
+            const int* d = p.dist[reading_of(f, k)];
             o.misfit = std::max(o.misfit, d[p.facelet[f][k]] - *std::min_element(d, d + 6));
         }
     if (last_try && o.confident) {
@@ -385,7 +385,7 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
     }
     if (v.taken < 0)
         return v;
-    const uint8_t(&taken)[6][8] = st.cubes[st.cube_of[v.taken]].facelet;
+    const uint8_t(&taken)[n_faces][n_positions] = st.cubes[st.cube_of[v.taken]].facelet;
     o.tried = v.taken;
     o.tried_cost = piece_cost(p, taken);
     if (o.confident && memcmp(taken, p.facelet, sizeof taken) != 0

@@ -13,6 +13,8 @@ constexpr int n_faces = 6; // F D B U R L, numbered 0..5
 constexpr unsigned all_faces = (1u << n_faces) - 1; // 0x3F: a set of faces, bit f for face f, holding all six
 constexpr int n_nbrs = 4; // neighbours of a face: directions 0..3
 constexpr int n_positions = 8; // facelets of a face without its centre: positions 0..7
+constexpr int n_corners = n_faces * n_nbrs / 3; // 8: three faces meet at a corner
+constexpr int n_edges = n_faces * n_nbrs / 2; // 12: two faces meet at an edge
 constexpr const char face_letters[] = "FDBURL";
 
 // Clockwise neighbours of each face, direction d = 0..3.

@@ -60,12 +60,12 @@ int cube::valid_pieces()
 
 namespace {
 
-// The pieces' places as facelet offsets (8 * face + position) and, for two
+// The pieces' places as facelet offsets (n_positions * face + position) and, for two
 // colours of a corner in clockwise order, the third (-1: no corner has them).
 struct piece_places {
-    int edge[12][2];
-    int corner[8][3];
-    int third[6][6];
+    int edge[n_edges][2];
+    int corner[n_corners][3];
+    int third[n_faces][n_faces];
     piece_places()
     {
         int ne = 0, nc = 0;
@@ -77,16 +77,16 @@ struct piece_places {
                 const int z = cm.get_remap(x, y).fmap(5);
                 third[x][y] = z;
                 if (x < y) {
-                    edge[ne][0] = 8 * x + cm.edge(x, y);
-                    edge[ne++][1] = 8 * y + cm.edge(y, x);
+                    edge[ne][0] = n_positions * x + cm.edge(x, y);
+                    edge[ne++][1] = n_positions * y + cm.edge(y, x);
                 }
                 if (x < y && x < z) { // each corner once, from its lowest face
-                    corner[nc][0] = 8 * x + cm.corner(x, y);
-                    corner[nc][1] = 8 * y + cm.corner(y, z);
-                    corner[nc++][2] = 8 * z + cm.corner(z, x);
+                    corner[nc][0] = n_positions * x + cm.corner(x, y);
+                    corner[nc][1] = n_positions * y + cm.corner(y, z);
+                    corner[nc++][2] = n_positions * z + cm.corner(z, x);
                 }
             }
-        CHECK(ne == 12 && nc == 8);
+        CHECK(ne == n_edges && nc == n_corners);
     }
 };
 

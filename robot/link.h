@@ -72,8 +72,8 @@ bool read_move_list(const std::string& text, std::vector<move>& moves, std::stri
 // the 48 facelets (colour indexes 0..5). False with a reason when the text
 // holds anything but those 55 values.
 struct cube_report {
-    char letters[6];
-    int facelet[6][8];
+    char letters[n_faces];
+    int facelet[n_faces][n_positions];
 };
 bool read_cube_report(const std::string& text, cube_report& report, std::string& why);
 

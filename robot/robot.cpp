@@ -41,14 +41,14 @@ int usage()
 {
     fprintf(stderr,
         "usage: tqxrobot [-t SECONDS] DIR ping\n"
-        "       tqxrobot [-t SECONDS] DIR pattern \"<moves>\"   (e.g. \"R U R' U'\", at most 99)\n"
+        "       tqxrobot [-t SECONDS] DIR pattern \"<moves>\"   (e.g. \"R U R' U'\", at most %d)\n"
         "       tqxrobot [-t SECONDS] DIR scramble\n"
         "       tqxrobot [-t SECONDS] DIR scan [options]\n"
         "  --scramble \"<moves>\"  scan the cube these turns make (default: random from the seed)\n"
         "  --seed N|random       seed of the random cube and of the sensor (default 1)\n"
         "  --noise N             sensor noise 0..3 (default 1)\n"
         "  --tint R,G,B          overall gain per channel in percent (default 100,100,100)\n"
-        "  --swap A,B            exchange the readings A and B (0..53)\n"
+        "  --swap A,B            exchange the readings A and B (0..%d)\n"
         "  --dark F              face F (F D B U R L or 0..5) badly lit\n"
         "  --pattern \"<moves>\"   the pattern the solver was given: expect that state\n"
         "  --expect N            the response expected: 3 (default), 5 or 7 (then no rescan)\n"
@@ -56,7 +56,8 @@ int usage()
         "                        (0..9, default 2)\n"
         "  --rescan fresh|same|near  a rescan's readings: fresh noise (default), every facelet\n"
         "                        read as before, or as before with a little fresh noise\n"
-        "  --save FILE           also write the readings sent to FILE (the last scan's, for tqxscan)\n");
+        "  --save FILE           also write the readings sent to FILE (the last scan's, for tqxscan)\n",
+        max_pattern, n_readings - 1);
     return 2;
 }
 
@@ -253,7 +254,7 @@ int parse_scan_args(int argc, char** argv, scan_args& s)
         else if (opt == "--tint")
             ok = parse_list(v, 3, 1, 1000, o.tint);
         else if (opt == "--swap") {
-            ok = parse_list(v, 2, 0, 53, pair) && pair[0] != pair[1];
+            ok = parse_list(v, 2, 0, n_readings - 1, pair) && pair[0] != pair[1];
             o.swap_a = pair[0];
             o.swap_b = pair[1];
         } else if (opt == "--dark") {
@@ -431,7 +432,7 @@ int main(int argc, char** argv)
         if (!parse_moves_arg("pattern", argv[a + 2], moves))
             return 2;
         if (moves.size() > size_t(max_pattern)) {
-            fprintf(stderr, "tqxrobot: a pattern has at most 99 moves, not %zu\n", moves.size());
+            fprintf(stderr, "tqxrobot: a pattern has at most %d moves, not %zu\n", max_pattern, moves.size());
             return 2;
         }
         if (!robot_link::write_file(robot_link::path(dir, dat_fname), robot_link::pattern_data(moves))) {

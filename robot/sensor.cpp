@@ -49,14 +49,14 @@ constexpr int base_rgb[6][3] = {
 // an angle, so they read darker than edges, and edges darker than the centre.
 int place_gain(int k)
 {
-    return k == 8 ? 1000 : k % 2 ? 950 : 890;
+    return k == centre_pos ? 1000 : k % 2 ? 950 : 890;
 }
 
 } // namespace
 
 void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan& s)
 {
-    CHECK(o.swap_a < 54 && o.swap_b < 54 && o.dark_face < n_faces);
+    CHECK(o.swap_a < n_readings && o.swap_b < n_readings && o.dark_face < n_faces);
     for (int f = 0; f < n_faces && o.face_colour[0] >= 0; f++)
         CHECK(o.face_colour[f] >= 0 && o.face_colour[f] < n_faces);
     prng rnd(seed);
@@ -75,7 +75,7 @@ void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan
     const int n = std::min(std::max(o.noise, 0), 3);
     const int bn = bright_tab[n], cn = chan_tab[n], on = offset_tab[n];
     for (int f = 0; f < n_faces; f++)
-        for (int k = 0; k < 9; k++) {
+        for (int k = 0; k < readings_per_face; k++) {
             int colour = s.face_colour[k == 8 ? f : c.facelet[f][k]];
             // Distance and angle change the whole reading alike; grain and
             // electronics each channel on its own.
@@ -90,7 +90,7 @@ void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan
                 v = v * o.tint[ch] / 100;
                 if (f == o.dark_face && ch == 2)
                     v = v * 3 / 2; // the stray light on that face is bluish
-                s.raw[3 * (9 * f + k) + ch] = std::min(std::max(v, 0), reading_max);
+                s.raw[3 * reading_of(f, k) + ch] = std::min(std::max(v, 0), reading_max);
             }
         }
     if (o.swap_a >= 0 && o.swap_b >= 0)
@@ -107,7 +107,7 @@ void sensor_tilt(sensor_scan& s)
     for (int f = 0; f < n_faces; f++) {
         const int sf = rm.fmap(f);
         t.face_colour[f] = s.face_colour[sf];
-        int from[9], to[9];
+        int from[readings_per_face], to[readings_per_face];
         int n = 0;
         for (int h = 0; h < n_faces; h++) {
             if (!cm.adjacent(f, h))
@@ -118,12 +118,12 @@ void sensor_tilt(sensor_scan& s)
             to[n] = cm.corner(f, h);
             from[n++] = cm.corner(sf, sh);
         }
-        to[n] = 8;
-        from[n++] = 8;
-        CHECK(n == 9);
+        to[n] = centre_pos;
+        from[n++] = centre_pos;
+        CHECK(n == readings_per_face);
         for (int j = 0; j < n; j++)
             for (int ch = 0; ch < 3; ch++)
-                t.raw[3 * (9 * f + to[j]) + ch] = s.raw[3 * (9 * sf + from[j]) + ch];
+                t.raw[3 * reading_of(f, to[j]) + ch] = s.raw[3 * reading_of(sf, from[j]) + ch];
     }
     s = t;
 }
@@ -131,7 +131,7 @@ void sensor_tilt(sensor_scan& s)
 void sensor_jitter(sensor_scan& s, uint32_t seed)
 {
     prng rnd(seed ^ 0x5bd1e995u);
-    for (int i = 0; i < 54; i++) {
+    for (int i = 0; i < n_readings; i++) {
         const int bright = 1000 + rnd.range(-10, 10);
         for (int ch = 0; ch < 3; ch++) {
             int v = s.raw[3 * i + ch] * bright / 1000;
@@ -148,7 +148,7 @@ bool sensor_write(const char* path, const sensor_scan& s)
     FILE* f = fopen(tmp.c_str(), "w");
     if (!f)
         return false;
-    for (int i = 0; i < 54; i++)
+    for (int i = 0; i < n_readings; i++)
         fprintf(f, "%d %d %d\r\n", s.raw[3 * i], s.raw[3 * i + 1], s.raw[3 * i + 2]);
     bool ok = fclose(f) == 0;
     return ok && rename(tmp.c_str(), path) == 0;

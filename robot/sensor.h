@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "cube/cube.h"
+#include "cube/exchange.h" // the readings' order
 
 enum sensor_colour { sensor_white, sensor_red, sensor_orange, sensor_yellow, sensor_green, sensor_blue };
 
@@ -26,12 +27,12 @@ struct sensor_opts {
     // The colour (sensor_colour) each centre shows; -1 in the first entry:
     // drawn from the seed. A rescan of the same physical cube passes the
     // colours of the first scan (turned with the cube) and another seed.
-    int face_colour[6] = {-1, -1, -1, -1, -1, -1};
+    int face_colour[n_faces] = {-1, -1, -1, -1, -1, -1};
 };
 
 struct sensor_scan {
-    int face_colour[6]; // sensor_colour shown by the centre of each face
-    int raw[162]; // red, green, blue of reading 0, then reading 1, ...
+    int face_colour[n_faces]; // sensor_colour shown by the centre of each face
+    int raw[n_scan_values]; // red, green, blue of reading 0, then reading 1, ...
 };
 
 // Reads cube c as the sensor would. Fills the whole scan.

@@ -32,6 +32,27 @@ struct cube_idx {
 
 constexpr int stage_sizes[n_stages] = {stage0_size, stage1_size, stage2_size, stage3_size};
 
+// Mixed-radix digits of `count` pieces of one kind after n: each piece's place
+// among the slots the earlier pieces left free, times its `turns` orientations
+// (3 for corners, 2 for edges). The pieces are code[hi - 1], code[hi - 2], ….
+template <int turns, int hi, int count>
+inline __attribute__((always_inline)) int piece_digits(int n, const uint8_t* code)
+{
+    int taken[3];
+#pragma GCC unroll 3
+    for (int k = 0; k < count; k++) {
+        int ii = code[hi - 1 - k];
+#pragma GCC unroll 3
+        for (int p = 0; p < k; p++)
+            ii -= taken[p] < ii ? turns : 0;
+        taken[k] = ii;
+        const int m = turns * (hi - k);
+        CHECK(0 <= ii && ii < m);
+        n = n * m + ii;
+    }
+    return n;
+}
+
 // Index of stage S from the codes of its own pieces as one orientation sees
 // them: corner[i] for the stage's corners i (3 * slot + twist) and edge[j] for
 // its edges j (2 * slot + flip); the other entries are not read. Inline with
@@ -42,32 +63,8 @@ inline __attribute__((always_inline)) int stage_index(const uint8_t* corner, con
     constexpr int chi = plan_cn[S], ehi = plan_en[S];
     constexpr int kc = chi - plan_cn[S + 1], ke = ehi - plan_en[S + 1];
     static_assert(0 <= kc && kc <= 3 && 0 <= ke && ke <= 3, "stage piece counts");
-    // Mixed-radix digits: each piece's place among the slots the earlier
-    // pieces of the stage left free, times its orientations.
-    int n = 0;
-    int taken[3];
-#pragma GCC unroll 3
-    for (int k = 0; k < kc; k++) {
-        int ii = corner[chi - 1 - k];
-#pragma GCC unroll 3
-        for (int p = 0; p < k; p++)
-            ii -= taken[p] < ii ? 3 : 0;
-        taken[k] = ii;
-        int cm = 3 * (chi - k);
-        CHECK(0 <= ii && ii < cm);
-        n = n * cm + ii;
-    }
-#pragma GCC unroll 3
-    for (int k = 0; k < ke; k++) {
-        int ii = edge[ehi - 1 - k];
-#pragma GCC unroll 3
-        for (int p = 0; p < k; p++)
-            ii -= taken[p] < ii ? 2 : 0;
-        taken[k] = ii;
-        int em = 2 * (ehi - k);
-        CHECK(0 <= ii && ii < em);
-        n = n * em + ii;
-    }
+    int n = piece_digits<3, chi, kc>(0, corner);
+    n = piece_digits<2, ehi, ke>(n, edge);
     if (S == 3)
         n = (n % 2) + 2 * (n / 4); // the parity fixes the place of the last edge digit
     constexpr int sz = stage_sizes[S];

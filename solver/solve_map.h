@@ -17,8 +17,6 @@ constexpr int n_stages = 4;
 constexpr int last_stage = n_stages - 1; // 3: its record is the last of a solve
 // Construction steps 0..5: one per stage, then the last corner and edge.
 constexpr int n_steps = n_stages + 2;
-constexpr int n_corners = n_faces * n_nbrs / 3; // 8: three faces meet at a corner
-constexpr int n_edges = n_faces * n_nbrs / 2; // 12: two faces meet at an edge
 
 struct solve_map {
     // cn[k]: corner slots not yet given to a stage after construction step

@@ -118,7 +118,7 @@ TEST(IndexDeath, EarlierStageNotHome)
 {
     cube c;
     c.rot(2, 2); // B2 puts the B-U edge into the B-D slot
-    EXPECT_DEATH(cube_idx(c, identity()).index(1), "0 <= ii && ii < (cm|em)");
+    EXPECT_DEATH(cube_idx(c, identity()).index(1), "0 <= ii && ii < m");
 }
 
 } // namespace
