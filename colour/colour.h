@@ -169,6 +169,7 @@ bool colours_apart(const cube& c, colour_fault& f);
 // then calibration 0 with method 0 once more.
 constexpr int n_methods = 12;
 constexpr int n_attempts = 49;
+constexpr int no_try = -1; // a try that stands for none
 constexpr int attempt_cal(int a)
 {
     return a / n_methods % 4;
@@ -204,7 +205,8 @@ struct scan_tries {
     };
     cube_entry cubes[n_voting];
     int n_cubes = 0;
-    int cube_of[n_voting]; // each try's entry in cubes, -1 without valid pieces
+    static constexpr int no_cube = -1;
+    int cube_of[n_voting]; // each try's entry in cubes, no_cube without valid pieces
     bool repaired[n_voting]; // the piece check changed a facelet (tries with valid pieces)
 };
 
@@ -237,27 +239,27 @@ using try_hook = void (*)(void* ctx, const try_seen& t);
 // shows it, even one that lacks an edge (which the daemon's path skips).
 void run_tries(scan_tries& st, cube& c, bool last_try, try_hook hook, void* ctx);
 
-// What the tries make of a scan. Tries are numbered as above; -1 stands for
-// none. support(X) is the weighted support of cube X; the best cube, X*, has
+// What the tries make of a scan. Tries are numbered as above; no_try stands
+// for none. support(X) is the weighted support of cube X; the best cube, X*, has
 // the most (ties: the one met first).
 struct scan_verdict {
-    int first_valid = -1; // A1, the first valid try
-    int second_valid = -1; // A2, the next one
+    int first_valid = no_try; // A1, the first valid try
+    int second_valid = no_try; // A2, the next one
     bool second_agrees = false; // A2 gives A1's cube
-    int best = -1; // the first try of X*
-    int rival = -1; // the first try of the best-supported cube other than X*
+    int best = no_try; // the first try of X*
+    int rival = no_try; // the first try of the best-supported cube other than X*
     int n_valid = 0; // valid tries
-    int first_pieces = -1; // the first try with valid pieces
+    int first_pieces = no_try; // the first try with valid pieces
     // Of each try: its score (0 when not valid), and its cube's support and
     // valid tries (0 for a try not valid and for try 48).
     int score[n_attempts] = {};
     int support[n_attempts] = {};
     int tries[n_attempts] = {};
-    // The try whose cube is taken, -1 for none. Before the third scan in a
+    // The try whose cube is taken, no_try for none. Before the third scan in a
     // row: A1, when A2 gives the same cube, that cube's support is above
     // every other cube's and one of its valid tries needed no repair. From
     // the third on: the first try of X*.
-    int taken = -1;
+    int taken = no_try;
     // Valid tries that do not vouch for one cube before the third scan: the
     // cube then holds A1's for the cube report, and command 6 answers 7.
     bool refused = false;
@@ -274,12 +276,12 @@ struct scan_verdict {
     // The try that shows the six colours of the cube handed on (the one
     // taken; from the third scan on, without one, the first with valid
     // pieces, or try 0 for the vote over the last scans): the first try of
-    // that cube whose ranks no tie decides; -1 when none is handed on.
-    int apart = -1;
+    // that cube whose ranks no tie decides; no_try when none is handed on.
+    int apart = no_try;
     // Why the scan shows no cube, empty when it may: a reading outside the
     // sensor's range, or a cube handed on whose tries all rank by a tie, or
     // whose readings of different colours are one value to the sensor. Such
-    // a scan is never taken (taken -1), on any try: command 6 answers 7.
+    // a scan is never taken (taken no_try), on any try: command 6 answers 7.
     char no_colours[160] = {};
 
     // The piece reading's opinion, read once per scan from the raw readings
@@ -294,13 +296,13 @@ struct scan_verdict {
         // missing or doubled (a defect, or two readings exchanged) reads
         // whole only with some facelets far from their colours.
         int misfit = 0;
-        // The try whose cube the tries would take (-1: none) and that cube's
-        // piece cost (-1: none).
-        int tried = -1, tried_cost = -1;
+        // The try whose cube the tries would take (no_try: none) and that
+        // cube's piece cost (-1: none).
+        int tried = no_try, tried_cost = -1;
         // The third scan's choice by piece cost: the most supported cube's
         // first try and cost, when a cheaper valid cube was taken instead
         // (-1 otherwise).
-        int supported = -1, supported_cost = -1;
+        int supported = no_try, supported_cost = -1;
     } piece;
     // The veto: a confident piece cube unlike the cube the tries would take,
     // which costs at least piece_rule.margin more. Before the third scan the

@@ -68,15 +68,15 @@ void restore_try(cube& c, int a)
 }
 
 // The cube other than the one of try `not_of` with the most support (ties:
-// the one met first); its first try, -1 when there is none.
+// the one met first); its first try, no_try when there is none.
 int best_cube(const scan_tries& st, int not_of)
 {
-    int best = -1;
+    int best = scan_tries::no_cube;
     for (int k = 0; k < st.n_cubes; k++)
         if (k != not_of && st.cubes[k].support > 0
             && (best < 0 || st.cubes[k].support > st.cubes[best].support))
             best = k;
-    return best < 0 ? -1 : st.cubes[best].first;
+    return best < 0 ? no_try : st.cubes[best].first;
 }
 
 // The log of a scan that no try makes valid, and the cube it leaves: the
@@ -108,7 +108,7 @@ void print_no_valid(cube& c, const scan_verdict& v, const blue_stats& bs, bool l
 // clean score to any cube.
 bool settled(const scan_tries& st, int a, bool last_try, int first, int second)
 {
-    int lead = -1;
+    int lead = scan_tries::no_cube;
     if (!last_try) {
         if (second < 0 || st.cube_of[second] != st.cube_of[first])
             return false;
@@ -141,7 +141,7 @@ const char* const key_name[9] = {"hue", "chroma", "saturation", "saturation", "l
     "red-green ratio", "red-blue ratio", "blue-green ratio"};
 
 // The first of tries 0..47 that gives try a's cube (after the piece check's
-// repairs) and ranks it with no tie deciding, try a itself first; -1 when
+// repairs) and ranks it with no tie deciding, try a itself first; no_try when
 // none, with try a's fault in f. The early stop of the tries leaves most of
 // them unrun, so they are classified again here, but only for a cube whose
 // own try ties: a blank scan, or one real scan in thousands.
@@ -162,7 +162,7 @@ int apart_try(int a, colour_fault& f)
         if (memcmp(c.facelet, want.facelet, sizeof c.facelet) == 0 && classes_apart(attempt_method(t), other))
             return t;
     }
-    return -1;
+    return no_try;
 }
 
 // A scan's readings must show six colours for its cube to be handed on. A
@@ -172,7 +172,7 @@ int apart_try(int a, colour_fault& f)
 // solved cube's.
 void judge_colours(scan_verdict& v, bool last_try)
 {
-    const int handed = v.taken >= 0 ? v.taken : !last_try ? -1 : v.first_pieces >= 0 ? v.first_pieces : 0;
+    const int handed = v.taken >= 0 ? v.taken : !last_try ? no_try : v.first_pieces >= 0 ? v.first_pieces : 0;
     if (handed < 0)
         return;
     colour_fault f;
@@ -192,7 +192,7 @@ void judge_colours(scan_verdict& v, bool last_try)
             class_name[f.cls], f.x, f.y, r[f.x], g[f.x], b[f.x], r[f.y], g[f.y], b[f.y]);
     }
     // No cube at all: neither taken nor vetoed nor filled in by the pieces.
-    v.taken = -1;
+    v.taken = no_try;
     v.vetoed = v.piece_filled = false;
 }
 
@@ -241,10 +241,10 @@ void tries_loop(scan_tries& st, cube& c, bool stop_early, bool last_try, try_hoo
 {
     st.n_cubes = 0;
     for (int a = 0; a < n_voting; a++) {
-        st.cube_of[a] = -1;
+        st.cube_of[a] = scan_tries::no_cube;
         st.repaired[a] = false;
     }
-    int first = -1, second = -1; // the first two valid tries
+    int first = no_try, second = no_try; // the first two valid tries
     class_ranks cr; // white and hue, shared by methods 0..5 and by 6..11
     const int n = hook ? n_attempts : n_voting;
     for (int a = 0; a < n; a++) {
@@ -321,7 +321,7 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try)
     }
     if (v.first_valid < 0)
         return v;
-    v.best = best_cube(st, -1);
+    v.best = best_cube(st, scan_tries::no_cube);
     v.rival = best_cube(st, st.cube_of[v.best]);
     const int rival_support = v.rival < 0 ? 0 : v.support[v.rival];
     v.second_agrees = v.second_valid >= 0 && st.cube_of[v.second_valid] == st.cube_of[v.first_valid];
@@ -366,7 +366,7 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
             v.piece_filled = v.first_pieces < 0 && o.misfit <= piece_fit;
             return v;
         }
-        int least = -1, least_cost = 0;
+        int least = scan_tries::no_cube, least_cost = 0;
         for (int k = 0; k < st.n_cubes; k++) {
             if (st.cubes[k].tries == 0)
                 continue;
@@ -393,7 +393,7 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
         v.vetoed = true;
         v.doubt = scan_verdict::doubt_pieces;
         v.refused = !last_try;
-        v.taken = -1;
+        v.taken = no_try;
     }
     return v;
 }
