@@ -60,7 +60,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <getopt.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,13 +77,13 @@
 #include "robot/sensor.h"
 #include "solver/btab.h"
 
+constexpr const char* usage_text
+    = "usage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n"
+      "       scan_bench --cells N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]\n";
+
 [[noreturn]] void usage(const char* why)
 {
-    fprintf(stderr,
-        "scan_bench: %s\nusage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n"
-        "       scan_bench --cells N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]\n",
-        why);
-    exit(2);
+    bench_usage("scan_bench", usage_text, why);
 }
 
 namespace {
@@ -352,44 +351,15 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
 
 int main(int argc, char** argv)
 {
-    int count = 200, qcount = 1000, ccount = 0, workers = 1;
-    long seed = 1;
+    int count = 200, qcount = 1000, ccount = 0, workers = 1, seed = 1;
     bool each = false;
-    static const option longopts[] = {{"count", required_argument, nullptr, 'c'},
-        {"quality", required_argument, nullptr, 'q'}, {"seed", required_argument, nullptr, 's'},
-        {"each", no_argument, nullptr, 'e'}, {"states", required_argument, nullptr, 'f'},
-        {"cells", required_argument, nullptr, 'C'}, {"jobs", required_argument, nullptr, 'j'},
-        {"gap", required_argument, nullptr, 'g'}, {"margin", required_argument, nullptr, 'm'}, {}};
-    for (int o; (o = getopt_long(argc, argv, "j:", longopts, nullptr)) != -1;) {
-        if (o == 'e') {
-            each = true;
-            continue;
-        }
-        if (o == 'f') {
-            load_states(optarg);
-            continue;
-        }
-        char* end;
-        const long v = optarg ? strtol(optarg, &end, 10) : 0;
-        if (o == '?' || !optarg || *end || v < 0 || v > 1000000)
-            usage("bad option");
-        if (o == 'c')
-            count = int(v);
-        else if (o == 'q')
-            qcount = int(v);
-        else if (o == 'C')
-            ccount = int(v);
-        else if (o == 'j')
-            workers = std::max(1, std::min(int(v), 64));
-        else if (o == 'g')
-            bench_rule.gap = int(v);
-        else if (o == 'm')
-            bench_rule.margin = int(v);
-        else
-            seed = v;
-    }
-    if (optind != argc)
-        usage("unexpected argument");
+    constexpr int most = 1000000;
+    parse_options(argc, argv, "scan_bench", usage_text,
+        {opt_num("count", count, 0, most), opt_num("quality", qcount, 0, most),
+            opt_num("seed", seed, 0, most), opt_flag("each", each), opt_call("states", load_states),
+            opt_num("cells", ccount, 0, most), opt_num({"jobs", 'j'}, workers, 0, most),
+            opt_num("gap", bench_rule.gap, 0, most), opt_num("margin", bench_rule.margin, 0, most)});
+    workers = std::max(1, std::min(workers, 64));
     if (!states.empty() && count > int(states.size()))
         usage("--count beyond the states file");
 
