@@ -31,11 +31,11 @@
 }
 
 // A decimal number from lo to hi, the whole of s.
-inline bool parse_number(const char* s, long lo, long hi, long& v)
+inline bool parse_number(const char* s, long long lo, long long hi, long long& v)
 {
     char* end;
     errno = 0;
-    const long x = strtol(s, &end, 10);
+    const long long x = strtoll(s, &end, 10);
     if (errno || *end || end == s || x < lo || x > hi)
         return false;
     v = x;
@@ -45,7 +45,7 @@ inline bool parse_number(const char* s, long lo, long hi, long& v)
 // A decimal number from lo to 100000000, the whole of s.
 inline bool parse_count(const char* s, int lo, int& v)
 {
-    long x;
+    long long x;
     if (!parse_number(s, lo, 100000000, x))
         return false;
     v = int(x);
@@ -75,7 +75,7 @@ struct opt_key {
 // set: build them with the opt_ functions below.
 struct bench_opt {
     opt_key key;
-    long lo = 0, hi = 0;
+    long long lo = 0, hi = 0;
     bool* flag = nullptr;
     int* num = nullptr;
     uint32_t* seed = nullptr;
@@ -85,7 +85,7 @@ struct bench_opt {
     std::vector<std::string>* texts = nullptr;
     bool (*valid)(const char*) = nullptr;
     void (*call)(const char*) = nullptr;
-    bench_opt(opt_key k, long l = 0, long h = 0)
+    bench_opt(opt_key k, long long l = 0, long long h = 0)
         : key(k)
         , lo(l)
         , hi(h)
@@ -107,7 +107,7 @@ inline bench_opt opt_num(opt_key k, int& v, int lo, int hi = 100000000)
 // Any 32-bit seed.
 inline bench_opt opt_seed(opt_key k, uint32_t& v)
 {
-    bench_opt o(k, 0, long(UINT32_MAX));
+    bench_opt o(k, 0, UINT32_MAX);
     o.seed = &v;
     return o;
 }
@@ -145,13 +145,13 @@ inline bench_opt opt_call(opt_key k, void (*call)(const char*))
 }
 
 // The comma list s of numbers from lo to hi, into v.
-inline bool parse_list(const char* s, long lo, long hi, std::vector<int>& v)
+inline bool parse_list(const char* s, long long lo, long long hi, std::vector<int>& v)
 {
     std::vector<int> out;
     for (const char* q = s;;) {
         const char* comma = strchr(q, ',');
         const std::string item = comma ? std::string(q, comma) : std::string(q);
-        long x;
+        long long x;
         if (!parse_number(item.c_str(), lo, hi, x))
             return false;
         out.push_back(int(x));
@@ -166,7 +166,7 @@ inline bool parse_list(const char* s, long lo, long hi, std::vector<int>& v)
 // The value arg of option o into its target; false when it is not valid.
 inline bool take_value(const bench_opt& o, const char* arg)
 {
-    long x = 0;
+    long long x = 0;
     if (o.flag)
         *o.flag = true;
     else if (o.num || o.seed || o.nums) {
