@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <initializer_list>
 #include <poll.h>
 #include <string>
@@ -27,75 +30,214 @@
     exit(2);
 }
 
-// A decimal number from lo to 100000000, the whole of s.
-inline bool parse_count(const char* s, int lo, int& v)
+// A decimal number from lo to hi, the whole of s.
+inline bool parse_number(const char* s, long long lo, long long hi, long long& v)
 {
     char* end;
     errno = 0;
-    const long x = strtol(s, &end, 10);
-    if (errno || *end || end == s || x < lo || x > 100000000)
+    const long long x = strtoll(s, &end, 10);
+    if (errno || *end || end == s || x < lo || x > hi)
+        return false;
+    v = x;
+    return true;
+}
+
+// A decimal number from lo to 100000000, the whole of s.
+inline bool parse_count(const char* s, int lo, int& v)
+{
+    long long x;
+    if (!parse_number(s, lo, 100000000, x))
         return false;
     v = int(x);
     return true;
 }
 
-// One option of a bench tool, always with a value: a number of at least lo
-// (into num, or appended to nums), or text (into text, or appended to texts,
-// when valid accepts it). Build them with opt_num, opt_nums, opt_text, opt_texts.
-struct bench_opt {
-    char letter;
-    int lo;
-    int* num;
-    std::vector<int>* nums;
-    const char** text;
-    std::vector<std::string>* texts;
-    bool (*valid)(const char*);
+// A bench tool's option: a long name (--name, nullptr for none), a letter
+// (-c, 0 for none) or both.
+struct opt_key {
+    const char* name = nullptr;
+    char letter = 0;
+    opt_key(char c)
+        : letter(c)
+    {
+    }
+    opt_key(const char* n, char c = 0)
+        : name(n)
+        , letter(c)
+    {
+    }
 };
-inline bench_opt opt_num(char c, int& v, int lo)
+
+// One option of a bench tool and what it sets: a flag (no value); a number
+// from lo to hi (into num or seed, or appended to nums, or a comma list of
+// them replacing list); text (into text, or appended to texts when valid
+// accepts it); or text handed to call as it is read. Exactly one target is
+// set: build them with the opt_ functions below.
+struct bench_opt {
+    opt_key key;
+    long long lo = 0, hi = 0;
+    bool* flag = nullptr;
+    int* num = nullptr;
+    uint32_t* seed = nullptr;
+    std::vector<int>* nums = nullptr;
+    std::vector<int>* list = nullptr;
+    const char** text = nullptr;
+    std::vector<std::string>* texts = nullptr;
+    bool (*valid)(const char*) = nullptr;
+    void (*call)(const char*) = nullptr;
+    bench_opt(opt_key k, long long l = 0, long long h = 0)
+        : key(k)
+        , lo(l)
+        , hi(h)
+    {
+    }
+};
+inline bench_opt opt_flag(opt_key k, bool& v)
 {
-    return {c, lo, &v, nullptr, nullptr, nullptr, nullptr};
+    bench_opt o(k);
+    o.flag = &v;
+    return o;
 }
-inline bench_opt opt_nums(char c, std::vector<int>& v, int lo)
+inline bench_opt opt_num(opt_key k, int& v, int lo, int hi = 100000000)
 {
-    return {c, lo, nullptr, &v, nullptr, nullptr, nullptr};
+    bench_opt o(k, lo, hi);
+    o.num = &v;
+    return o;
 }
-inline bench_opt opt_text(char c, const char*& v)
+// Any 32-bit seed.
+inline bench_opt opt_seed(opt_key k, uint32_t& v)
 {
-    return {c, 0, nullptr, nullptr, &v, nullptr, nullptr};
+    bench_opt o(k, 0, UINT32_MAX);
+    o.seed = &v;
+    return o;
 }
-inline bench_opt opt_texts(char c, std::vector<std::string>& v, bool (*valid)(const char*))
+inline bench_opt opt_nums(opt_key k, std::vector<int>& v, int lo)
 {
-    return {c, 0, nullptr, nullptr, nullptr, &v, valid};
+    bench_opt o(k, lo, 100000000);
+    o.nums = &v;
+    return o;
+}
+// L[,L...], each from lo to hi; the last such option given wins.
+inline bench_opt opt_list(opt_key k, std::vector<int>& v, int lo, int hi)
+{
+    bench_opt o(k, lo, hi);
+    o.list = &v;
+    return o;
+}
+inline bench_opt opt_text(opt_key k, const char*& v)
+{
+    bench_opt o(k);
+    o.text = &v;
+    return o;
+}
+inline bench_opt opt_texts(opt_key k, std::vector<std::string>& v, bool (*valid)(const char*))
+{
+    bench_opt o(k);
+    o.texts = &v;
+    o.valid = valid;
+    return o;
+}
+inline bench_opt opt_call(opt_key k, void (*call)(const char*))
+{
+    bench_opt o(k);
+    o.call = call;
+    return o;
 }
 
-// Reads the options of argv by the table; an unknown option ("bad option"),
-// a bad value ("bad number") or an argument after them ("unexpected
+// The comma list s of numbers from lo to hi, into v.
+inline bool parse_list(const char* s, long long lo, long long hi, std::vector<int>& v)
+{
+    std::vector<int> out;
+    for (const char* q = s;;) {
+        const char* comma = strchr(q, ',');
+        const std::string item = comma ? std::string(q, comma) : std::string(q);
+        long long x;
+        if (!parse_number(item.c_str(), lo, hi, x))
+            return false;
+        out.push_back(int(x));
+        if (!comma)
+            break;
+        q = comma + 1;
+    }
+    v = out;
+    return true;
+}
+
+// The value arg of option o into its target; false when it is not valid.
+inline bool take_value(const bench_opt& o, const char* arg)
+{
+    long long x = 0;
+    if (o.flag)
+        *o.flag = true;
+    else if (o.num || o.seed || o.nums) {
+        if (!parse_number(arg, o.lo, o.hi, x))
+            return false;
+        if (o.num)
+            *o.num = int(x);
+        else if (o.seed)
+            *o.seed = uint32_t(x);
+        else
+            o.nums->push_back(int(x));
+    } else if (o.list)
+        return parse_list(arg, o.lo, o.hi, *o.list);
+    else if (o.valid && !o.valid(arg))
+        return false;
+    else if (o.text)
+        *o.text = arg;
+    else if (o.texts)
+        o.texts->push_back(arg);
+    else
+        o.call(arg);
+    return true;
+}
+
+// What getopt_long returns for option i of a table: its letter, else a value
+// past every letter.
+inline int opt_code(const bench_opt& o, size_t i)
+{
+    return o.key.letter ? o.key.letter : 256 + int(i);
+}
+
+// The getopt_long tables of opts: the letters in letters, the long names in
+// longs (left empty when there are none, so that a tool of letters alone
+// reads its arguments exactly as getopt does).
+inline void getopt_tables(
+    std::initializer_list<bench_opt> opts, std::string& letters, std::vector<option>& longs)
+{
+    size_t i = 0;
+    for (const bench_opt& o : opts) {
+        const int arg = o.flag ? no_argument : required_argument;
+        if (o.key.letter)
+            letters += std::string(1, o.key.letter) + (arg == no_argument ? "" : ":");
+        if (o.key.name)
+            longs.push_back(option {o.key.name, arg, nullptr, opt_code(o, i)});
+        i++;
+    }
+    if (!longs.empty())
+        longs.push_back(option {});
+}
+
+// Reads the options of argv by the table; an unknown option or one without
+// its value ("bad option"), a bad value ("bad --name", or "bad number" for an
+// option of a letter alone) or an argument after them ("unexpected
 // argument") ends the tool through bench_usage.
 inline void parse_options(
     int argc, char** argv, const char* tool, const char* usage, std::initializer_list<bench_opt> opts)
 {
     std::string letters;
-    for (const bench_opt& o : opts)
-        letters += std::string(1, o.letter) + ":";
-    for (int c; (c = getopt(argc, argv, letters.c_str())) != -1;) {
+    std::vector<option> longs;
+    getopt_tables(opts, letters, longs);
+    const option* lp = longs.empty() ? nullptr : longs.data();
+    for (int c; (c = getopt_long(argc, argv, letters.c_str(), lp, nullptr)) != -1;) {
         const bench_opt* o = nullptr;
-        for (const bench_opt& x : opts)
-            if (x.letter == c)
-                o = &x;
+        for (size_t i = 0; i < opts.size(); i++)
+            if (c != '?' && opt_code(opts.begin()[i], i) == c)
+                o = opts.begin() + i;
         if (!o)
             bench_usage(tool, usage, "bad option");
-        int v = 0;
-        const bool number = o->num || o->nums;
-        if ((number && !parse_count(optarg, o->lo, v)) || (o->valid && !o->valid(optarg)))
-            bench_usage(tool, usage, "bad number");
-        if (o->num)
-            *o->num = v;
-        else if (o->nums)
-            o->nums->push_back(v);
-        else if (o->text)
-            *o->text = optarg;
-        else
-            o->texts->push_back(optarg);
+        if (!take_value(*o, optarg))
+            bench_usage(
+                tool, usage, o->key.name ? ("bad --" + std::string(o->key.name)).c_str() : "bad number");
     }
     if (optind != argc)
         bench_usage(tool, usage, "unexpected argument");

@@ -101,10 +101,7 @@ BENCHMARK(bm_valid_pieces);
 // reader makes it once for the try it takes.
 void bm_classes_apart(benchmark::State& st)
 {
-    load_sensor_scan();
-    set_colors(nullptr, false);
-    white_balance(rgbcal, maxima());
-    set_colors(&rgbcal[0], false);
+    balanced_scan(true);
     int m = 0;
     for (auto _ : st) {
         colour_fault f;
@@ -118,10 +115,7 @@ BENCHMARK(bm_classes_apart);
 // taken.
 void bm_colours_apart(benchmark::State& st)
 {
-    load_sensor_scan();
-    set_colors(nullptr, false);
-    white_balance(rgbcal, maxima());
-    set_colors(&rgbcal[0], false);
+    balanced_scan(true);
     cube c;
     determine_colors(c, 1);
     c.valid_pieces();

@@ -15,22 +15,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <getopt.h>
 #include <random>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "colour/pieces.h"
 #include "cube/cube.h"
 #include "robot/sensor.h"
 
 namespace {
 
-[[noreturn]] void usage(const char* why)
-{
-    fprintf(stderr,
-        "pieces_bench: %s\nusage: pieces_bench [--count N] [--seed N] [--noise L[,L...]] [--dark F]\n", why);
-    exit(2);
-}
+constexpr const char* usage_text
+    = "usage: pieces_bench [--count N] [--seed N] [--noise L[,L...]] [--dark F]\n";
 
 constexpr int gap_bounds[] = {0, 1, 5, 10, 20, 40, 80, 160, 320};
 constexpr int n_bounds = sizeof gap_bounds / sizeof gap_bounds[0];
@@ -91,55 +87,12 @@ void run_level(int noise, int count, uint32_t seed, int dark)
 
 int main(int argc, char** argv)
 {
-    int count = 4000;
+    int count = 4000, dark = -1;
     uint32_t seed = 1;
     std::vector<int> levels = {2, 3};
-    int dark = -1;
-    static const option longopts[] = {
-        {"count", required_argument, nullptr, 'c'},
-        {"seed", required_argument, nullptr, 's'},
-        {"noise", required_argument, nullptr, 'n'},
-        {"dark", required_argument, nullptr, 'd'},
-        {nullptr, 0, nullptr, 0},
-    };
-    for (int o; (o = getopt_long(argc, argv, "", longopts, nullptr)) != -1;) {
-        char* end = nullptr;
-        switch (o) {
-        case 'c':
-            count = int(strtol(optarg, &end, 10));
-            if (*end || count < 0)
-                usage("bad --count");
-            break;
-        case 's':
-            seed = uint32_t(strtoul(optarg, &end, 10));
-            if (*end)
-                usage("bad --seed");
-            break;
-        case 'n':
-            levels.clear();
-            for (char* q = optarg;;) {
-                const long l = strtol(q, &end, 10);
-                if (end == q || l < 0 || l > 3)
-                    usage("bad --noise");
-                levels.push_back(int(l));
-                if (*end == 0)
-                    break;
-                if (*end != ',')
-                    usage("bad --noise");
-                q = end + 1;
-            }
-            break;
-        case 'd':
-            dark = int(strtol(optarg, &end, 10));
-            if (*end || dark < 0 || dark > 5)
-                usage("bad --dark");
-            break;
-        default:
-            usage("bad option");
-        }
-    }
-    if (optind != argc)
-        usage("unexpected argument");
+    parse_options(argc, argv, "pieces_bench", usage_text,
+        {opt_num("count", count, 0), opt_seed("seed", seed), opt_list("noise", levels, 0, 3),
+            opt_num("dark", dark, 0, 5)});
     for (int l : levels)
         run_level(l, count, seed, dark);
     return 0;

@@ -60,7 +60,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <getopt.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,13 +77,13 @@
 #include "robot/sensor.h"
 #include "solver/btab.h"
 
+constexpr const char* usage_text
+    = "usage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n"
+      "       scan_bench --cells N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]\n";
+
 [[noreturn]] void usage(const char* why)
 {
-    fprintf(stderr,
-        "scan_bench: %s\nusage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n"
-        "       scan_bench --cells N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]\n",
-        why);
-    exit(2);
+    bench_usage("scan_bench", usage_text, why);
 }
 
 namespace {
@@ -128,6 +127,22 @@ bool first_attempt_valid()
     return c.valid_pieces() && c.valid_positions();
 }
 
+// The robot's check of the written move list: its own cube, truth, turned
+// by it; whether that solved it, and the list's length.
+bool robot_check(const cube& truth, int& length)
+{
+    std::string text, why;
+    std::vector<robot_link::move> moves;
+    cube robot = truth;
+    if (!robot_link::read_file(dat_fname, text) || !robot_link::read_move_list(text, moves, why)) {
+        fprintf(stderr, "scan_bench: bad move list: %s\n", why.c_str());
+        exit(1);
+    }
+    robot_link::apply_moves(robot, moves);
+    length = int(moves.size());
+    return robot.solved();
+}
+
 void timing(int count, uint32_t seed0)
 {
     std::vector<double> ms;
@@ -158,18 +173,9 @@ void timing(int count, uint32_t seed0)
             rejected++;
             continue;
         }
-        // The robot's check: its own cube turned by the written list.
-        std::string text, why;
-        std::vector<robot_link::move> moves;
-        cube robot = truth;
-        if (!robot_link::read_file(dat_fname, text) || !robot_link::read_move_list(text, moves, why)) {
-            fprintf(stderr, "scan_bench: bad move list: %s\n", why.c_str());
-            exit(1);
-        }
-        robot_link::apply_moves(robot, moves);
-        if (!robot.solved())
-            unsolved++;
-        lengths.push_back(int(moves.size()));
+        int length;
+        unsolved += !robot_check(truth, length);
+        lengths.push_back(length);
         if ((i + 1) % 20 == 0)
             fprintf(stderr, "scan_bench: %d of %d scans solved\n", i + 1, count);
     }
@@ -284,6 +290,54 @@ struct level_counts {
     }
 };
 
+// Cube i of a noise level of --quality (seed seed), scanned until a scan is
+// taken or three are refused, counted in n.
+void quality_cube(
+    solver_state& st, level_counts& n, int noise, int i, uint32_t seed, bool each, rescan_kind kind)
+{
+    cube truth = truth_of(seed);
+    int face_colour[6] = {-1, -1, -1, -1, -1, -1};
+    sensor_scan fixed; // the first scan's readings, turned with the cube
+    st.scan_tries = 0; // a new cube, as after a solve
+    for (int k = 0; k < 3; k++) {
+        write_rescan(truth, seed, k, noise, kind, face_colour, fixed);
+        scan_outcome out;
+        scan_verdict v;
+        {
+            // The verdict alone, outside the timing (take_scan overwrites
+            // the data file of a scan not taken).
+            quiet q;
+            cube c;
+            v = read_rgb_colors(c, k == 2, dat_fname);
+        }
+        n.no_colours += v.no_colours[0] != 0;
+        if (k == 2)
+            third_scan_change(truth, n.changed, n.overruled, n.corrected);
+        clock_t t0, t1;
+        {
+            quiet q;
+            t0 = clock();
+            out = take_scan(st);
+            t1 = clock();
+        }
+        const cube& got = st.work_cube;
+        const bool same = same_facelets(got, truth);
+        if (k == 0) {
+            n.ms.push_back(cpu_ms(t0, t1));
+            const char* what = n.first(out, same);
+            if (each)
+                print_each(noise, i, what, v, got, truth, face_colour);
+        }
+        if (out != scan_taken)
+            continue;
+        n.right += same;
+        n.wrong += !same;
+        n.unsolvable += !same && !got.valid_positions();
+        return;
+    }
+    n.given_up++;
+}
+
 void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
 {
     static const char* const kind_name[]
@@ -298,51 +352,8 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
     solver_state st;
     for (int noise = 0; noise <= 3; noise++) {
         level_counts n;
-        for (int i = 0; i < count; i++) {
-            const uint32_t seed = seed0 + uint32_t(i);
-            cube truth = truth_of(seed);
-            int face_colour[6] = {-1, -1, -1, -1, -1, -1};
-            sensor_scan fixed; // the first scan's readings, turned with the cube
-            st.scan_tries = 0; // a new cube, as after a solve
-            bool done = false;
-            for (int k = 0; k < 3 && !done; k++) {
-                write_rescan(truth, seed, k, noise, kind, face_colour, fixed);
-                scan_outcome out;
-                scan_verdict v;
-                {
-                    // The verdict alone, outside the timing (take_scan
-                    // overwrites the data file of a scan not taken).
-                    quiet q;
-                    cube c;
-                    v = read_rgb_colors(c, k == 2, dat_fname);
-                }
-                n.no_colours += v.no_colours[0] != 0;
-                if (k == 2)
-                    third_scan_change(truth, n.changed, n.overruled, n.corrected);
-                clock_t t0, t1;
-                {
-                    quiet q;
-                    t0 = clock();
-                    out = take_scan(st);
-                    t1 = clock();
-                }
-                const cube& got = st.work_cube;
-                const bool same = same_facelets(got, truth);
-                if (k == 0) {
-                    n.ms.push_back(cpu_ms(t0, t1));
-                    const char* what = n.first(out, same);
-                    if (each)
-                        print_each(noise, i, what, v, got, truth, face_colour);
-                }
-                if (out != scan_taken)
-                    continue;
-                done = true;
-                n.right += same;
-                n.wrong += !same;
-                n.unsolvable += !same && !got.valid_positions();
-            }
-            n.given_up += !done;
-        }
+        for (int i = 0; i < count; i++)
+            quality_cube(st, n, noise, i, seed0 + uint32_t(i), each, kind);
         n.print(noise);
         fprintf(stderr, "scan_bench: noise %d classified\n", noise);
     }
@@ -352,44 +363,15 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
 
 int main(int argc, char** argv)
 {
-    int count = 200, qcount = 1000, ccount = 0, workers = 1;
-    long seed = 1;
+    int count = 200, qcount = 1000, ccount = 0, workers = 1, seed = 1;
     bool each = false;
-    static const option longopts[] = {{"count", required_argument, nullptr, 'c'},
-        {"quality", required_argument, nullptr, 'q'}, {"seed", required_argument, nullptr, 's'},
-        {"each", no_argument, nullptr, 'e'}, {"states", required_argument, nullptr, 'f'},
-        {"cells", required_argument, nullptr, 'C'}, {"jobs", required_argument, nullptr, 'j'},
-        {"gap", required_argument, nullptr, 'g'}, {"margin", required_argument, nullptr, 'm'}, {}};
-    for (int o; (o = getopt_long(argc, argv, "j:", longopts, nullptr)) != -1;) {
-        if (o == 'e') {
-            each = true;
-            continue;
-        }
-        if (o == 'f') {
-            load_states(optarg);
-            continue;
-        }
-        char* end;
-        const long v = optarg ? strtol(optarg, &end, 10) : 0;
-        if (o == '?' || !optarg || *end || v < 0 || v > 1000000)
-            usage("bad option");
-        if (o == 'c')
-            count = int(v);
-        else if (o == 'q')
-            qcount = int(v);
-        else if (o == 'C')
-            ccount = int(v);
-        else if (o == 'j')
-            workers = std::max(1, std::min(int(v), 64));
-        else if (o == 'g')
-            bench_rule.gap = int(v);
-        else if (o == 'm')
-            bench_rule.margin = int(v);
-        else
-            seed = v;
-    }
-    if (optind != argc)
-        usage("unexpected argument");
+    constexpr int most = 1000000;
+    parse_options(argc, argv, "scan_bench", usage_text,
+        {opt_num("count", count, 0, most), opt_num("quality", qcount, 0, most),
+            opt_num("seed", seed, 0, most), opt_flag("each", each), opt_call("states", load_states),
+            opt_num("cells", ccount, 0, most), opt_num({"jobs", 'j'}, workers, 0, most),
+            opt_num("gap", bench_rule.gap, 0, most), opt_num("margin", bench_rule.margin, 0, most)});
+    workers = std::max(1, std::min(workers, 64));
     if (!states.empty() && count > int(states.size()))
         usage("--count beyond the states file");
 

@@ -60,14 +60,47 @@ bool truth_among_valid(const cube& truth)
     return false;
 }
 
-// The piece reading's thresholds for the daemon's rule, and the rule that
-// never trusts it (the tries alone).
 } // namespace
 
+// The piece reading's thresholds for the daemon's rule, and the rule that
+// never trusts it (the tries alone).
 piece_thresholds bench_rule = piece_rule;
 
 namespace {
 constexpr piece_thresholds tries_alone = {INT_MAX, INT_MAX};
+
+// What the piece reading did to the scan in the data file, judged apart (the
+// scan not taken has its data file overwritten), into res.
+void piece_part(cell_result& res, const cube& truth, bool third)
+{
+    cube c;
+    const scan_verdict v = read_rgb_colors(c, third, dat_fname);
+    const uint8_t right = same_facelets(c, truth) ? 1 : 2;
+    if (v.vetoed) {
+        res.veto_right += right == 1;
+        res.veto_wrong += right == 2;
+    }
+    if (v.piece.supported >= 0)
+        res.by_cost = right;
+    if (v.piece_filled)
+        res.filled = right;
+}
+
+// A third scan's support over all 48 tries, into res: whether it has a valid
+// try, its best cube's lead and whether that cube has a try without repair.
+void third_support(cell_result& res)
+{
+    cube c;
+    read_rgb_colors(c, true, dat_fname);
+    scan_tries all;
+    run_tries(all, c, false, true);
+    const scan_verdict v = judge_tries(all, true);
+    if (v.taken < 0)
+        return;
+    res.third_valid = 1;
+    res.margin = uint8_t(std::min(255, v.support[v.best] - (v.rival < 0 ? 0 : v.support[v.rival])));
+    res.best_clean = all.cubes[all.cube_of[v.best]].clean > 0;
+}
 
 cell_result scan_cell_cube(uint32_t seed, int noise, int dark, rescan_kind kind, bool with_pieces)
 {
@@ -82,34 +115,10 @@ cell_result scan_cell_cube(uint32_t seed, int noise, int dark, rescan_kind kind,
     for (int k = 0; k < 3; k++) {
         write_rescan(truth, seed, k, noise, kind, face_colour, fixed, dark);
         res.scans = uint8_t(k + 1);
-        if (with_pieces) {
-            // What the piece reading did to this scan, judged apart (the
-            // scan not taken has its data file overwritten).
-            cube c;
-            const scan_verdict v = read_rgb_colors(c, k == 2, dat_fname);
-            const uint8_t right = same_facelets(c, truth) ? 1 : 2;
-            if (v.vetoed) {
-                res.veto_right += right == 1;
-                res.veto_wrong += right == 2;
-            }
-            if (v.piece.supported >= 0)
-                res.by_cost = right;
-            if (v.piece_filled)
-                res.filled = right;
-        }
-        if (k == 2) {
-            cube c;
-            read_rgb_colors(c, true, dat_fname);
-            scan_tries all;
-            run_tries(all, c, false, true);
-            const scan_verdict v = judge_tries(all, true);
-            if (v.taken >= 0) {
-                res.third_valid = 1;
-                res.margin
-                    = uint8_t(std::min(255, v.support[v.best] - (v.rival < 0 ? 0 : v.support[v.rival])));
-                res.best_clean = all.cubes[all.cube_of[v.best]].clean > 0;
-            }
-        }
+        if (with_pieces)
+            piece_part(res, truth, k == 2);
+        if (k == 2)
+            third_support(res);
         const clock_t t0 = clock();
         const scan_outcome out = take_scan(st);
         const clock_t t1 = clock();
