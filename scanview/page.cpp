@@ -492,25 +492,6 @@ void piece_band(std::string& o, const scan_analysis& a)
 
 } // namespace
 
-const char* class_fill(char letter)
-{
-    switch (letter) {
-    case 'r':
-        return "#d42a20";
-    case 'b':
-        return "#1d5ad0";
-    case 'o':
-        return "#f28a12";
-    case 'g':
-        return "#1f9c48";
-    case 'w':
-        return "#f4f4f4";
-    case 'y':
-        return "#f2e022";
-    }
-    return "#808080";
-}
-
 void raw_paint(const scan_analysis& a, int i, int rgb[3])
 {
     const int mx[3] = {a.maxima.r, a.maxima.g, a.maxima.b};

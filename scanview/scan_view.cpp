@@ -8,25 +8,6 @@ namespace scanview {
 
 namespace {
 
-const char* colour_name(char letter)
-{
-    switch (letter) {
-    case 'r':
-        return "red";
-    case 'b':
-        return "blue";
-    case 'o':
-        return "orange";
-    case 'g':
-        return "green";
-    case 'w':
-        return "white";
-    case 'y':
-        return "yellow";
-    }
-    return "?";
-}
-
 std::string facelet_name(int f, int k)
 {
     std::string s(1, face_letters[f]);
@@ -57,7 +38,7 @@ struct piece_check {
         for (int j = 0; j < n; j++) {
             if (j)
                 s += '-';
-            s += colour_name(c.clr[faces[j]]);
+            s += class_of(c.clr[faces[j]]).name;
         }
         return s;
     }
@@ -124,6 +105,22 @@ struct piece_check {
         return -1;
     }
 
+    // A problem for every piece (n of them, each of size faces) not seen
+    // exactly once: "doubled" or "missing". True when there is none.
+    template <int n, int size>
+    bool each_once(const char* what, const int (&slots)[n][size], const int (&count)[n])
+    {
+        bool ok = true;
+        for (int e = 0; e < n; e++)
+            if (count[e] != 1) {
+                out.push_back({count[e] ? "doubled" : "missing",
+                    std::string(what) + " " + colours(slots[e], size)
+                        + (count[e] ? " found " + std::to_string(count[e]) + " times" : " missing")});
+                ok = false;
+            }
+        return ok;
+    }
+
     // Missing, doubled and impossible pieces; true when there are none.
     bool pieces()
     {
@@ -144,13 +141,8 @@ struct piece_check {
             } else
                 count[hit]++;
         }
-        for (int e = 0; e < 12; e++)
-            if (count[e] != 1) {
-                out.push_back({count[e] ? "doubled" : "missing",
-                    "edge " + colours(es[e], 2)
-                        + (count[e] ? " found " + std::to_string(count[e]) + " times" : " missing")});
-                ok = false;
-            }
+        if (!each_once("edge", es, count))
+            ok = false;
 
         int cs[8][3];
         corner_slots(cs);
@@ -170,13 +162,8 @@ struct piece_check {
                 ok = false;
             }
         }
-        for (int k = 0; k < 8; k++)
-            if (ccount[k] != 1) {
-                out.push_back({ccount[k] ? "doubled" : "missing",
-                    "corner " + colours(cs[k], 3)
-                        + (ccount[k] ? " found " + std::to_string(ccount[k]) + " times" : " missing")});
-                ok = false;
-            }
+        if (!each_once("corner", cs, ccount))
+            ok = false;
         return ok;
     }
 
@@ -355,7 +342,7 @@ void explain(scan_analysis& a, const cube& before, const cube& c, bool pieces)
         for (int i = 0; i < n_readings; i++)
             if (x.face[i] != y.face[i])
                 t += std::string(t.back() == ':' ? " " : ", ") + facelet_name(i / 9, i % 9) + " "
-                    + colour_name(y.letter[i]) + " (not " + colour_name(x.letter[i]) + ")";
+                    + class_of(y.letter[i]).name + " (not " + class_of(x.letter[i]).name + ")";
         a.problems.push_back({"differs", t});
     }
     if (a.blank)
@@ -365,8 +352,8 @@ void explain(scan_analysis& a, const cube& before, const cube& c, bool pieces)
             if (before.facelet[f][k] != c.facelet[f][k])
                 a.problems.push_back({"repair",
                     "corner facelet " + facelet_name(f, k) + " taken as "
-                        + colour_name(c.clr[c.facelet[f][k]]) + ", classified "
-                        + colour_name(before.clr[before.facelet[f][k]])
+                        + class_of(c.clr[c.facelet[f][k]]).name + ", classified "
+                        + class_of(before.clr[before.facelet[f][k]]).name
                         + " (a red-orange corner in mirror order)"});
     piece_check pc {c, a.problems};
     if (pc.pieces() != pieces)

@@ -110,8 +110,31 @@ std::string third_scan(const scan_analysis& a);
 // The page: one self-contained HTML file (inline SVG and CSS, no script).
 std::string page(const scan_source& s, const scan_analysis& a);
 
+// The six colour classes: a class letter, the name the problems call it by
+// and the page's display colour (#rrggbb).
+struct colour_class {
+    char letter;
+    const char* name;
+    const char* fill;
+};
+inline constexpr colour_class colour_classes[6]
+    = {{'r', "red", "#d42a20"}, {'b', "blue", "#1d5ad0"}, {'o', "orange", "#f28a12"},
+        {'g', "green", "#1f9c48"}, {'w', "white", "#f4f4f4"}, {'y', "yellow", "#f2e022"}};
+// What a letter of no class shows.
+inline constexpr colour_class no_class = {'?', "?", "#808080"};
+
+inline const colour_class& class_of(char letter)
+{
+    for (const colour_class& c : colour_classes)
+        if (c.letter == letter)
+            return c;
+    return no_class;
+}
 // Display colour of a class letter (r b o g w y), as #rrggbb.
-const char* class_fill(char letter);
+inline const char* class_fill(char letter)
+{
+    return class_of(letter).fill;
+}
 // Raw reading i painted as the page paints it: each channel scaled to the
 // scan's largest reading of that channel.
 void raw_paint(const scan_analysis& a, int i, int rgb[3]);

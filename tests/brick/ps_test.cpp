@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "host/process.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -22,13 +23,13 @@ namespace {
 // brick's does, and otherwise prints `listing`; PATH searches it first while
 // the object lives.
 struct fake_ps {
+    test_files::temp_dir tmp {"tqx-ps"};
     std::string dir, old_path;
     explicit fake_ps(const std::string& listing)
     {
-        std::string t = (std::filesystem::temp_directory_path() / "tqx-ps-XXXXXX").string();
-        if (!mkdtemp(t.data()))
+        if (tmp.path.empty())
             return;
-        dir = t;
+        dir = tmp.path;
         const std::string ps = dir + "/ps";
         FILE* f = fopen(ps.c_str(), "w");
         if (!f)
@@ -47,8 +48,6 @@ struct fake_ps {
         if (dir.empty())
             return;
         setenv("PATH", old_path.c_str(), 1);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -22,26 +22,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/temp_dir.h"
+
 namespace test_host {
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end.
-struct temp_dir {
-    std::string path;
+// The host tests' directories (tests/temp_dir.h), named tqx-host-*.
+struct temp_dir : test_files::temp_dir {
     temp_dir()
+        : test_files::temp_dir("tqx-host")
     {
-        std::string t = (std::filesystem::temp_directory_path() / "tqx-host-XXXXXX").string();
-        if (mkdtemp(t.data()))
-            path = t;
     }
-    ~temp_dir()
-    {
-        if (!path.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    }
-    std::string operator/(const char* name) const { return path + "/" + name; }
 };
 
 #ifndef TQX_EMULATOR_PATH

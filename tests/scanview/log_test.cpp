@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "page_util.h"
+#include "tests/host/daemon_case.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "robot/sensor.h"
 #include "scanview/scan_view.h"
 #include "tests/colour/scan_util.h"
-#include "tests/host/helpers.h"
+#include "tests/host/processes.h"
 #include "tests/solver/ready.h"
 
 namespace page_test {
@@ -34,15 +34,6 @@ inline std::string slurp(const std::string& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-inline std::vector<std::string> lines(const std::string& s)
-{
-    std::vector<std::string> v;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
 }
 
 // A scan of cube c by the sensor model, and the letter of the colour each
@@ -81,8 +72,8 @@ inline run_result run_tool(const std::vector<std::string>& args, const std::stri
         return r;
     }
     r.status = WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-    r.out = lines(slurp(out));
-    r.err = lines(slurp(err));
+    r.out = lines_of(slurp(out));
+    r.err = lines_of(slurp(err));
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return r;
@@ -128,7 +119,7 @@ inline verdict product_verdict(const std::string& dir)
     captured([&] { v.early = read_rgb_colors(early, false, dat_fname); });
     const std::string text = captured([&] { read_rgb_colors(v.c, true, dat_fname); });
     EXPECT_EQ(chdir(cwd), 0);
-    for (const std::string& l : lines(text))
+    for (const std::string& l : lines_of(text))
         sscanf(l.c_str(), "Valid pieces: %d", &v.pieces);
     return v;
 }

@@ -10,26 +10,12 @@
 #include <vector>
 
 #include "tablegen/checkpoint.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
 using tablegen::best_t;
 using tablegen::checkpoint;
-
-struct temp_dir {
-    std::string path;
-    temp_dir()
-    {
-        std::string t = (std::filesystem::temp_directory_path() / "tqx-ckpt-XXXXXX").string();
-        if (mkdtemp(t.data()))
-            path = t;
-    }
-    ~temp_dir()
-    {
-        if (!path.empty())
-            std::filesystem::remove_all(path);
-    }
-};
 
 std::vector<best_t> records(int n, int seed)
 {
@@ -65,7 +51,7 @@ TEST(Checkpoint, ResumesOnlyFromTheSameInputs)
         {"no file", 16, 8, 50, 0x1234, -1, true, 0},
     };
     for (const row& r : rows) {
-        temp_dir d;
+        test_files::temp_dir d("tqx-ckpt");
         ASSERT_FALSE(d.path.empty());
         const std::string path = d.path + "/mtd3.ckpt";
         const checkpoint w {path, 16, 8, 0x1234};
@@ -102,7 +88,7 @@ TEST(Checkpoint, RefusesOtherFiles)
         {"the first format", std::string("tqxgen3\0\x10\0\0\0\x05\0\0\0", 16) + std::string(24 * 50, '\0')},
     };
     for (const row& r : rows) {
-        temp_dir d;
+        test_files::temp_dir d("tqx-ckpt");
         ASSERT_FALSE(d.path.empty());
         const std::string path = d.path + "/mtd3.ckpt";
         ASSERT_TRUE(tablegen::write_file(path, r.bytes.data(), r.bytes.size())) << r.what;
@@ -116,7 +102,7 @@ TEST(Checkpoint, RefusesOtherFiles)
 // A resumed run goes on from the passes saved last.
 TEST(Checkpoint, KeepsTheLastSave)
 {
-    temp_dir d;
+    test_files::temp_dir d("tqx-ckpt");
     ASSERT_FALSE(d.path.empty());
     const checkpoint c {d.path + "/mtd3.ckpt", 16, 8, 77};
     ASSERT_TRUE(c.save(3, records(20, 1)));
