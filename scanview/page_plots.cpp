@@ -200,10 +200,10 @@ void class_plots(std::string& o, const scan_analysis& a)
 {
     int centres[6], corners[24], edges[24];
     for (int f = 0; f < n_faces; f++) {
-        centres[f] = 9 * f + 8;
+        centres[f] = centre_reading(f);
         for (int j = 0; j < 4; j++) {
-            corners[4 * f + j] = 9 * f + 2 * j;
-            edges[4 * f + j] = 9 * f + 2 * j + 1;
+            corners[4 * f + j] = reading_of(f, 2 * j);
+            edges[4 * f + j] = reading_of(f, 2 * j + 1);
         }
     }
     plot(o, a, 0, "Centres", centres, 1);

@@ -17,12 +17,12 @@ std::string facelet_name(int f, int k)
 void reading_letters(const cube& c, char* out, uint8_t* face)
 {
     for (int f = 0; f < n_faces; f++) {
-        for (int k = 0; k < 8; k++) {
-            out[9 * f + k] = c.clr[c.facelet[f][k]];
-            face[9 * f + k] = c.facelet[f][k];
+        for (int k = 0; k < n_positions; k++) {
+            out[reading_of(f, k)] = c.clr[c.facelet[f][k]];
+            face[reading_of(f, k)] = c.facelet[f][k];
         }
-        out[9 * f + 8] = c.clr[f];
-        face[9 * f + 8] = uint8_t(f);
+        out[centre_reading(f)] = c.clr[f];
+        face[centre_reading(f)] = uint8_t(f);
     }
 }
 
@@ -250,9 +250,9 @@ namespace {
 
 // The readings into the colour code's inputs, the channels' maxima, and
 // whether all 54 are one value.
-void load_readings(const int raw[n_values], scan_analysis& a)
+void load_readings(const int raw[n_scan_values], scan_analysis& a)
 {
-    std::copy(raw, raw + n_values, a.raw);
+    std::copy(raw, raw + n_scan_values, a.raw);
     a.blank = true;
     for (int i = 0; i < n_readings; i++) {
         r[i] = raw[3 * i];
@@ -364,7 +364,7 @@ void explain(scan_analysis& a, const cube& before, const cube& c, bool pieces)
 
 } // namespace
 
-void analyse(const int raw[n_values], scan_analysis& a)
+void analyse(const int raw[n_scan_values], scan_analysis& a)
 {
     a = scan_analysis();
     load_readings(raw, a);

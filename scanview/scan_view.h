@@ -14,8 +14,6 @@
 
 namespace scanview {
 
-constexpr int n_values = 3 * n_readings; // 162
-
 // A scan as found in an input file.
 struct scan_source {
     std::string file; // the input file's path
@@ -25,7 +23,7 @@ struct scan_source {
     std::string answer; // what the daemon answered in the log ("Scan error?", "Solved", ...)
     bool have_log_cal = false; // the log printed the four calibrations
     rgb_t log_cal[4] = {};
-    int raw[n_values] = {}; // red, green, blue of reading 0, then reading 1, ...
+    int raw[n_scan_values] = {}; // red, green, blue of reading 0, then reading 1, ...
 };
 
 // Reads a scan file: 162 integers separated by white space, anything after
@@ -62,7 +60,7 @@ struct problem {
 };
 
 struct scan_analysis {
-    int raw[n_values] = {};
+    int raw[n_scan_values] = {};
     rgb_t maxima = {1, 1, 1};
     rgb_t cal[4] = {};
     try_result tries[n_attempts];
@@ -71,14 +69,14 @@ struct scan_analysis {
     scan_verdict verdict, third;
     piece_read pieces; // the piece reading of the scan (colour/pieces.h)
     int shown_cost = 0; // the piece cost of shown_cube
-    int first_valid = -1; // first try with valid pieces and positions
-    int next_valid = -1; // the second such try among 0..47
+    int first_valid = no_try; // first try with valid pieces and positions
+    int next_valid = no_try; // the second such try among 0..47
     // Before the third scan in a row the daemon takes the first valid try
     // only when the next one gives its cube, that cube has the most support
     // and one of its tries needed no repair, and the piece reading does not
     // veto it; otherwise it answers 7.
     bool refused = false;
-    int first_pieces = -1; // first try with valid pieces
+    int first_pieces = no_try; // first try with valid pieces
     int n_valid = 0, n_pieces = 0; // tries fully valid, tries with valid pieces
     int shown = n_attempts - 1; // the try the page shows: first_valid, else first_pieces, else the last
     int differs = 0; // facelets the first and the next valid try read differently
@@ -93,7 +91,7 @@ struct scan_analysis {
 
 // Runs the 49 tries on the readings. The solver's tables must be prepared
 // (prepare_tables) before, as the arrangement check solves the cube.
-void analyse(const int raw[n_values], scan_analysis& a);
+void analyse(const int raw[n_scan_values], scan_analysis& a);
 // Adds the problems of the log's own record of the scan (calibrations that
 // differ from the ones computed here).
 void check_against_log(const scan_source& s, scan_analysis& a);

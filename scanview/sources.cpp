@@ -93,11 +93,11 @@ bool read_scan_file(const std::string& path, scan_source& s, std::string& why)
     }
     s.file = path;
     int n = 0;
-    while (n < n_values && read_int(f, s.raw[n]))
+    while (n < n_scan_values && read_int(f, s.raw[n]))
         n++;
-    const int next = n < n_values ? fgetc(f) : 0;
+    const int next = n < n_scan_values ? fgetc(f) : 0;
     fclose(f);
-    if (n == n_values)
+    if (n == n_scan_values)
         return true;
     if (next == EOF)
         why = "a scan holds 162 numbers; this one ends after " + std::to_string(n);

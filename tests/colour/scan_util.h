@@ -36,7 +36,7 @@ inline void load_readings(const cube& c, const rgb_t* colour = ideal_rgb)
     for (int f = 0; f < 6; f++)
         for (int k = 0; k < 9; k++) {
             const rgb_t& v = colour[k == 8 ? f : c.facelet[f][k]];
-            int i = 9 * f + k;
+            int i = reading_of(f, k);
             r[i] = v.r;
             g[i] = v.g;
             b[i] = v.b;
