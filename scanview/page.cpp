@@ -31,7 +31,7 @@ void fill_of(const char* hexcol, int* rgb)
 // Top-left corner of reading i's facelet in the net at left.
 void facelet_xy(int left, int i, int& x, int& y)
 {
-    const int f = i / 9, k = i % 9;
+    const int f = i / readings_per_face, k = i % readings_per_face;
     for (int row = 0; row < 3; row++)
         for (int col = 0; col < 3; col++)
             if (cell_pos[row][col] == k) {
@@ -56,7 +56,7 @@ void facelet(std::string& o, const char* net, int i, int left, const int* rgb, c
 void face_label(std::string& o, int x, int y, const int* rgb, int i)
 {
     o += "<text class=\"fl\" x=\"" + str(x + 2) + "\" y=\"" + str(y + 8) + "\" fill=\"" + ink(rgb) + "\">"
-        + face_letters[i / 9] + "</text>\n";
+        + face_letters[i / readings_per_face] + "</text>\n";
 }
 
 // Reading i in the net of what the sensor saw.
@@ -68,7 +68,7 @@ void raw_facelet(std::string& o, const scan_analysis& a, int i)
     facelet(o, "raw", i, net_left[0], rgb,
         " data-reading=\"" + str(i) + "\" data-rgb=\"" + str(v[0]) + "," + str(v[1]) + "," + str(v[2]) + "\"",
         name_of(i) + ": raw " + str(v[0]) + ", " + str(v[1]) + ", " + str(v[2]));
-    if (i % 9 == 8) {
+    if (i % readings_per_face == centre_pos) {
         int x = 0, y = 0;
         facelet_xy(net_left[0], i, x, y);
         face_label(o, x, y, rgb, i);
@@ -113,7 +113,7 @@ void cube_facelet(std::string& o, const scan_analysis& a, int i, const try_resul
     int rgb[3];
     const char now = acc.letter[i];
     fill_of(class_fill(now), rgb);
-    const bool repaired = i % 9 != 8 && now != a.letter[i];
+    const bool repaired = i % readings_per_face != centre_pos && now != a.letter[i];
     facelet(o, "cube", i, net_left[2], rgb,
         std::string(" data-class=\"") + now + "\" data-repaired=\"" + (repaired ? "1" : "0") + "\"",
         name_of(i) + ": " + now + (repaired ? std::string(" (repaired from ") + a.letter[i] + ")" : ""));
@@ -122,7 +122,7 @@ void cube_facelet(std::string& o, const scan_analysis& a, int i, const try_resul
     if (repaired)
         o += "<circle class=\"rep\" cx=\"" + str(x + fs / 2) + "\" cy=\"" + str(y + fs / 2)
             + "\" r=\"8\"/>\n";
-    if (i % 9 == 8)
+    if (i % readings_per_face == centre_pos)
         face_label(o, x, y, rgb, i);
 }
 
@@ -391,7 +391,7 @@ int piece_net(std::string& o, const scan_analysis& a)
     const piece_read& p = a.pieces;
     int differ = 0;
     for (int i = 0; i < n_readings; i++) {
-        const int f = i / 9, k = i % 9;
+        const int f = i / readings_per_face, k = i % readings_per_face;
         const int face = k == 8 ? f : p.facelet[f][k];
         const bool differs = k != 8 && p.facelet[f][k] != a.shown_cube.facelet[f][k];
         differ += differs;

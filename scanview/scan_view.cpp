@@ -11,7 +11,7 @@ namespace {
 std::string facelet_name(int f, int k)
 {
     std::string s(1, face_letters[f]);
-    return k == 8 ? s + " centre" : s + char('0' + k);
+    return k == centre_pos ? s + " centre" : s + char('0' + k);
 }
 
 void reading_letters(const cube& c, char* out, uint8_t* face)
@@ -51,7 +51,7 @@ struct piece_check {
     }
 
     // Corner slots (x, y, z) in the turning order the piece check reads them.
-    static int corner_slots(int slots[8][3])
+    static int corner_slots(int slots[n_corners][3])
     {
         int n = 0;
         for (int x = 0; x < n_faces; x++)
@@ -75,7 +75,7 @@ struct piece_check {
             }
         return n;
     }
-    static int edge_slots(int slots[12][2])
+    static int edge_slots(int slots[n_edges][2])
     {
         int n = 0;
         for (int x = 0; x < n_faces; x++)
@@ -90,10 +90,10 @@ struct piece_check {
     // Which slot's piece (in its solved turning order) a corner's colours
     // show, and at which rotation; -1 for none. mirrored: the colours of a
     // corner in the wrong turning order.
-    static int find_corner(const int slots[8][3], const int* p, int& rot, bool& mirrored)
+    static int find_corner(const int slots[n_corners][3], const int* p, int& rot, bool& mirrored)
     {
         mirrored = false;
-        for (int s = 0; s < 8; s++)
+        for (int s = 0; s < n_corners; s++)
             for (int q = 0; q < 3; q++) {
                 if (p[0] == slots[s][q] && p[1] == slots[s][(q + 1) % 3] && p[2] == slots[s][(q + 2) % 3]) {
                     rot = q;
@@ -125,13 +125,13 @@ struct piece_check {
     bool pieces()
     {
         bool ok = true;
-        int es[12][2];
+        int es[n_edges][2];
         edge_slots(es);
-        int count[12] = {};
+        int count[n_edges] = {};
         for (const auto& s : es) {
             const int p[2] = {c.edge(s[0], s[1]), c.edge(s[1], s[0])};
             int hit = -1;
-            for (int e = 0; e < 12; e++)
+            for (int e = 0; e < n_edges; e++)
                 if ((p[0] == es[e][0] && p[1] == es[e][1]) || (p[0] == es[e][1] && p[1] == es[e][0]))
                     hit = e;
             if (hit < 0) {
@@ -144,9 +144,9 @@ struct piece_check {
         if (!each_once("edge", es, count))
             ok = false;
 
-        int cs[8][3];
+        int cs[n_corners][3];
         corner_slots(cs);
-        int ccount[8] = {};
+        int ccount[n_corners] = {};
         for (const auto& s : cs) {
             const int p[3] = {c.corner(s[0], s[1]), c.corner(s[1], s[2]), c.corner(s[2], s[0])};
             int rot = 0;
@@ -170,7 +170,7 @@ struct piece_check {
     static int parity(const int* perm, int n)
     {
         int p = 0;
-        bool seen[12] = {};
+        bool seen[n_edges] = {};
         for (int i = 0; i < n; i++) {
             if (seen[i])
                 continue;
@@ -188,10 +188,10 @@ struct piece_check {
     // reasons a set of pieces cannot be turned back to solved.
     void arrangement()
     {
-        int cs[8][3];
+        int cs[n_corners][3];
         corner_slots(cs);
-        int twist = 0, cperm[8];
-        for (int s = 0; s < 8; s++) {
+        int twist = 0, cperm[n_corners];
+        for (int s = 0; s < n_corners; s++) {
             const int p[3]
                 = {c.corner(cs[s][0], cs[s][1]), c.corner(cs[s][1], cs[s][2]), c.corner(cs[s][2], cs[s][0])};
             int rot = 0;
@@ -209,9 +209,9 @@ struct piece_check {
             }
             twist += (ps - ss + 3) % 3;
         }
-        int es[12][2];
+        int es[n_edges][2];
         edge_slots(es);
-        int flip = 0, eperm[12];
+        int flip = 0, eperm[n_edges];
         // Each edge has one facelet on U or D, or else one on F or B: the
         // one that a quarter turn of U, D, R or L never moves off those faces.
         auto primary = [](const int* e) {
@@ -220,10 +220,10 @@ struct piece_check {
                     return q;
             return e[0] == 0 || e[0] == 2 ? 0 : 1;
         };
-        for (int s = 0; s < 12; s++) {
+        for (int s = 0; s < n_edges; s++) {
             const int p[2] = {c.edge(es[s][0], es[s][1]), c.edge(es[s][1], es[s][0])};
             eperm[s] = -1;
-            for (int e = 0; e < 12; e++)
+            for (int e = 0; e < n_edges; e++)
                 if ((p[0] == es[e][0] && p[1] == es[e][1]) || (p[0] == es[e][1] && p[1] == es[e][0]))
                     eperm[s] = e;
             if (eperm[s] < 0)
@@ -236,10 +236,10 @@ struct piece_check {
                     + " third" + (twist % 3 > 1 ? "s" : "") + " of a turn)"});
         if (flip)
             out.push_back({"flip", "an edge is flipped in place"});
-        if (parity(cperm, 8) != parity(eperm, 12))
+        if (parity(cperm, n_corners) != parity(eperm, n_edges))
             out.push_back(
                 {"parity", "two pieces are exchanged (the corners' and the edges' orders differ in parity)"});
-        if (!(twist % 3) && !flip && parity(cperm, 8) == parity(eperm, 12))
+        if (!(twist % 3) && !flip && parity(cperm, n_corners) == parity(eperm, n_edges))
             out.push_back({"unsolvable", "the arrangement check did not reach solved"});
     }
 };
@@ -274,7 +274,7 @@ void record_try(void* ctx, const try_seen& t)
     tr.pieces = t.pieces;
     tr.positions = t.positions;
     for (int f = 0; f < n_faces; f++)
-        for (int k = 0; k < 8; k++)
+        for (int k = 0; k < n_positions; k++)
             tr.repairs += t.classified[f][k] != t.c.facelet[f][k];
     reading_letters(t.c, tr.letter, tr.face);
     if (tr.pieces) {
@@ -341,14 +341,15 @@ void explain(scan_analysis& a, const cube& before, const cube& c, bool pieces)
         const try_result &x = a.tries[a.first_valid], &y = a.tries[a.next_valid];
         for (int i = 0; i < n_readings; i++)
             if (x.face[i] != y.face[i])
-                t += std::string(t.back() == ':' ? " " : ", ") + facelet_name(i / 9, i % 9) + " "
+                t += std::string(t.back() == ':' ? " " : ", ")
+                    + facelet_name(i / readings_per_face, i % readings_per_face) + " "
                     + class_of(y.letter[i]).name + " (not " + class_of(x.letter[i]).name + ")";
         a.problems.push_back({"differs", t});
     }
     if (a.blank)
         a.problems.push_back({"blank", "all 54 readings are equal: the sensor saw no colours at all"});
     for (int f = 0; f < n_faces; f++)
-        for (int k = 0; k < 8; k++)
+        for (int k = 0; k < n_positions; k++)
             if (before.facelet[f][k] != c.facelet[f][k])
                 a.problems.push_back({"repair",
                     "corner facelet " + facelet_name(f, k) + " taken as "
@@ -400,7 +401,7 @@ std::string cube_letters(const cube& c)
     for (int f = 0; f < n_faces; f++) {
         if (f)
             s += ' ';
-        for (int k = 0; k < 8; k++)
+        for (int k = 0; k < n_positions; k++)
             s += face_letters[c.facelet[f][k]];
     }
     return s;
