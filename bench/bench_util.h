@@ -42,11 +42,14 @@ inline bool parse_number(const char* s, long long lo, long long hi, long long& v
     return true;
 }
 
-// A decimal number from lo to 100000000, the whole of s.
+// The largest count a bench tool takes unless its option says otherwise.
+constexpr int bench_count_max = 100000000;
+
+// A decimal number from lo to bench_count_max, the whole of s.
 inline bool parse_count(const char* s, int lo, int& v)
 {
     long long x;
-    if (!parse_number(s, lo, 100000000, x))
+    if (!parse_number(s, lo, bench_count_max, x))
         return false;
     v = int(x);
     return true;
@@ -98,7 +101,7 @@ inline bench_opt opt_flag(opt_key k, bool& v)
     o.flag = &v;
     return o;
 }
-inline bench_opt opt_num(opt_key k, int& v, int lo, int hi = 100000000)
+inline bench_opt opt_num(opt_key k, int& v, int lo, int hi = bench_count_max)
 {
     bench_opt o(k, lo, hi);
     o.num = &v;
@@ -113,7 +116,7 @@ inline bench_opt opt_seed(opt_key k, uint32_t& v)
 }
 inline bench_opt opt_nums(opt_key k, std::vector<int>& v, int lo)
 {
-    bench_opt o(k, lo, 100000000);
+    bench_opt o(k, lo, bench_count_max);
     o.nums = &v;
     return o;
 }

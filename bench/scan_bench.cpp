@@ -296,10 +296,10 @@ void quality_cube(
     solver_state& st, level_counts& n, int noise, int i, uint32_t seed, bool each, rescan_kind kind)
 {
     cube truth = truth_of(seed);
-    int face_colour[6] = {-1, -1, -1, -1, -1, -1};
+    int face_colour[n_faces] = {-1, -1, -1, -1, -1, -1};
     sensor_scan fixed; // the first scan's readings, turned with the cube
     st.scan_tries = 0; // a new cube, as after a solve
-    for (int k = 0; k < 3; k++) {
+    for (int k = 0; k < last_scan_try; k++) {
         write_rescan(truth, seed, k, noise, kind, face_colour, fixed);
         scan_outcome out;
         scan_verdict v;
@@ -308,10 +308,10 @@ void quality_cube(
             // the data file of a scan not taken).
             quiet q;
             cube c;
-            v = read_rgb_colors(c, k == 2, dat_fname);
+            v = read_rgb_colors(c, k == last_scan_try - 1, dat_fname);
         }
         n.no_colours += v.no_colours[0] != 0;
-        if (k == 2)
+        if (k == last_scan_try - 1)
             third_scan_change(truth, n.changed, n.overruled, n.corrected);
         clock_t t0, t1;
         {

@@ -108,16 +108,16 @@ cell_result scan_cell_cube(uint32_t seed, int noise, int dark, rescan_kind kind,
     cell_result res {};
     piece_rule = with_pieces ? bench_rule : tries_alone;
     cube truth = truth_of(seed);
-    int face_colour[6] = {-1, -1, -1, -1, -1, -1};
+    int face_colour[n_faces] = {-1, -1, -1, -1, -1, -1};
     sensor_scan fixed;
     st.scan_tries = 0;
     res.outcome = cell_given_up;
-    for (int k = 0; k < 3; k++) {
+    for (int k = 0; k < last_scan_try; k++) {
         write_rescan(truth, seed, k, noise, kind, face_colour, fixed, dark);
         res.scans = uint8_t(k + 1);
         if (with_pieces)
-            piece_part(res, truth, k == 2);
-        if (k == 2)
+            piece_part(res, truth, k == last_scan_try - 1);
+        if (k == last_scan_try - 1)
             third_support(res);
         const clock_t t0 = clock();
         const scan_outcome out = take_scan(st);
