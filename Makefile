@@ -74,7 +74,8 @@ check: build
 # The format check, then the four suites side by side (cmake/test.sh): each
 # builds with its share of JOBS and runs its tests with ctest -j CTEST_JOBS
 # (daemon tests mostly sleep: more than the cores), output in build.log and
-# test.log of its build directory; the summary names every failing test.
+# test.log of its build directory; the summary names every failing and
+# every skipped test.
 test: deps
 	@bash cmake/test.sh $(JOBS) $(CTEST_JOBS) default:$(BUILD):build:BUILD asan:$(ASAN):asan:ASAN \
 		release:$(RELEASE):release:RELEASE brick:$(BRICK):brick-build:BRICK
