@@ -189,9 +189,11 @@ void check_colours(const scan_verdict& v, int handed)
 
 } // namespace
 
-void check_verdict(const scan_verdict& v, bool last_try, const cube& c)
+namespace {
+
+// Facelets 0..5 and the six letters, whatever the readings.
+void check_shape(const cube& c)
 {
-    // Facelets 0..5 and the six letters, whatever the readings.
     for (int face = 0; face < n_faces; face++)
         for (int k = 0; k < n_positions; k++)
             CHECK(c.facelet[face][k] < n_faces);
@@ -199,7 +201,38 @@ void check_verdict(const scan_verdict& v, bool last_try, const cube& c)
     memcpy(letters, c.clr, n_faces);
     for (const char* l = clr_letters; *l; l++)
         CHECK(strchr(letters, *l) != nullptr);
+}
 
+// The cube left by a scan that shows six colours: the one taken, refused
+// (A1's, for the report) or vetoed, the piece cube, the first with valid
+// pieces on the last try, else try 0's.
+void check_left(
+    const scan_verdict& v, bool last_try, const cube& c, const expectation& e, const piece_read& p)
+{
+    int left = 0;
+    if (v.taken >= 0)
+        left = v.taken;
+    else if (v.vetoed)
+        left = e.chosen;
+    else if (v.refused)
+        left = e.first_valid;
+    else if (last_try && e.first_pieces >= 0)
+        left = e.first_pieces;
+    if (v.piece_filled)
+        CHECK(same(c.facelet, p.facelet));
+    else
+        CHECK(same(c.facelet, try_cube(left).facelet));
+    if (v.taken >= 0) {
+        CHECK(c.all_pieces());
+        CHECK(c.valid_positions() == 1);
+    }
+}
+
+} // namespace
+
+void check_verdict(const scan_verdict& v, bool last_try, const cube& c)
+{
+    check_shape(c);
     // No cube at all is none of the fates that hand one on; the report shows
     // the try that tells its colours apart, or try 0's.
     const bool colours = !v.no_colours[0];
@@ -221,44 +254,23 @@ void check_verdict(const scan_verdict& v, bool last_try, const cube& c)
     CHECK(v.first_valid == e.first_valid);
     CHECK(v.first_pieces == e.first_pieces);
     CHECK(v.piece.cost == p.cost);
+    CHECK(v.piece.confident == (p.solvable() && p.gap >= piece_rule.gap));
 
     // One fate for a scan with a valid try: taken, refused (before the third
     // scan), or vetoed; refused only with a valid try.
     CHECK(!v.refused || (!last_try && e.first_valid >= 0));
     CHECK(!v.vetoed || v.refused == !last_try);
-    if (colours && e.first_valid >= 0)
+    if (!colours)
+        return;
+    if (e.first_valid >= 0)
         CHECK((v.taken >= 0) + (v.refused && !v.vetoed) + v.vetoed == 1);
-    if (colours) {
-        CHECK(v.vetoed == e.vetoed);
-        CHECK(v.taken == (e.vetoed ? no_try : e.chosen));
-        CHECK(v.piece_filled == e.filled);
-    }
-
-    // The cube left: the one taken, refused (A1's, for the report) or vetoed,
-    // the piece cube, the first with valid pieces on the last try, else try
-    // 0's.
-    if (colours) {
-        int left = 0;
-        if (v.taken >= 0)
-            left = v.taken;
-        else if (v.vetoed)
-            left = e.chosen;
-        else if (v.refused)
-            left = e.first_valid;
-        else if (last_try && e.first_pieces >= 0)
-            left = e.first_pieces;
-        if (v.piece_filled)
-            CHECK(same(c.facelet, p.facelet));
-        else
-            CHECK(same(c.facelet, try_cube(left).facelet));
-    }
-    if (v.taken >= 0) {
-        CHECK(c.all_pieces());
-        CHECK(c.valid_positions() == 1);
-    }
+    CHECK(v.vetoed == e.vetoed);
+    CHECK(v.taken == (e.vetoed ? no_try : e.chosen));
+    CHECK(v.piece_filled == e.filled);
+    check_left(v, last_try, c, e, p);
 
     const int handed = v.taken >= 0 ? v.taken : !last_try ? no_try : e.first_pieces >= 0 ? e.first_pieces : 0;
-    if (colours && handed >= 0)
+    if (handed >= 0)
         check_colours(v, handed);
 }
 

@@ -21,7 +21,9 @@
 // - the veto: exactly when the piece reading is confident and the cube chosen
 //   is another, costing at least piece_rule.margin more;
 // - the cube left: the one taken (every piece, solvable), refused or vetoed,
-//   else the one the log reports; facelets 0..5, the six letters;
+//   the piece cube filled in, the first with valid pieces on the last try,
+//   else try 0's (or, with no six colours, the try that shows its colours);
+//   always facelets 0..5 and the six letters;
 // - a cube handed on shows six colours (readings in range, groups the
 //   measures split but for a lone tie, colours apart by more than the noise).
 // All 48 tries are run again here, so an early stop of the reader that
