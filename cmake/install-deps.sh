@@ -2,8 +2,9 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 # clang-format-14: the version the sources are formatted with (make format-check);
-# valgrind: the solver's memory check in the tests.
-pkgs=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev procps zlib1g-dev clang-format-14 valgrind)
+# valgrind: the solver's memory check in the tests; clang: the fuzz targets
+# (libFuzzer) and their fixed runs in make test.
+pkgs=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev procps zlib1g-dev clang-format-14 valgrind clang)
 missing=()
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 for p in "${pkgs[@]}"; do

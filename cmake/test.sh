@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# make test: the format check, then the suites of the four builds side by
+# make test: the format check, then the suites of the builds side by
 # side. Each suite builds with its share of the jobs and runs its tests with
 # a ctest -j of its own, into logs of its own in its build directory
 # (build.log, test.log); a summary at the end names every failing and every
