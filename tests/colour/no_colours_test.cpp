@@ -23,7 +23,7 @@ using NoColours = scan_dir;
 std::string read_scan(cube& c, bool last_try, scan_verdict& v)
 {
     CaptureStdout();
-    v = read_rgb_colors(c, last_try, dat_fname);
+    v = judge_file(c, last_try);
     return GetCapturedStdout();
 }
 

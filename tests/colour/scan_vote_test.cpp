@@ -376,7 +376,7 @@ using ScanVoteRead = scan_dir;
 std::string read_scan(cube& c, bool last_try, scan_verdict& v)
 {
     CaptureStdout();
-    v = read_rgb_colors(c, last_try, dat_fname);
+    v = judge_file(c, last_try);
     return GetCapturedStdout();
 }
 
@@ -470,7 +470,7 @@ TEST_F(ScanVoteRead, WrongPairSharingAMeasureIsOutvoted)
 
 namespace {
 
-// The piece reading on scans of the sensor model through read_rgb_colors,
+// The piece reading on scans of the sensor model through judge_readings,
 // against the tries alone on the same readings.
 class PieceRead : public scan_dir {
 protected:

@@ -210,7 +210,7 @@ std::string veto_line(const std::string& path, bool last_try)
 {
     cube c;
     testing::internal::CaptureStdout();
-    const scan_verdict v = read_rgb_colors(c, last_try, path.c_str());
+    const scan_verdict v = judge_file(c, last_try, path.c_str());
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(v.vetoed);
     return "Piece reading: attempt " + std::to_string(v.piece.tried) + "'s cube costs "
@@ -256,7 +256,7 @@ TEST_F(ScanRule, VetoBeforeTheThirdScanIsAScanError)
     {
         testing::internal::CaptureStdout();
         const piece_rule_as alone(never_trusted);
-        read_rgb_colors(tried, false, (dir / dat_fname).c_str());
+        judge_file(tried, false, (dir / dat_fname).c_str());
         testing::internal::GetCapturedStdout();
     }
     ASSERT_FALSE(same_facelets(tried, truth));
