@@ -21,6 +21,7 @@
 #include "colour/decide.h"
 #include "colour/pieces.h"
 #include "colour/verdict.h"
+#include "cube/check.h"
 #include "cube/cube.h"
 #include "cube/readings.h" // reading_max and the readings' order
 
@@ -97,31 +98,74 @@ void sort_clrs(int* list, int first, int count, int code);
 // scan's channel maxima (each at least 1): white from two pale bright corners,
 // from two slightly less pale ones, from the maxima, and a plain scale.
 void white_balance(rgb_t* cal, rgb_t maxima);
-// The 12 methods differ in two choices. White: methods 0..5 take the n
-// palest readings (key_pale); methods 6..11 the n palest of the brighter half
-// (key_bright, then key_pale). Red and orange, the two lowest-hue groups,
-// split by the measure of m mod 6: 0 hue alone, 1 key_red_green,
-// 2 key_blue_green, 3 key_red_blue, 4 key_vivid, 5 key_dark.
-// Ranks the 6n reading indexes of list into six groups of n with method m
-// (0..11): white, then by hue red, orange, yellow, green, blue; and writes
-// each reading's colour to sc_clr.
+// The classification methods. Each ranks a class's readings into six
+// groups in two steps: the white group and the hue order of the other five
+// (the ranking), then the split of the two lowest-hue groups, red and orange,
+// which the hue order alone tells apart worst.
+struct method_row {
+    // White: key_pale, the n palest readings of the class; key_bright, the n
+    // palest of its brighter half (sorted brightest first, then palest).
+    sort_key white;
+    // The ranking is the same as the row before it (same white): the tries
+    // rank once for a run of such rows. false: ranks on its own.
+    bool shared_ranking;
+    // The measure that splits red from orange; key_hue: the hue order alone.
+    sort_key red_orange;
+};
+constexpr method_row method_table[] = {
+    {key_pale, false, key_hue},
+    {key_pale, true, key_red_green},
+    {key_pale, true, key_blue_green},
+    {key_pale, true, key_red_blue},
+    {key_pale, true, key_vivid},
+    {key_pale, true, key_dark},
+    {key_bright, false, key_hue},
+    {key_bright, true, key_red_green},
+    {key_bright, true, key_blue_green},
+    {key_bright, true, key_red_blue},
+    {key_bright, true, key_vivid},
+    {key_bright, true, key_dark},
+};
+static_assert(sizeof method_table / sizeof method_table[0] == n_methods, "a row for every method");
+// Whether the rows' shared rankings hold: the first ranks on its own, and a
+// shared row whites as the row before it does.
+constexpr bool shared_rankings_hold()
+{
+    if (method_table[0].shared_ranking)
+        return false;
+    for (int m = 1; m < n_methods; m++)
+        if (method_table[m].shared_ranking && method_table[m].white != method_table[m - 1].white)
+            return false;
+    return true;
+}
+static_assert(shared_rankings_hold(), "a shared ranking is the one of the row before");
+// The method m (0..n_methods - 1) as its row.
+inline const method_row& method_of(int m)
+{
+    CHECK(0 <= m && m < n_methods);
+    return method_table[m];
+}
+
+// Ranks the 6n reading indexes of list into six groups of n with method m:
+// white, then by hue red, orange, yellow, green, blue; and writes each
+// reading's colour to sc_clr.
 void sort_colors(int* list, int m, int n);
-// sort_colors in its two steps: the white group and the hue order, which
-// methods 0..5 share and methods 6..11 share; then the red-orange split by
-// the measure of m and the colours written to sc_clr.
+// sort_colors in its two steps: the ranking (the white group and the hue
+// order), then the red-orange split by m's measure and the colours written
+// to sc_clr.
 void rank_white_hue(int* list, int m, int n);
 void split_red_orange(int* list, int m, int n);
-// Classifies centres, corner and edge facelets with method m (0..11) and fills
-// the cube's facelets and letters; also rewrites clr_map and clr_chr.
+// Classifies centres, corner and edge facelets with method m and fills the
+// cube's facelets and letters; also rewrites clr_map and clr_chr.
 void determine_colors(cube& c, int m);
-// The first step for all three classes of readings, as method m takes it.
+// The ranking of all three classes of readings, as method m takes it.
 struct class_ranks {
     int centre[6], corner[24], edge[24];
 };
 void rank_classes(class_ranks& cr, int m);
 // determine_colors from ranks that rank_classes made with the measures in
-// place and a method choosing white as m does (both at most 5, or both 6..11):
-// the same classification, the shared step made once.
+// place and a method choosing white as m does (the same white in
+// method_table): the same classification, the ranking made once.
 void determine_colors(cube& c, int m, const class_ranks& cr);
 // The last step of determine_colors: the cube's facelets and letters from
 // the colours in sc_clr (the centres' colours a permutation); rewrites
@@ -147,7 +191,7 @@ struct colour_fault {
     int key;
     int x, y; // the two readings
 };
-// True when method m (0..11), with the measures in place, ranks centres,
+// True when method m, with the measures in place, ranks centres,
 // corner facelets and edge facelets into six groups each without the order
 // of the readings deciding the cube: no cut between two groups ties on the
 // measure that makes it, or a single one does, between two readings alone,

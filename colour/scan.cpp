@@ -240,13 +240,14 @@ void tries_loop(scan_tries& st, cube& c, bool stop_early, bool last_try, try_hoo
         st.repaired[a] = false;
     }
     int first = no_try, second = no_try; // the first two valid tries
-    class_ranks cr; // white and hue, shared by methods 0..5 and by 6..11
+    class_ranks cr; // the ranking, made once for the methods that share it
     const int n = hook ? n_attempts : n_voting;
     for (int a = 0; a < n; a++) {
         const int m = attempt_method(a);
-        if (m == 0)
+        const bool new_cal = calibration_starts(a);
+        if (new_cal)
             set_colors(&rgbcal[attempt_cal(a)], false);
-        if (m == 0 || m == 6)
+        if (new_cal || !method_table[m].shared_ranking)
             rank_classes(cr, m);
         determine_colors(c, m, cr);
         uint8_t classified[n_faces][8];

@@ -22,6 +22,11 @@ constexpr int attempt_method(int a)
 {
     return a % n_methods;
 }
+// Try a is the first of its calibration's run of methods.
+constexpr bool calibration_starts(int a)
+{
+    return attempt_method(a) == 0;
+}
 // The tries that vote on a scan's cube are 0..47 (n_voting): try 48
 // repeats try 0 and never counts twice.
 
