@@ -358,7 +358,7 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
     if (last_try && o.confident) {
         if (v.first_valid < 0) {
             // In place of the vote; a try with valid pieces that cannot be
-            // solved is taken as before, and answered 5.
+            // solved is taken still, and answered 5.
             v.piece_filled = v.first_pieces < 0 && o.misfit <= piece_fit;
             return v;
         }
