@@ -279,13 +279,13 @@ void tries_legend(std::string& o, int top)
 
 void tries(std::string& o, const scan_analysis& a)
 {
-    text(o, table_left, row2_top + 16, "The 49 tries", "h");
+    text(o, table_left, row2_top + 16, "The " + str(n_attempts) + " tries", "h");
     const int top = row2_top + 28;
     for (int m = 0; m < n_methods; m++)
         text(o, table_left + table_label + m * cell_w + 4, top + 12, "m" + str(m), "sm");
-    for (int row = 0; row < 5; row++)
-        text(o, table_left, top + 20 + row * cell_step + 22, row < 4 ? "cal " + str(row) : "cal 0 again",
-            "sm");
+    for (int row = 0; row <= n_calibrations; row++)
+        text(o, table_left, top + 20 + row * cell_step + 22,
+            row < n_calibrations ? "cal " + str(row) : "cal 0 again", "sm");
     for (int t = 0; t < n_attempts; t++)
         try_cell(o, a, t, top);
     tries_legend(o, top);

@@ -63,12 +63,13 @@ inline void prepare_scan()
     white_balance(rgbcal, scan_maxima());
 }
 
-// Attempt a of the scan reader up to its piece check: calibration a / 12 % 4,
-// method a % 12. Returns valid_pieces() of the classified cube in c.
+// Attempt a of the scan reader up to its piece check: calibration
+// attempt_cal(a), method attempt_method(a). Returns valid_pieces() of the
+// classified cube in c.
 inline int attempt_pieces(cube& c, int a)
 {
-    set_colors(&rgbcal[a / 12 % 4], false);
-    determine_colors(c, a % 12);
+    set_colors(&rgbcal[attempt_cal(a)], false);
+    determine_colors(c, attempt_method(a));
     return c.valid_pieces();
 }
 

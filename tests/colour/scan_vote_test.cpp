@@ -293,8 +293,12 @@ TEST(ScanVote, SharedRankingClassifiesAsAlone)
             SCOPED_TRACE("seed " + std::to_string(seed) + " try " + std::to_string(a));
             const int m = attempt_method(a);
             set_colors(&rgbcal[attempt_cal(a)], false);
+            // Ranked by the first method of m's shared run.
+            int first = m;
+            while (method_of(first).shared_ranking)
+                first--;
             class_ranks cr;
-            rank_classes(cr, m < 6 ? 0 : 6);
+            rank_classes(cr, first);
             cube shared, alone;
             determine_colors(shared, m, cr);
             int clr[54];
