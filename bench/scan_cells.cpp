@@ -68,7 +68,8 @@ void note_try(void* ctx, const try_seen& t)
 scan_verdict every_try(valid_cubes& vc)
 {
     cube c;
-    return judge_readings(c, true, sent_values(), note_try, &vc);
+    const scan_watch watch = {note_try, &vc, nullptr};
+    return judge_readings(c, true, sent_values(), &watch);
 }
 
 // True when one of the valid tries of the scan sent last gives truth: all 48

@@ -273,8 +273,9 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try);
 scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try);
 
 // Classifies the 162 readings in values (the data file's order, any int)
-// into r, g, b, runs tries 0..47 and judges them (with a hook: every try,
-// 48 included, none stopped early, each shown to it). A taken try prints
+// into r, g, b, runs tries 0..47 and judges them (with a watch's hook: every
+// try, 48 included, none stopped early, each shown to it; a watch's pieces
+// get the piece reading). A taken try prints
 // "Valid: %d" and leaves its cube, measures and classification tables; a
 // refused scan (silent: the caller reports it with print_doubtful) leaves
 // those of A1, a vetoed one those of the try vetoed. With no valid try it
@@ -289,7 +290,7 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
 // readings; a third scan that takes a cheaper cube than the most supported
 // one says so in a "Piece reading: ..." line before "Valid: %d".
 scan_verdict judge_readings(
-    cube& c, bool last_try, const int (&values)[n_scan_values], try_hook hook = nullptr, void* ctx = nullptr);
+    cube& c, bool last_try, const int (&values)[n_scan_values], const scan_watch* watch = nullptr);
 
 // The log of a refused or vetoed scan: why its valid tries do not vouch for
 // its first one's cube (a "Doubtful scan: ..." line, and for a cube whose

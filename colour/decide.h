@@ -59,6 +59,17 @@ struct try_seen {
 };
 using try_hook = void (*)(void* ctx, const try_seen& t);
 
+// What a tool that explains a scan asks of its decision besides the
+// outcome: every try shown to hook (with ctx), and the scan's piece reading
+// (colour/pieces.h) into pieces when not null. With a hook every try is run,
+// none stops early; the decision is the same.
+struct piece_read;
+struct scan_watch {
+    try_hook hook;
+    void* ctx;
+    piece_read* pieces;
+};
+
 // Command 6's decision on the scan whose 162 readings are `values` (the
 // data file's order, any int), c the work cube and h the history (last_try
 // from the third scan in a row): classifies and judges the readings
@@ -68,8 +79,7 @@ using try_hook = void (*)(void* ctx, const try_seen& t);
 // there once is a scan error. A doubtful or vetoed scan prints why
 // (print_doubtful). Left to the caller: for a doubtful or invalid scan the
 // cube report and "Scan error?"; for a cube taken the solve; for a veto the
-// empty move list. With a hook, every try is run (none stops early) and
-// shown to it, as a tool that explains the scan needs; the decision is the
-// same.
+// empty move list. A watch (none for the daemon) sees every try and the
+// piece reading.
 scan_decision decide_scan(cube& c, scan_history h, bool last_try, const int (&values)[n_scan_values],
-    try_hook hook = nullptr, void* ctx = nullptr);
+    const scan_watch* watch = nullptr);

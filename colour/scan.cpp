@@ -395,7 +395,7 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
 }
 
 scan_verdict judge_readings(
-    cube& c, bool last_try, const int (&values)[n_scan_values], try_hook hook, void* ctx)
+    cube& c, bool last_try, const int (&values)[n_scan_values], const scan_watch* watch)
 {
     blue_stats bs;
     const rgb_t maxima = load_scan(values, bs);
@@ -415,15 +415,16 @@ scan_verdict judge_readings(
     // reads the raw readings alone and leaves the tries' measures and
     // classification tables as they are.
     //
-    // A reading out of range decides alone: the daemon runs no try, a hook
+    // A reading out of range decides alone: the daemon runs no try, a watch
     // still sees every one.
-    if (bad < 0 || hook) {
-        piece_read p;
+    if (bad < 0 || watch) {
+        piece_read own;
+        piece_read& p = watch && watch->pieces ? *watch->pieces : own;
         read_by_pieces(p);
         const bool confident = p.solvable() && p.gap >= piece_rule.gap;
         scan_tries st;
-        if (hook)
-            run_tries(st, c, last_try, hook, ctx);
+        if (watch)
+            run_tries(st, c, last_try, watch->hook, watch->ctx);
         else
             run_tries(st, c, !(last_try && confident), last_try);
         v = judge_scan(st, p, last_try);

@@ -322,13 +322,12 @@ void decide(scan_analysis& a, cube& c)
     scan_decision first, third;
     {
         const daemon_log_muted muted;
-        first = decide_scan(c, h, false, a.raw, record_try, &a);
+        const scan_watch watch = {record_try, &a, &a.pieces};
+        first = decide_scan(c, h, false, a.raw, &watch);
         decide_scan(c, h, false, a.raw);
         third = decide_scan(c, h, true, a.raw);
     }
     std::copy(rgbcal, rgbcal + 4, a.cal);
-    // For the page's net and costs: the piece reading the decisions made.
-    read_by_pieces(a.pieces);
     a.verdict = first.verdict;
     a.outcome = first.outcome;
     a.third = third.verdict;
