@@ -15,7 +15,8 @@ int clr_ord[24];
 int clr_map[n_colours];
 char clr_chr[n_colours]
     = {clr_letters[0], clr_letters[1], clr_letters[2], clr_letters[3], clr_letters[4], clr_letters[5]};
-rgb_t rgbcal[4];
+rgb_t rgbcal[n_calibrations];
+static_assert(n_calibrations == 4, "a calibration for each kind white_balance makes");
 
 namespace {
 

@@ -60,7 +60,7 @@ extern int clr_ord[24];
 extern int clr_map[n_colours];
 extern char clr_chr[n_colours];
 // The four white-balance gains of the current scan (999 = 1.0).
-extern rgb_t rgbcal[4];
+extern rgb_t rgbcal[n_calibrations];
 
 // Stores (R, G, B) at reading i in sc_r, sc_g, sc_b and derives sc_h, sc_s,
 // sc_l, sc_sl there. i must be 0..53.
