@@ -1,5 +1,5 @@
-// What scan_bench's modes share: the cubes and their scans written as the
-// data file, the kinds of rescan, and the figures' arithmetic. The cells
+// What scan_bench's modes share: the cubes and the scans sent of them, the
+// kinds of rescan, and the figures' arithmetic. The cells
 // mode is bench/scan_cells.cpp.
 #pragma once
 
@@ -31,15 +31,22 @@ inline bool same_facelets(const cube& x, const cube& y)
     return memcmp(x.facelet, y.facelet, sizeof x.facelet) == 0;
 }
 
-inline void write_data(const sensor_scan& s)
+// The scan sent last: its readings are what command 6 hands colour.
+inline sensor_scan& sent_scan()
 {
-    if (!sensor_write(dat_fname, s)) {
-        fprintf(stderr, "scan_bench: cannot write %s\n", dat_fname);
-        exit(1);
-    }
+    static sensor_scan s;
+    return s;
+}
+inline const int (&sent_values())[n_scan_values]
+{
+    return sent_scan().raw;
+}
+inline void send_scan(const sensor_scan& s)
+{
+    sent_scan() = s;
 }
 
-// Writes the sensor's readings of truth as the data file; the colours its
+// Sends the sensor's readings of truth as the scan; the colours its
 // centres show are returned in face_colour, or taken from there when its
 // first entry is not -1 (a rescan of the same cube). The scan is left in s
 // when given.
@@ -57,7 +64,7 @@ inline void write_scan(const cube& truth, uint32_t seed, int noise, int* face_co
         std::copy(s.face_colour, s.face_colour + 6, face_colour);
     if (out)
         *out = s;
-    write_data(s);
+    send_scan(s);
 }
 
 // How a rescan reads the cube again.
@@ -79,7 +86,7 @@ inline double percentile(std::vector<double> v, int p)
     return v[k == 0 ? 0 : k - 1];
 }
 
-// Scan k (0..2) of the cube truth as the data file: the first as the sensor
+// Scan k (0..2) of the cube truth, sent: the first as the sensor
 // reads it (into fixed), each rescan with the cube tilted first and read
 // again as kind says (a rescan of the same readings turns fixed with the
 // cube). dark: a face lit badly on every scan, -1 none.
@@ -97,7 +104,7 @@ inline void write_rescan(cube& truth, uint32_t seed, int k, int noise, rescan_ki
     sensor_scan s = fixed;
     if (kind == rescan_near)
         sensor_jitter(s, sseed);
-    write_data(s);
+    send_scan(s);
 }
 
 // The piece reading's thresholds of the cells' daemon rule (--gap, --margin).

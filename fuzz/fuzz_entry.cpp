@@ -149,9 +149,15 @@ fuzz_outcome fuzz_one(const uint8_t* data, size_t size)
             outcome = fuzz_scans;
         } else {
             const bool last_try = (sel & 2) != 0;
-            const scan_verdict v = read_rgb_colors(c, last_try, dat_fname);
-            check_verdict(v, last_try, c);
-            outcome = c.valid_pieces() ? fuzz_valid : fuzz_invalid;
+            // The host reads the data file; colour judges its readings. The
+            // solver's own result is no scan: command 6 answers 7 to it.
+            static int values[n_scan_values];
+            if (read_rgb_colors(values)) {
+                const scan_verdict v = judge_readings(c, last_try, values);
+                check_verdict(v, last_try, c);
+                outcome = c.valid_pieces() ? fuzz_valid : fuzz_invalid;
+            } else
+                outcome = fuzz_invalid;
         }
     }
     catching = false;
