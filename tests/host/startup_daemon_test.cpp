@@ -282,9 +282,9 @@ public:
 
     // The binary replaced by other bytes of the same program while a copy
     // started as "./NAME" serves (removed and copied anew, or moved over),
-    // then started by its full path: the old copy, its file now deleted, is
-    // stopped, and the new one serves.
-    void upgrade_by_other_spelling(bool moved_over)
+    // then started by its full path or by the same name: the old copy, its
+    // file now deleted, is stopped, and the new one serves.
+    void upgrade(bool moved_over, bool full_path)
     {
         ASSERT_TRUE(start_detached(short_name(), dir.path));
         ASSERT_EQ(send(command::ping, start_ms), response::done);
@@ -303,7 +303,8 @@ public:
             ASSERT_EQ(rename(fresh.c_str(), bin.c_str()), 0);
         }
         put(cmd_fname, "1\r");
-        ASSERT_TRUE(start_detached(bin, "/", stuck_start_ms));
+        ASSERT_TRUE(
+            start_detached(full_path ? bin : short_name(), full_path ? "/" : dir.path, stuck_start_ms));
         EXPECT_EQ(wait_for_line(out_fname, "Stopped process: ", 0, stuck_start_ms),
             "Stopped process: " + std::to_string(old[0]));
         ASSERT_EQ(send(command::ping, start_ms), response::done);
@@ -313,8 +314,9 @@ public:
         scan_solves(2);
         EXPECT_EQ(file(err_fname), "");
     }
-    void upgrade_removed_and_copied() { upgrade_by_other_spelling(false); }
-    void upgrade_moved_over() { upgrade_by_other_spelling(true); }
+    void upgrade_removed_and_copied() { upgrade(false, true); }
+    void upgrade_moved_over() { upgrade(true, true); }
+    void upgrade_by_the_same_name() { upgrade(false, false); }
 
     // A directory that takes no new file while its files stay writable: the
     // result cannot be made, and the robot is told 9 in the command file
@@ -414,6 +416,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GuardedCase,
         guarded_case {"lookalikeIsNotSignalled", &Guarded::lookalike_left_alone},
         guarded_case {"upgradeRemovedAndCopiedByFullPath", &Guarded::upgrade_removed_and_copied},
         guarded_case {"upgradeMovedOverByFullPath", &Guarded::upgrade_moved_over},
+        guarded_case {"upgradeRemovedAndCopiedBySameName", &Guarded::upgrade_by_the_same_name},
         guarded_case {"readOnlyDirectoryIsAnswered", &Guarded::read_only_directory_answered},
         guarded_case {"directoriesAtTempNamesArePassedOver", &Guarded::directories_at_temp_names},
         guarded_case {"commandEndingOnTheLastByteIsWhole", &Guarded::command_ends_on_the_last_byte}),
