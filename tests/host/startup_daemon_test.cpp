@@ -62,6 +62,31 @@ protected:
     }
     std::string short_name() const { return "./" + name; }
 
+    // A process of `exe` (a copy of flock) that holds the directory's lock,
+    // started in `cwd`, once it holds it: no copy of this program. Without a
+    // fork: the holder is the process stopped at the end of the test.
+    pid_t lock_holder(const std::string& exe, const std::string& cwd)
+    {
+        const pid_t holder = procs.add(test_host::spawn(exe,
+            {"flock", "-F", dir.path, "sh", "-c", "echo > " + dir / "locked" + "; exec sleep 900"}, cwd));
+        // flock has the lock once its command runs.
+        for (int i = 0; i < 2000 && holder > 0 && !exists("locked"); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return exists("locked") ? holder : -1;
+    }
+
+    // Starts a copy beside a lock holder that is no copy: the start is
+    // refused on the starter's standard error, and the copy ends.
+    void start_refused()
+    {
+        ASSERT_TRUE(start_detached(short_name(), dir.path));
+        EXPECT_EQ(
+            wait_for("starter.err", "\n", 0, start_ms), "ERROR: claim_directory: held by another process\n");
+        for (int i = 0; i < 400 && !copies().empty(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_TRUE(copies().empty());
+    }
+
     // Every process of this test's binary, by either spelling.
     std::vector<pid_t> copies() const
     {
@@ -180,22 +205,10 @@ TEST_P(LockHeld, ByAnotherProgramIsAnErrorAndItIsLeftAlone)
         exe = dir / "flock";
         std::filesystem::copy_file(flock, exe);
     }
-    // Without a fork: the holder is the process stopped at the end of the test.
-    const pid_t holder = procs.add(test_host::spawn(exe,
-        {"flock", "-F", dir.path, "sh", "-c", "echo > " + dir / "locked" + "; exec sleep 900"},
-        c.in_directory ? dir.path : "/"));
+    const pid_t holder = lock_holder(exe, c.in_directory ? dir.path : "/");
     ASSERT_GT(holder, 0);
-    // flock has the lock once its command runs.
-    for (int i = 0; i < 2000 && !exists("locked"); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(exists("locked"));
     put(cmd_fname, "2\r");
-    ASSERT_TRUE(start_detached(short_name(), dir.path));
-    EXPECT_EQ(
-        wait_for("starter.err", "\n", 0, start_ms), "ERROR: claim_directory: held by another process\n");
-    for (int i = 0; i < 400 && !copies().empty(); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    EXPECT_TRUE(copies().empty());
+    start_refused();
     EXPECT_TRUE(test_host::running(holder)) << "the lock holder was signalled";
     EXPECT_EQ(file(cmd_fname), "2\r") << "answered beside the holder";
     EXPECT_EQ(file(out_fname).find("Stopped process"), std::string::npos);
@@ -247,19 +260,10 @@ public:
         put(err_fname, "an earlier run's errors\n");
         put(cmd_fname, "2\r");
         put(dat_fname, "5\r7\r");
-        const pid_t holder = procs.add(test_host::spawn(
-            flock, {"flock", "-F", dir.path, "sh", "-c", "echo > " + dir / "locked" + "; exec sleep 900"}));
+        const pid_t holder = lock_holder(flock, dir.path);
         ASSERT_GT(holder, 0);
-        for (int i = 0; i < 2000 && !exists("locked"); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(exists("locked"));
         const auto before = snapshot();
-        ASSERT_TRUE(start_detached(short_name(), dir.path));
-        EXPECT_EQ(
-            wait_for("starter.err", "\n", 0, start_ms), "ERROR: claim_directory: held by another process\n");
-        for (int i = 0; i < 400 && !copies().empty(); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        EXPECT_TRUE(copies().empty());
+        start_refused();
         EXPECT_EQ(snapshot(), before);
         EXPECT_TRUE(test_host::running(holder));
     }
