@@ -73,7 +73,10 @@ void remove_stale_temps()
     DIR* d = opendir(".");
     if (!d)
         return;
-    while (const dirent* e = readdir(d)) {
+    // readdir64: a 32-bit readdir fails on a directory whose entries have
+    // 64-bit offsets (ext4's hashes), as seen by a 32-bit program on a 64-bit
+    // kernel.
+    while (const dirent64* e = readdir64(d)) {
         struct stat st;
         if ((is_temp_of(e->d_name, rsp_fname) || is_temp_of(e->d_name, dat_tmp_fname))
             && lstat(e->d_name, &st) == 0 && S_ISREG(st.st_mode) && unlink(e->d_name) != 0) {
