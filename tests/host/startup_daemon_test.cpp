@@ -387,6 +387,33 @@ public:
         EXPECT_EQ(file("err.log"), "");
     }
 
+    // What a killed copy leaves at the temporary names, regular files, is
+    // removed by the next start; anything else there, or any other name,
+    // stays.
+    void leftovers_removed_at_start()
+    {
+        const std::vector<std::string> left
+            = {"tqxdat.tmp.123.4", "tqxcmd.tmp.5.67", dat_tmp_fname, rsp_fname};
+        const std::vector<std::string> kept_files
+            = {"tqxdat.tmp.x", "tqxdat.tmp.1.2.3", "tqxcmd.tmp.8.", "tqxdat.tmp8.9"};
+        for (const std::string& n : left)
+            put(n.c_str(), "12\r3\r");
+        for (const std::string& n : kept_files)
+            put(n.c_str(), "not the daemon's\n");
+        ASSERT_TRUE(std::filesystem::create_directory(dir / "tqxdat.tmp.9.9"));
+        ASSERT_EQ(symlink((dir / "tqxdat.tmp.x").c_str(), (dir / "tqxcmd.tmp.1.1").c_str()), 0);
+        pid = start();
+        ASSERT_EQ(send(command::ping, start_ms), response::done);
+        std::vector<std::string> kept = kept_files;
+        kept.push_back("tqxdat.tmp.9.9");
+        kept.push_back("tqxcmd.tmp.1.1");
+        std::sort(kept.begin(), kept.end());
+        std::vector<std::string> now = temps();
+        std::sort(now.begin(), now.end());
+        EXPECT_EQ(now, kept);
+        EXPECT_EQ(file("tqxdat.tmp.x"), "not the daemon's\n");
+    }
+
     // A command of 31 blanks and "2", 32 bytes in all, its number ending with
     // the file: whole.
     void command_ends_on_the_last_byte()
@@ -423,6 +450,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GuardedCase,
         guarded_case {"upgradeRemovedAndCopiedBySameName", &Guarded::upgrade_by_the_same_name},
         guarded_case {"readOnlyDirectoryIsAnswered", &Guarded::read_only_directory_answered},
         guarded_case {"directoriesAtTempNamesArePassedOver", &Guarded::directories_at_temp_names},
+        guarded_case {"leftoverTempFilesRemovedAtStart", &Guarded::leftovers_removed_at_start},
         guarded_case {"commandEndingOnTheLastByteIsWhole", &Guarded::command_ends_on_the_last_byte}),
     [](const testing::TestParamInfo<guarded_case>& i) { return std::string(i.param.name); });
 
