@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "colour/colour.h"
 #include "colour/pieces.h"
@@ -115,6 +116,9 @@ int main(int argc, char** argv)
             return 2;
         }
         prepare();
+        // Marks the end of the start-up for the memory model, which counts
+        // the solve from here within this run (tests/brick/cache_plugin.c).
+        getppid();
         cube c = start;
         c.solve(atoi(argv[4]));
         for (int k = 0; k < c.mv_n; k++)
