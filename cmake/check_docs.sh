@@ -11,6 +11,7 @@
 #   <!-- check quick: COMMAND -->  the same; a --quick run runs COMMAND instead
 #                                  (smaller counts) and checks its status alone
 #   <!-- check manual: WHY -->     never run (a brick, a scp, the test run itself)
+#   <!-- check synopsis -->        the forms of a command, not one to run
 #
 # In the block (indented four blanks) a line "$ COMMAND" is a command, run
 # from the repository root; the lines after it, up to the next command, are
@@ -18,9 +19,10 @@
 # allowed. "…" in such a line stands for any text: a figure that depends on
 # the machine, whose machine and date the doc's text gives. A command must
 # exit 0. --refresh writes the lines the commands print now over the doc's
-# lines of the same shape (the same text with other numbers), and reports
-# the lines it cannot place. Every "$ " line of a code block must follow a
-# check line. --build DIR runs "build/..." from DIR instead of build/.
+# lines of the same shape (the same text with other numbers; a "…" word
+# stays), and reports the lines it cannot place. Every "$ " line of a code
+# block, and every line that starts as the repository's commands do (make,
+# build/, bench/, ...), must be in a block after a check line. --build DIR runs "build/..." from DIR instead of build/.
 # Exit status 0 when every command ran and every figure matched.
 set -uo pipefail
 
@@ -59,10 +61,10 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/tqx-docs-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
 # The blocks as records, a line each, tab-separated:
-#   B file line kind arg   a check line (kind run, long, quick or manual)
+#   B file line kind arg   a check line (kind run, long, quick, manual or synopsis)
 #   C file line command    a command of the block
 #   E file line text       a line its command must print
-#   X file line text       a "$ " line with no check line before its block
+#   X file line text       a command with no check line before its block
 parse() {
     awk -v file="$1" '
     function flush_block() { inblock = 0; armed = 0 }
@@ -77,13 +79,15 @@ parse() {
     /^    / {
         text = substr($0, 5)
         if (armed && !inblock) inblock = 1
+        if (inblock && kind == "synopsis") next
         if (text ~ /^\$ /) {
             printf "%s\t%s\t%d\t%s\n", inblock ? "C" : "X", file, NR, substr(text, 3)
             havecmd = inblock
         } else if (inblock && havecmd) {
             sub(/[ \t]+$/, "", text)
             printf "E\t%s\t%d\t%s\n", file, NR, text
-        }
+        } else if (text ~ /^(make|cmake|build[a-z-]*\/|bench\/|robot\/|tests\/)/)
+            printf "X\t%s\t%d\t%s\n", file, NR, text
         next
     }
     /^[ \t]*$/ { next }
@@ -97,6 +101,23 @@ parse() {
 compare() {
     awk -v refresh="$refresh" -v file="$1" -F'\t' '
     function shape(s) { gsub(/[0-9][0-9.,]*/, "#", s); return s }
+    # The doc line want would be, written from the output line: the output
+    # line itself when both have one shape; for a line with "…" words, the
+    # output line with those words "…" when every other word has the shape
+    # of its counterpart; "" when they are no counterparts.
+    function counterpart(line, want,   nw, w, na, a, k, off, out, rest) {
+        if (index(want, "…") == 0) return shape(line) == shape(want) ? line : ""
+        nw = split(want, w, / +/); na = split(line, a, / +/)
+        if (na != nw) return ""
+        for (k = 1; k <= nw; k++) if (w[k] != "…" && shape(w[k]) != shape(a[k])) return ""
+        off = a[1] == "" ? 1 : 0; out = ""; rest = line; k = 0
+        while (match(rest, /[^ ]+/)) {
+            k++
+            out = out substr(rest, 1, RSTART - 1) (w[k + off] == "…" ? "…" : substr(rest, RSTART, RLENGTH))
+            rest = substr(rest, RSTART + RLENGTH)
+        }
+        return out rest
+    }
     function matches(line, want,   n, part, k, at, rest) {
         n = split(want, part, "…")
         if (n == 1) return line == want
@@ -119,10 +140,9 @@ compare() {
             for (k = pos + 1; k <= n_out; k++) if (matches(out[k], x)) { found = k; break }
             if (found) { pos = found; continue }
             near = 0
-            if (index(x, "…") == 0)
-                for (k = pos + 1; k <= n_out; k++) if (shape(out[k]) == shape(x)) { near = k; break }
+            for (k = pos + 1; k <= n_out && !near; k++) if ((fix = counterpart(out[k], x)) != "") near = k
             if (near && refresh) {
-                printf "R\t%d\t%s\n", exp_line[e], out[near]; pos = near; continue
+                printf "R\t%d\t%s\n", exp_line[e], fix; pos = near; continue
             }
             bad = 1
             if (near) {
