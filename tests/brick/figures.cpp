@@ -198,9 +198,14 @@ int main(int argc, char** argv)
         printf("look-ups: %d, last PID: %d\n", n, last);
         return 0;
     }
-    fprintf(stderr,
+    const bool help = argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0);
+    fprintf(help ? stdout : stderr,
         "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | scans N "
         "NOISE [LAST] | pieces N NOISE READ |"
         " clock N | vmcheck PID N | vmlookup N\n");
-    return 2;
+    if (help)
+        printf("\nWorkloads whose instructions tests/brick/figures.sh and states.sh count under\n"
+               "qemu-arm (the comment at the top of tests/brick/figures.cpp says what each does).\n"
+               "example: brick_figures state bench/states1000.txt 52 2000000\n");
+    return help ? 0 : 2;
 }

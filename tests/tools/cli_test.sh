@@ -57,6 +57,7 @@ done <<'CASES'
 0|-|example: tests/brick/figures.sh|bash @S/tests/brick/figures.sh --help
 0|-|example: tests/brick/profile.sh|bash @S/tests/brick/profile.sh --help
 0|-|example: cmake/check_docs.sh|bash @S/cmake/check_docs.sh --help
+0|-|example: brick_figures state|@B/tests/brick/brick_figures --help
 2|1|scan_bench: bad --count 12x: a number 0..1000000|@B/bench/scan_bench --count 12x
 2|1|scan_bench: bad --jobs 65: a number 1..64|@B/bench/scan_bench --cells 1 --jobs 65
 2|1|solve_bench: bad -n 0: a number 1..100000000|@B/bench/solve_bench -n 0
