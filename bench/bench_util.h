@@ -277,7 +277,7 @@ inline std::string opt_default(const bench_opt& o)
     }
     if (o.text)
         return *o.text ? *o.text : "none";
-    return o.nums && o.nums->empty() ? "none" : "";
+    return ""; // repeated numbers: their default, when any, is in the meaning
 }
 
 // The --help text: the synopsis, every option with its meaning, range and

@@ -22,8 +22,11 @@
 # lines of the same shape (the same text with other numbers; a "…" word
 # stays), and reports the lines it cannot place. Every "$ " line of a code
 # block, and every line that starts as the repository's commands do (make,
-# build/, bench/, ...), must be in a block after a check line. --build DIR runs "build/..." from DIR instead of build/.
-# Exit status 0 when every command ran and every figure matched.
+# build/, bench/, ...), must be in a block after a check line. --build DIR
+# runs "build/..." (and a "build" argument) from DIR instead of build/.
+# Exit status 0 when every command ran and every figure matched. To bring
+# the docs to today's figures: make check-docs REFRESH=1, then read the diff
+# (the prose around a block quotes some of its figures).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -171,7 +174,8 @@ finish() {
         run=$arg
         : >"$tmp/expect"
     fi
-    [ -z "$build" ] || run=$(sed -E "s#(^|[ =|;&(])build/#\\1$build/#g" <<<"$run")
+    # build/... and a build directory named "build" are the build given.
+    [ -z "$build" ] || run=$(sed -E "s#(^|[ =|;&(])build(/|$| )#\\1$build\\2#g" <<<"$run")
     echo "== $rel:$cmd_line: $run"
     ran=$((ran + 1))
     (cd "$root" && timeout 3600 bash -o pipefail -c "$run") >"$tmp/out" 2>"$tmp/err" </dev/null

@@ -291,10 +291,11 @@ struct scan_args {
 // The values a scan option takes, for its error; "" for an unknown option.
 const char* range_of(const std::string& opt)
 {
-    static const char* const ranges[][2]
-        = {{"--seed", "0..2147483647 or random"}, {"--noise", "0..3"}, {"--tint", "R,G,B, each 1..1000"},
-            {"--swap", "A,B, two different readings 0..53"}, {"--dark", "F D B U R L or 0..5"},
-            {"--expect", "3, 5 or 7"}, {"--rescans", "0..9"}, {"--rescan", "fresh, same or near"}};
+    static const char* const ranges[][2] = {{"--seed", "0..2147483647 or random"}, {"--noise", "0..3"},
+        {"--tint", "R,G,B, each 1..1000"}, {"--swap", "A,B, two different readings 0..53"},
+        {"--dark", "F D B U R L or 0..5"}, {"--expect", "3, 5 or 7"}, {"--rescans", "0..9"},
+        {"--rescan", "fresh, same or near"}, {"--scramble", "turns in face letters"},
+        {"--pattern", "turns in face letters"}, {"--save", "a file"}};
     for (const auto& r : ranges)
         if (opt == r[0])
             return r[1];

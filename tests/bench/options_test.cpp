@@ -159,7 +159,7 @@ TEST(BenchHelp, ListsEveryOptionWithItsRangeAndDefault)
         "  --dark V        a number 0..5\n"
         "  --seed, -s V    a number 0..4294967295 (default 3)\n"
         "  --noise V       L[,L...], each 0..3 (default 2,3)\n"
-        "  -b V            a number 0..100000000, the option repeated for more (default none)\n"
+        "  -b V            a number 0..100000000, the option repeated for more\n"
         "  -f V            a file (default none)\n"
         "  --each          every cube\n"
         "  -h, --help      this text\n"
