@@ -25,7 +25,7 @@ have_clang = command -v clang++ >/dev/null 2>&1
 have_cross = command -v arm-linux-gnueabi-g++ >/dev/null 2>&1
 have_qemu = command -v qemu-arm >/dev/null 2>&1
 
-.PHONY: all deps check build asan release brick brick-build brick-test fuzz-build run test format format-check bench clean
+.PHONY: all deps check check-docs build asan release brick brick-build brick-test fuzz-build run test format format-check bench clean
 
 all: build
 
@@ -83,6 +83,12 @@ run: deps
 # A quick loop: the default build and its tests alone.
 check: build
 	cd $(BUILD) && ctest -j $(CTEST_JOBS) --output-on-failure
+
+# Every command the docs mark, run as written, and the figures they print
+# compared with the docs' (cmake/check_docs.sh); REFRESH=1 writes today's
+# figures into the docs instead. `make test` runs it with small counts.
+check-docs: build
+	bash cmake/check_docs.sh --build $(BUILD) $(if $(REFRESH),--refresh)
 
 # The format check, then the five suites side by side (cmake/test.sh): each
 # builds with its share of JOBS and runs its tests with ctest -j CTEST_JOBS

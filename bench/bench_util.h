@@ -2,9 +2,11 @@
 // face-letter notation, blank lines skipped) and solving in worker processes
 // (the solve budget is processor time per process, so processes and not
 // threads). Both print their own message and return false on failure; the
-// tool then exits with its usage.
+// tool then exits with its usage. Every tool answers --help (or -h) with its
+// usage, each option's meaning, range and default, and an example.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -19,14 +21,22 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/progress.h"
 #include "cube/cube.h"
 #include "cube/notation.h"
 
-// Prints "tool: why" and the usage lines, and exits with status 2.
+// A usage text: the synopsis ("usage: ..." lines), a blank line, then what
+// the tool does, ending in an "example: ..." line. The synopsis alone.
+inline std::string synopsis(const char* usage)
+{
+    const char* end = strstr(usage, "\n\n");
+    return end ? std::string(usage, end + 1) : std::string(usage);
+}
+
+// Prints "tool: why" and the synopsis, and exits with status 2.
 [[noreturn]] inline void bench_usage(const char* tool, const char* usage, const char* why)
 {
-    fprintf(stderr, "%s: %s\n", tool, why);
-    fprintf(stderr, "%s", usage);
+    fprintf(stderr, "%s: %s\n%s(%s --help for every option)\n", tool, why, synopsis(usage).c_str(), tool);
     exit(2);
 }
 
@@ -88,11 +98,19 @@ struct bench_opt {
     std::vector<std::string>* texts = nullptr;
     bool (*valid)(const char*) = nullptr;
     void (*call)(const char*) = nullptr;
+    const char* meaning = ""; // for --help: what the value is, and its range when not a number's
     bench_opt(opt_key k, long long l = 0, long long h = 0)
         : key(k)
         , lo(l)
         , hi(h)
     {
+    }
+    // This option with its meaning for --help.
+    bench_opt about(const char* m) const
+    {
+        bench_opt o = *this;
+        o.meaning = m;
+        return o;
     }
 };
 inline bench_opt opt_flag(opt_key k, bool& v)
@@ -220,30 +238,106 @@ inline void getopt_tables(
         longs.push_back(option {});
 }
 
-// Reads the options of argv by the table; an unknown option or one without
-// its value ("bad option"), a bad value ("bad --name", or "bad number" for an
-// option of a letter alone) or an argument after them ("unexpected
-// argument") ends the tool through bench_usage.
+// How option o is written: "--name", "-c" or "--name, -c".
+inline std::string opt_name(const bench_opt& o)
+{
+    std::string n = o.key.name ? std::string("--") + o.key.name : "";
+    if (o.key.letter)
+        n += (n.empty() ? "-" : ", -") + std::string(1, o.key.letter);
+    return n;
+}
+
+// The values o takes, for --help and the errors: "lo..hi", a comma list of
+// them, or what its meaning says.
+inline std::string opt_range(const bench_opt& o)
+{
+    const std::string r = std::to_string(o.lo) + ".." + std::to_string(o.hi);
+    if (o.num || o.seed)
+        return "a number " + r;
+    if (o.nums)
+        return "a number " + r + ", the option repeated for more";
+    if (o.list)
+        return "L[,L...], each " + r;
+    return "";
+}
+
+// o's target before parsing, for --help: "" when it has none to show.
+inline std::string opt_default(const bench_opt& o)
+{
+    auto in_range = [&](long long v) { return o.lo <= v && v <= o.hi; };
+    if (o.num)
+        return in_range(*o.num) ? std::to_string(*o.num) : ""; // a default its meaning names
+    if (o.seed)
+        return std::to_string(*o.seed);
+    if (o.list && !o.list->empty()) {
+        std::string d;
+        for (int v : *o.list)
+            d += (d.empty() ? "" : ",") + std::to_string(v);
+        return d;
+    }
+    if (o.text)
+        return *o.text ? *o.text : "none";
+    return ""; // repeated numbers: their default, when any, is in the meaning
+}
+
+// The --help text: the synopsis, every option with its meaning, range and
+// default (its target's value before parsing), then the rest of the usage.
+inline std::string help_text(const char* usage, std::initializer_list<bench_opt> opts)
+{
+    const std::string syn = synopsis(usage);
+    std::string out = syn + "options:\n";
+    for (const bench_opt& o : opts) {
+        std::string line = "  " + opt_name(o) + (o.flag ? "" : " V");
+        line.resize(std::max<size_t>(line.size() + 1, 18), ' ');
+        line += o.meaning;
+        const std::string range = opt_range(o), def = opt_default(o);
+        if (!range.empty())
+            line += std::string(*o.meaning ? "; " : "") + range;
+        if (!def.empty())
+            line += " (default " + def + ")";
+        out += line + "\n";
+    }
+    out += "  -h, --help      this text\n";
+    return out + (usage + syn.size());
+}
+
+// Reads the options of argv by the table; --help (or -h) prints the help and
+// exits 0. An unknown option or one without its value ("bad option --x"), a
+// bad value ("bad --name V: a number 0..9", "bad -c V: ...") or an argument
+// after them ("unexpected argument A") ends the tool through bench_usage.
 inline void parse_options(
     int argc, char** argv, const char* tool, const char* usage, std::initializer_list<bench_opt> opts)
 {
-    std::string letters;
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            printf("%s", help_text(usage, opts).c_str());
+            exit(0);
+        }
+    std::string letters = ":"; // a missing value reported apart from an unknown option
     std::vector<option> longs;
     getopt_tables(opts, letters, longs);
     const option* lp = longs.empty() ? nullptr : longs.data();
+    opterr = 0;
     for (int c; (c = getopt_long(argc, argv, letters.c_str(), lp, nullptr)) != -1;) {
         const bench_opt* o = nullptr;
         for (size_t i = 0; i < opts.size(); i++)
-            if (c != '?' && opt_code(opts.begin()[i], i) == c)
+            if (c != '?' && c != ':' && opt_code(opts.begin()[i], i) == c)
                 o = opts.begin() + i;
+        const std::string word = argv[optind - 1];
+        if (c == ':')
+            bench_usage(tool, usage, ("bad option " + word + ": no value").c_str());
         if (!o)
-            bench_usage(tool, usage, "bad option");
-        if (!take_value(*o, optarg))
-            bench_usage(
-                tool, usage, o->key.name ? ("bad --" + std::string(o->key.name)).c_str() : "bad number");
+            bench_usage(tool, usage, ("bad option " + word).c_str());
+        if (!take_value(*o, optarg)) {
+            const std::string name
+                = o->key.name ? std::string("--") + o->key.name : std::string("-") + o->key.letter;
+            const std::string range = opt_range(*o);
+            bench_usage(tool, usage,
+                ("bad " + name + " " + optarg + ": " + (range.empty() ? o->meaning : range)).c_str());
+        }
     }
     if (optind != argc)
-        bench_usage(tool, usage, "unexpected argument");
+        bench_usage(tool, usage, (std::string("unexpected argument ") + argv[optind]).c_str());
 }
 
 // Appends the states of `file` to `set`.
@@ -322,7 +416,7 @@ template <class R, class Take>
 int collect_results(const char* tool, int n, std::vector<pollfd>& pf, Take take)
 {
     int seen = 0;
-    const bool progress = isatty(2);
+    progress shown(tool, "done", n);
     for (size_t open_fds = pf.size(); open_fds > 0;) {
         if (poll(pf.data(), pf.size(), -1) < 0 && errno != EINTR) {
             fprintf(stderr, "%s: poll failed: %s\n", tool, strerror(errno));
@@ -335,8 +429,7 @@ int collect_results(const char* tool, int n, std::vector<pollfd>& pf, Take take)
             worker_item<R> it;
             if (read(p.fd, &it, sizeof it) == ssize_t(sizeof it) && 0 <= it.i && it.i < n) {
                 take(it.i, it.r);
-                if (++seen % 10 == 0 && progress)
-                    fprintf(stderr, "  %d/%d\r", seen, n);
+                shown.step(++seen);
             } else {
                 close(p.fd);
                 p.fd = -1;
@@ -344,8 +437,7 @@ int collect_results(const char* tool, int n, std::vector<pollfd>& pf, Take take)
             }
         }
     }
-    if (progress)
-        fprintf(stderr, "%20s\r", "");
+    shown.end(seen);
     return seen;
 }
 

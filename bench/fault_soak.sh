@@ -13,8 +13,19 @@
 #   bench/fault_soak.sh BUILD_DIR [N]
 set -euo pipefail
 
-[ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [N]" >&2; exit 2; }
+. "$(dirname "$0")/../cmake/script_util.sh"
+script_help "usage: bench/fault_soak.sh BUILD_DIR [N]
+
+Runs BUILD_DIR's daemon through N commands (1..1000000, default 2000) with faults
+among them (kills, malformed input, scans that show no cube, a huge command
+file); counts the answers that were not the expected ones and prints the
+daemon's memory and descriptors every 250 commands; progress on standard error.
+example: bench/fault_soak.sh build 500" "$@"
+[ $# -ge 1 ] && [ $# -le 2 ] || script_fail 2 "BUILD_DIR and at most N"
 n=${2:-2000}
+need_dir BUILD_DIR "$1"
+need_built "$1" host/tqxsolver robot/tqxrobot
+need_number N "$n" 1 1000000
 . "$(dirname "$0")/soak_setup.sh"
 soak_setup "$1" tqx-fsoak
 
@@ -85,7 +96,9 @@ expect() { # what was expected, what came, what it was
         echo "command $sent ($3): expected $1, got $2" >&2
     fi
 }
+progress_start "$n" commands
 while [ "$sent" -lt "$n" ]; do
+    progress_step "$sent"
     case $((sent % 20)) in
         0 | 1 | 2 | 3 | 4 | 5) "$robot" -t 30 "$dir" ping >/dev/null || expect 1 x ping ;;
         6) "$robot" -t 30 "$dir" pattern "R U R' U'" >/dev/null || expect 1 x pattern ;;

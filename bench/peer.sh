@@ -19,6 +19,16 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../cmake/script_util.sh"
+script_help "usage: bench/peer.sh [-n count] [-f states] [-d scratch] [BUILD_DIR]
+  -n count    the first states of the file (default 100)
+  -f states   the states file (default bench/states1000.txt)
+  -d scratch  where npm installs cubing (default \${TMPDIR:-/tmp}/tqx-peer)
+  BUILD_DIR   the native build (default build/)
+
+Prints the median processor time per solve and the mean length of scan and
+solve, of solve(3000) alone and of the peer, min2phase from npm's cubing.
+example: bench/peer.sh -n 20" "$@"
 count=100
 states=$here/states1000.txt
 scratch=${TMPDIR:-/tmp}/tqx-peer
@@ -32,6 +42,9 @@ while getopts "n:f:d:" o; do
 done
 shift $((OPTIND - 1))
 build=${1:-$here/../build}
+need_number -n "$count" 1 100000
+need_file -f "$states"
+need_dir BUILD_DIR "$build"
 states=$(cd "$(dirname "$states")" && pwd)/$(basename "$states")
 [ -x "$build/bench/scan_bench" ] && [ -x "$build/bench/solve_bench" ] ||
     { echo "peer.sh: no scan_bench/solve_bench in $build/bench (build first)" >&2; exit 1; }

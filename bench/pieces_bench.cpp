@@ -26,7 +26,12 @@
 namespace {
 
 constexpr const char* usage_text
-    = "usage: pieces_bench [--count N] [--seed N] [--noise L[,L...]] [--dark F]\n";
+    = "usage: pieces_bench [--count N] [--seed N] [--noise L[,L...]] [--dark F]\n"
+      "\n"
+      "Reads first scans of the sensor model by pieces (colour/pieces.h), cube i turned\n"
+      "from solved and read with seed N + i, and prints per noise level the share whose\n"
+      "piece cube is the cube scanned and the wrong ones by confidence (docs/pieces.md).\n"
+      "example: pieces_bench --count 5000 --seed 1 --noise 2,3\n";
 
 constexpr int gap_bounds[] = {0, 1, 5, 10, 20, 40, 80, 160, 320};
 constexpr int n_bounds = sizeof gap_bounds / sizeof gap_bounds[0];
@@ -91,8 +96,10 @@ int main(int argc, char** argv)
     uint32_t seed = 1;
     std::vector<int> levels = {2, 3};
     parse_options(argc, argv, "pieces_bench", usage_text,
-        {opt_num("count", count, 0), opt_seed("seed", seed), opt_list("noise", levels, 0, 3),
-            opt_num("dark", dark, 0, 5)});
+        {opt_num("count", count, 0).about("cubes per noise level"),
+            opt_seed("seed", seed).about("the first seed"),
+            opt_list("noise", levels, 0, 3).about("the noise levels"),
+            opt_num("dark", dark, 0, 5).about("face lit badly, F D B U R L = 0..5 (default none)")});
     for (int l : levels)
         run_level(l, count, seed, dark);
     return 0;

@@ -79,7 +79,15 @@
 
 constexpr const char* usage_text
     = "usage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n"
-      "       scan_bench --cells N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]\n";
+      "       scan_bench --cells N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]\n"
+      "\n"
+      "Times scan and solve over --count sensor-model scans (seeds N..), then measures the\n"
+      "classification at noise 0..3 over --quality cubes each (seeds N + 1000000..), rescanned\n"
+      "three ways. --cells runs command 6 over N cubes in each of six cells (seeds\n"
+      "N + 2000000..) and reports what the piece reading did (docs/scan-quality.md).\n"
+      "Progress goes to standard error, the figures to standard output.\n"
+      "example: scan_bench --count 20 --quality 100\n"
+      "example: scan_bench --cells 2000 -j 4\n";
 
 [[noreturn]] void usage(const char* why)
 {
@@ -149,7 +157,9 @@ void timing(int count, uint32_t seed0)
     std::vector<int> lengths;
     int first = 0, rejected = 0, unsolved = 0;
     solver_state st;
+    progress shown("scan_bench", "scans solved", count);
     for (int i = 0; i < count; i++) {
+        shown.step(i);
         const uint32_t seed = seed0 + uint32_t(i);
         const cube truth = states.empty() ? truth_of(seed) : states[size_t(i)];
         write_scan(truth, seed, 1);
@@ -176,9 +186,8 @@ void timing(int count, uint32_t seed0)
         int length;
         unsolved += !robot_check(truth, length);
         lengths.push_back(length);
-        if ((i + 1) % 20 == 0)
-            fprintf(stderr, "scan_bench: %d of %d scans solved\n", i + 1, count);
     }
+    shown.end(count);
     std::sort(lengths.begin(), lengths.end());
     long sum = 0;
     for (int n : lengths)
@@ -349,13 +358,16 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
     printf("  noise  right doubtful invalid  wrong    right given-up  wrong (5)   median    p90    max"
            "    than the first valid: all  overruling a right one  correcting a wrong one  (any scan)\n");
     solver_state st;
+    progress shown("scan_bench", "cubes classified", 4L * count);
     for (int noise = 0; noise <= 3; noise++) {
         level_counts n;
-        for (int i = 0; i < count; i++)
+        for (int i = 0; i < count; i++) {
+            shown.step(long(noise) * count + i);
             quality_cube(st, n, noise, i, seed0 + uint32_t(i), each, kind);
+        }
         n.print(noise);
-        fprintf(stderr, "scan_bench: noise %d classified\n", noise);
     }
+    shown.end(4L * count);
 }
 
 } // namespace
@@ -366,10 +378,16 @@ int main(int argc, char** argv)
     bool each = false;
     constexpr int most = 1000000;
     parse_options(argc, argv, "scan_bench", usage_text,
-        {opt_num("count", count, 0, most), opt_num("quality", qcount, 0, most),
-            opt_num("seed", seed, 0, most), opt_flag("each", each), opt_call("states", load_states),
-            opt_num("cells", ccount, 0, most), opt_num({"jobs", 'j'}, workers, 0, most),
-            opt_num("gap", bench_rule.gap, 0, most), opt_num("margin", bench_rule.margin, 0, most)});
+        {opt_num("count", count, 0, most).about("scans timed"),
+            opt_num("quality", qcount, 0, most).about("cubes per noise level and rescan kind"),
+            opt_num("seed", seed, 0, most).about("the first seed"),
+            opt_flag("each", each).about("a line for every cube not read right"),
+            opt_call("states", load_states)
+                .about("time the first --count states of FILE (face-letter notation)"),
+            opt_num("cells", ccount, 0, most).about("cubes per cell: the cells alone"),
+            opt_num({"jobs", 'j'}, workers, 1, 64).about("worker processes of --cells"),
+            opt_num("gap", bench_rule.gap, 0, most).about("the piece reading's confidence threshold"),
+            opt_num("margin", bench_rule.margin, 0, most).about("the piece reading's cost margin")});
     workers = std::max(1, std::min(workers, 64));
     if (!states.empty() && count > int(states.size()))
         usage("--count beyond the states file");

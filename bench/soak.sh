@@ -8,8 +8,19 @@
 #   bench/soak.sh BUILD_DIR [N]
 set -euo pipefail
 
-[ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [N]" >&2; exit 2; }
+. "$(dirname "$0")/../cmake/script_util.sh"
+script_help "usage: bench/soak.sh BUILD_DIR [N]
+
+Runs BUILD_DIR's daemon through N commands (1..1000000, default 2000) from the
+stand-in robot, in rounds of ping, pattern, scramble and scan and solve, beside a
+./lms2012 stand-in, and prints its resident memory and open descriptors after
+the first ping and every 500 commands; progress on standard error.
+example: bench/soak.sh build 500" "$@"
+[ $# -ge 1 ] && [ $# -le 2 ] || script_fail 2 "BUILD_DIR and at most N"
 n=${2:-2000}
+need_dir BUILD_DIR "$1"
+need_built "$1" host/tqxsolver robot/tqxrobot
+need_number N "$n" 1 1000000
 . "$(dirname "$0")/soak_setup.sh"
 soak_setup "$1" tqx-soak
 (cd "$dir" && exec "./$name" fg >"$dir/out.log" 2>"$dir/err.log") &
@@ -28,7 +39,9 @@ figures "after the first ping"
 t0=$(date +%s)
 sent=1
 fails=0
+progress_start "$n" commands
 while [ "$sent" -lt "$n" ]; do
+    progress_step "$sent"
     case $((sent % 5)) in
         0) "$robot" -t 30 "$dir" ping >/dev/null || fails=$((fails + 1)) ;;
         1) "$robot" -t 30 "$dir" pattern "R U R' U'" >/dev/null || fails=$((fails + 1)) ;;

@@ -11,7 +11,7 @@
 // `workers` processes (default 8): the budget is processor time per process,
 // so processes and not threads. Prints the solution lengths (mean, median,
 // max), CPU time per solve (median, p90, max), at positive budgets the share
-// of solves that stop early (17..23 moves), the start-up time (banalyse(5))
+// of solves that stop early by length (at most 8 or 17..23 moves), the start-up time (banalyse(5))
 // and the peak resident memory. Exit status 1 if any solution fails.
 #include <algorithm>
 #include <cstdio>
@@ -40,7 +40,12 @@ struct result {
 };
 
 constexpr const char* usage_text
-    = "usage: solve_bench [-n count] [-s seed] [-f file] [-b budget]... [-t count] [-j workers]\n";
+    = "usage: solve_bench [-n count] [-s seed] [-f file] [-b budget]... [-t count] [-j workers]\n"
+      "\n"
+      "Solves a set of cubes at each budget, verifies every solution by applying it and\n"
+      "prints the lengths, the processor time per solve, at budgets above 0 how many\n"
+      "solves stop early by length (at most 8 or 17..23 moves), the start-up time and the peak memory.\n"
+      "example: solve_bench -n 2000 -s 7 -b 0\n";
 
 [[noreturn]] void usage(const char* why)
 {
@@ -84,6 +89,13 @@ int pct(std::vector<int> v, int p) // p-th percentile, nearest rank
     return v[k == 0 ? 0 : k - 1];
 }
 
+// Whether a list of len moves stops the search before its deadline, by the
+// search's own rule (a clock that never reaches the deadline).
+bool stops_at_once(int len)
+{
+    return stop_rule(len, 1, false, [](int32_t) { return int32_t(0); });
+}
+
 int report(const std::vector<result>& rs, int budget)
 {
     std::vector<int> len, us, early_us;
@@ -94,7 +106,7 @@ int report(const std::vector<result>& rs, int budget)
         us.push_back(r.us);
         sum += r.len;
         bad += !r.ok;
-        if (stop_band_lo <= r.len && r.len <= stop_band_hi)
+        if (stops_at_once(r.len))
             early_us.push_back(r.us);
     }
     printf("budget %d ms: %zu cubes, %d failed verification\n", budget, rs.size(), bad);
@@ -102,8 +114,9 @@ int report(const std::vector<result>& rs, int budget)
     printf("  cpu per solve: median %.3f ms, p90 %.3f ms, max %.3f ms\n", pct(us, 50) / 1e3,
         pct(us, 90) / 1e3, pct(us, 100) / 1e3);
     if (budget > 0) {
-        printf("  stopped early (%d..%d moves): %zu of %zu (%.1f%%)", stop_band_lo, stop_band_hi,
-            early_us.size(), rs.size(), 100.0 * double(early_us.size()) / double(rs.size()));
+        printf("  stopped early by length (at most %d or %d..%d moves): %zu of %zu (%.1f%%)", stop_short,
+            stop_band_lo, stop_band_hi, early_us.size(), rs.size(),
+            100.0 * double(early_us.size()) / double(rs.size()));
         if (!early_us.empty())
             printf(", cpu median %.3f ms, max %.3f ms", pct(early_us, 50) / 1e3, pct(early_us, 100) / 1e3);
         printf("\n");
@@ -155,8 +168,12 @@ int main(int argc, char** argv)
     const char* file = nullptr;
     std::vector<int> budgets;
     parse_options(argc, argv, "solve_bench", usage_text,
-        {opt_num('n', count, 1), opt_num('s', seed, 0), opt_text('f', file), opt_nums('b', budgets, 0),
-            opt_num('t', timed, 1), opt_num('j', workers, 1)});
+        {opt_num('n', count, 1).about("cubes made by cube::scramble"),
+            opt_num('s', seed, 0).about("their seed"),
+            opt_text('f', file).about("a states file instead: one scramble a line, e.g. R U' F2"),
+            opt_nums('b', budgets, 0).about("a budget in ms (default 0 and 3000)"),
+            opt_num('t', timed, 1).about("cubes solved at each budget above 0"),
+            opt_num('j', workers, 1).about("worker processes for budgets above 0")});
     if (budgets.empty())
         budgets = {0, 3000};
 

@@ -39,7 +39,12 @@ namespace {
 
 constexpr const char* usage_text
     = "usage: trace_bench -f file [-b 0|stop|N]... [-n count] [-j workers] [-r reference]\n"
-      "       trace_bench -g count [-s seed]\n";
+      "       trace_bench -g count [-s seed]\n"
+      "\n"
+      "Solves the scrambles of a file with the search's leaves and completions hashed\n"
+      "and prints a line per cube and mode, or with -r compares them with a reference\n"
+      "(exit status 1 on any difference); -g prints scrambles in the file's format.\n"
+      "example: trace_bench -f bench/states1000.txt -n 50 -r bench/trace_ref.txt\n";
 
 [[noreturn]] void usage(const char* why)
 {
@@ -64,7 +69,8 @@ int budget_of(const std::string& m)
 {
     int b = 0;
     if (!parse_mode(m.c_str(), b))
-        usage("bad number");
+        usage(("bad -b " + m + ": 0, stop or a number of leaves 0.." + std::to_string(bench_count_max))
+                  .c_str());
     return b;
 }
 
@@ -165,8 +171,15 @@ int main(int argc, char** argv)
     const char* reference = nullptr;
     std::vector<std::string> modes;
     parse_options(argc, argv, "trace_bench", usage_text,
-        {opt_text('f', file), opt_texts('b', modes, valid_mode), opt_num('n', count, 1),
-            opt_num('j', workers, 1), opt_text('r', reference), opt_num('g', gen, 1), opt_num('s', seed, 0)});
+        {opt_text('f', file).about("the scrambles, one a line in face-letter notation"),
+            opt_texts('b', modes, valid_mode)
+                .about("a mode: 0, stop or a number of leaves (default 0 and stop), the option repeated for "
+                       "more"),
+            opt_num('n', count, 1).about("only the first lines of the file (default all)"),
+            opt_num('j', workers, 1).about("worker processes"),
+            opt_text('r', reference).about("a reference to compare with"),
+            opt_num('g', gen, 1).about("print this many scrambles instead"),
+            opt_num('s', seed, 0).about("the seed of -g")});
     prepare_tables();
     if (gen) {
         generate(gen, seed);

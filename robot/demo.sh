@@ -7,16 +7,24 @@
 # Usage: robot/demo.sh BUILD_DIR   (TQX_DEMO_ROUNDS: number of rounds, 5)
 set -euo pipefail
 
-[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
-build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/cmake/script_util.sh"
+script_help "usage: robot/demo.sh BUILD_DIR
+
+Copies BUILD_DIR's daemon into run/ of the repository, starts it there, plays
+TQX_DEMO_ROUNDS rounds (1..100, default 5) of scramble, scan and solve with the
+stand-in robot and one scan to a pattern, prints a summary and the end of the
+log, writes run/last-scan.html (the page of the last scan) and stops the daemon.
+Exit status 0 when every round was solved and the pattern reached.
+example: robot/demo.sh build" "$@"
+[ $# -eq 1 ] || script_fail 2 "one BUILD_DIR needed"
+need_dir BUILD_DIR "$1"
+build=$(cd "$1" && pwd)
 run="$root/run"
 daemon="$run/tqxsolver"
 robot="$build/robot/tqxrobot"
 scanview="$build/scanview/tqxscan"
-for f in "$build/host/tqxsolver" "$robot" "$scanview"; do
-    [ -x "$f" ] || { echo "demo: $f not built" >&2; exit 1; }
-done
+need_built "$build" host/tqxsolver robot/tqxrobot scanview/tqxscan
 
 mkdir -p "$run"
 # A daemon left from an earlier run is replaced by the new copy itself.
@@ -44,6 +52,7 @@ echo "== waiting for the solver to answer ping"
 # checks that the moves it gets back solve it. After a scan error it tilts the
 # cube and scans again, up to twice, as the robot does.
 rounds=${TQX_DEMO_ROUNDS:-5}
+need_number TQX_DEMO_ROUNDS "$rounds" 1 100
 solved=0
 total_moves=0
 total_ms=0

@@ -14,13 +14,28 @@
 #            [--noise N] [--rescan same|fresh|near|resend] [-o OUT] BUILD_DIR
 # Prints one summary line; OUT/wN/cubes.txt holds one line per cube (seed,
 # scans sent, responses in order, result; tab-separated), OUT/wN/ the
-# daemon's logs, and how each daemon ended in OUT/wN/ended.txt.
+# daemon's logs, and how each daemon ended in OUT/wN/ended.txt (by itself,
+# with its status, or stopped after the last cube).
 set -euo pipefail
 
-usage() {
-    echo "usage: $0 [-n CUBES] [-j WORKERS] [-s FIRST_SEED] [--noise N] [--rescan same|fresh|near|resend] [-o OUT] BUILD_DIR" >&2
-    exit 2
-}
+. "$(dirname "$0")/../cmake/script_util.sh"
+synopsis="usage: robot/rescan_figures.sh [-n CUBES] [-j WORKERS] [-s FIRST_SEED] [--noise N]
+           [--rescan same|fresh|near|resend] [-o OUT] BUILD_DIR"
+script_help "$synopsis
+  -n CUBES     cubes, seeds FIRST_SEED.. (1..10000000, default 2000)
+  -j WORKERS   daemons at once (1..64, default 4)
+  -s SEED      the first seed (0..1000000000, default 1)
+  --noise N    sensor noise 0..3 (default 3)
+  --rescan K   a rescan's readings: same (default), fresh, near, or resend the
+               first scan's file as it is
+  -o OUT       the workers' folders (default a new one under /tmp)
+
+Runs the cubes through real daemons (each in a PID namespace of its own: needs
+root) and the stand-in robot, and prints one summary line; OUT/wN/cubes.txt
+has a line per cube, OUT/wN/ended.txt how each daemon ended. Progress on
+standard error.
+example: robot/rescan_figures.sh -n 200 -j 4 build" "$@"
+bad_usage() { script_fail 2 "$1"; }
 
 n=2000 jobs=4 first=1 noise=3 rescan=same out=""
 while [ $# -gt 1 ]; do
@@ -31,17 +46,21 @@ while [ $# -gt 1 ]; do
     --noise) noise=$2 ;;
     --rescan) rescan=$2 ;;
     -o) out=$2 ;;
-    *) usage ;;
+    *) bad_usage "unknown option $1" ;;
     esac
     shift 2
 done
-[ $# -eq 1 ] || usage
-case $rescan in same | fresh | near | resend) ;; *) usage ;; esac
+[ $# -eq 1 ] || bad_usage "one BUILD_DIR needed, after the options"
+need_number -n "$n" 1 10000000
+need_number -j "$jobs" 1 64
+need_number -s "$first" 0 1000000000
+need_number --noise "$noise" 0 3
+case $rescan in same | fresh | near | resend) ;; *) bad_usage "bad --rescan $rescan: same, fresh, near or resend" ;; esac
+need_dir BUILD_DIR "$1"
 build=$(cd "$1" && pwd)
-for f in "$build/host/tqxsolver" "$build/robot/tqxrobot"; do
-    [ -x "$f" ] || { echo "rescan_figures: $f not built" >&2; exit 1; }
-done
+need_built "$build" host/tqxsolver robot/tqxrobot
 [ -n "$out" ] || out=$(mktemp -d /tmp/tqx-figures.XXXXXX)
+[ ! -e "$out" ] || [ -d "$out" ] || bad_usage "-o $out: not a directory"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 robot="$build/robot/tqxrobot"
@@ -71,7 +90,10 @@ stop_daemon() {
     local pid
     pid=$(cat "$1/daemon.pid" 2>/dev/null) || return 0
     # unshare ignores SIGTERM while it waits; its reaping is not news.
-    { kill -KILL "$pid" && wait "$pid"; } 2>/dev/null || true
+    if daemon_alive "$1"; then
+        { kill -KILL "$pid" && wait "$pid"; } 2>/dev/null || true
+        echo "stopped by rescan_figures after its last cube" >>"$1/ended.txt"
+    fi
     rm -f "$1/daemon.pid"
 }
 
@@ -139,6 +161,11 @@ worker() {
 trap 'for ((w = 0; w < jobs; w++)); do stop_daemon "$out/w$w"; done' EXIT
 for ((w = 0; w < jobs; w++)); do
     worker "$w" &
+done
+progress_start "$n" cubes
+while [ -n "$(jobs -rp)" ]; do
+    progress_step "$(cat "$out"/w*/cubes.txt 2>/dev/null | wc -l)"
+    sleep 1
 done
 wait
 trap - EXIT

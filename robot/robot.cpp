@@ -30,6 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "robot/link.h"
@@ -37,9 +39,15 @@
 
 namespace {
 
-int usage()
+// The wait for each response: 10 s unless -t says otherwise, at most an hour.
+constexpr int default_timeout_ms = 10000;
+constexpr long max_timeout_s = 3600;
+constexpr int ms_per_s = 1000;
+
+// The usage text; --help prints it on standard output with an example.
+void print_usage(FILE* out)
 {
-    fprintf(stderr,
+    fprintf(out,
         "usage: tqxrobot [-t SECONDS] DIR ping\n"
         "       tqxrobot [-t SECONDS] DIR pattern \"<moves>\"   (e.g. \"R U R' U'\", at most %d)\n"
         "       tqxrobot [-t SECONDS] DIR scramble\n"
@@ -56,9 +64,49 @@ int usage()
         "                        (0..9, default 2)\n"
         "  --rescan fresh|same|near  a rescan's readings: fresh noise (default), every facelet\n"
         "                        read as before, or as before with a little fresh noise\n"
-        "  --save FILE           also write the readings sent to FILE (the last scan's, for tqxscan)\n",
-        max_pattern, n_readings - 1);
+        "  --save FILE           also write the readings sent to FILE (the last scan's, for tqxscan)\n"
+        "  -t SECONDS            the wait for each response, 1..%ld (default %d)\n",
+        max_pattern, n_readings - 1, max_timeout_s, default_timeout_ms / ms_per_s);
+}
+
+// A usage error: the synopsis alone after the error's own line.
+int usage()
+{
+    fprintf(stderr,
+        "usage: tqxrobot [-t SECONDS] DIR ping|pattern \"<moves>\"|scramble|scan [options]\n"
+        "(tqxrobot --help for every option)\n");
     return 2;
+}
+
+int help()
+{
+    print_usage(stdout);
+    printf("\nDIR is the solver's directory (where tqxcmd.rtf and tqxdat.rtf live). Exit status 0\n"
+           "when the expected response came, 1 when another or none came in time, 2 for a\n"
+           "usage error.\n"
+           "example: tqxrobot run scan --seed 38 --noise 2\n");
+    return 0;
+}
+
+// The net as the daemon's log draws it (R above D, the ring F D B U, L below
+// D), each face under its name.
+void show_net(const cube& c)
+{
+    static const char* const rows[3] = {"      R", "F     D     B     U", "      L"};
+    static const int faces[3][4] = {{4, -1}, {0, 1, 2, 3}, {5, -1}};
+    for (int band = 0; band < 3; band++) {
+        printf("%s\n", rows[band]);
+        for (int row = 0; row < 3; row++) {
+            if (faces[band][1] < 0)
+                printf("      ");
+            for (int i = 0; i < 4 && faces[band][i] >= 0; i++) {
+                if (i > 0)
+                    printf(" ");
+                c.display_line(faces[band][i], row);
+            }
+            printf("\n");
+        }
+    }
 }
 
 const char* meaning(int rsp)
@@ -85,16 +133,24 @@ long long ms_since(std::chrono::steady_clock::time_point t0)
         .count();
 }
 
-// Sends one command; the response, or no_response after a message.
+// Sends one command; the response, or no_response after a message. A
+// command no solver took is taken back (the command file as it was before),
+// so that a solver started later does not answer a robot that is gone.
 int exchange(const std::string& dir, int code, int timeout_ms, long long& ms)
 {
+    const std::string cmd = robot_link::path(dir, cmd_fname);
+    std::string before;
+    const bool had = robot_link::read_file(cmd, before);
     const auto t0 = std::chrono::steady_clock::now();
     const int rsp = robot_link::send_command(dir, code, timeout_ms);
     ms = ms_since(t0);
-    if (rsp == robot_link::no_response)
-        fprintf(stderr, "tqxrobot: no response from the solver in %s within %d ms (command file holds %d)\n",
-            dir.c_str(), timeout_ms, robot_link::read_command(dir));
-    else
+    if (rsp == robot_link::no_response) {
+        const bool pending = robot_link::read_command(dir) == code;
+        if (pending && !(had ? robot_link::write_file(cmd, before) : unlink(cmd.c_str()) == 0))
+            fprintf(stderr, "tqxrobot: cannot take the command back from %s\n", cmd.c_str());
+        fprintf(stderr, "tqxrobot: no response from the solver in %s within %d ms%s\n", dir.c_str(),
+            timeout_ms, pending ? " (command taken back: is the solver running there?)" : "");
+    } else
         printf("response: %d (%s)\n", rsp, meaning(rsp));
     return rsp;
 }
@@ -185,7 +241,7 @@ int cmd_scramble(const std::string& dir, int timeout_ms)
     if (!read_moves(dir, moves))
         return 1;
     const cube c = robot_link::cube_of(moves);
-    c.display();
+    show_net(c);
     printf("moves: %zu\n", moves.size());
     printf("scramble: %s\n", robot_link::format_moves(moves).c_str());
     printf("time: %lld ms\n", ms);
@@ -211,6 +267,13 @@ bool show_report(const std::string& dir)
             printf("%c", report.letters[report.facelet[f][k]]);
     }
     printf("\n");
+    cube c;
+    for (int f = 0; f < n_faces; f++) {
+        c.clr[f] = report.letters[f];
+        for (int k = 0; k < n_positions; k++)
+            c.facelet[f][k] = uint8_t(report.facelet[f][k]);
+    }
+    show_net(c);
     return true;
 }
 
@@ -225,6 +288,20 @@ struct scan_args {
     sensor_opts o;
 };
 
+// The values a scan option takes, for its error; "" for an unknown option.
+const char* range_of(const std::string& opt)
+{
+    static const char* const ranges[][2] = {{"--seed", "0..2147483647 or random"}, {"--noise", "0..3"},
+        {"--tint", "R,G,B, each 1..1000"}, {"--swap", "A,B, two different readings 0..53"},
+        {"--dark", "F D B U R L or 0..5"}, {"--expect", "3, 5 or 7"}, {"--rescans", "0..9"},
+        {"--rescan", "fresh, same or near"}, {"--scramble", "turns in face letters"},
+        {"--pattern", "turns in face letters"}, {"--save", "a file"}};
+    for (const auto& r : ranges)
+        if (opt == r[0])
+            return r[1];
+    return "";
+}
+
 // Reads the scan command's options; 0, or the exit status of a usage error
 // after its message.
 int parse_scan_args(int argc, char** argv, scan_args& s)
@@ -233,8 +310,11 @@ int parse_scan_args(int argc, char** argv, scan_args& s)
     sensor_opts& o = s.o;
     for (int a = 0; a < argc; a++) {
         const std::string opt = argv[a];
-        if (a + 1 >= argc)
+        if (a + 1 >= argc) {
+            fprintf(stderr, "tqxrobot: %s %s\n", opt.c_str(),
+                *range_of(opt) ? "needs a value" : "is no scan option");
             return usage();
+        }
         const char* v = argv[++a];
         int pair[2];
         bool ok = true;
@@ -275,7 +355,8 @@ int parse_scan_args(int argc, char** argv, scan_args& s)
         } else
             ok = false;
         if (!ok) {
-            fprintf(stderr, "tqxrobot: bad option %s %s\n", opt.c_str(), v);
+            fprintf(stderr, "tqxrobot: bad %s %s%s%s\n", opt.c_str(), v, *range_of(opt) ? ": " : "",
+                range_of(opt));
             return 2;
         }
     }
@@ -400,28 +481,39 @@ int cmd_scan(const std::string& dir, int timeout_ms, int argc, char** argv)
 
 } // namespace
 
-// The wait for each response: 10 s unless -t says otherwise, at most an hour.
-constexpr int default_timeout_ms = 10000;
-constexpr long max_timeout_s = 3600;
-constexpr int ms_per_s = 1000;
-
 int main(int argc, char** argv)
 {
     int timeout_ms = default_timeout_ms;
     int a = 1;
-    if (a + 1 < argc && strcmp(argv[a], "-t") == 0) {
-        char* end;
-        const long s = strtol(argv[a + 1], &end, 10);
-        if (*end || s <= 0 || s > max_timeout_s)
+    for (int k = 1; k < argc; k++)
+        if (strcmp(argv[k], "--help") == 0 || strcmp(argv[k], "-h") == 0)
+            return help();
+    if (a < argc && strcmp(argv[a], "-t") == 0) {
+        int s = 0;
+        if (a + 1 >= argc || !parse_int(argv[a + 1], 1, max_timeout_s, s)) {
+            fprintf(stderr, "tqxrobot: bad -t %s: seconds 1..%ld\n", a + 1 < argc ? argv[a + 1] : "",
+                max_timeout_s);
             return usage();
-        timeout_ms = int(s * ms_per_s);
+        }
+        timeout_ms = s * ms_per_s;
         a += 2;
     }
-    if (argc - a < 2)
+    if (argc - a < 2) {
+        fprintf(stderr, "tqxrobot: DIR and a command needed\n");
         return usage();
+    }
     const std::string dir = argv[a];
     const std::string what = argv[a + 1];
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    struct stat st;
+    const char* no_dir = stat(dir.c_str(), &st) != 0
+        ? (errno == ENOENT ? "no such directory" : strerror(errno))
+        : !S_ISDIR(st.st_mode) ? "not a directory"
+                               : nullptr;
+    if (no_dir) {
+        fprintf(stderr, "tqxrobot: %s: %s (DIR is the solver's directory)\n", dir.c_str(), no_dir);
+        return 1;
+    }
 
     if (what == "ping" && argc - a == 2) {
         printf("sent: %d (ping)\n", command::ping);
@@ -447,5 +539,8 @@ int main(int argc, char** argv)
         return cmd_scramble(dir, timeout_ms);
     if (what == "scan")
         return cmd_scan(dir, timeout_ms, argc - a - 2, argv + a + 2);
+    fprintf(stderr, "tqxrobot: %s: %s\n", what.c_str(),
+        what == "ping" || what == "pattern" || what == "scramble" ? "wrong number of arguments"
+                                                                  : "unknown command");
     return usage();
 }

@@ -157,8 +157,8 @@ bool read_log(const std::string& path, std::vector<scan_source>& scans, std::str
         i += 5;
     }
     if (scans.size() == found) {
-        why = "no scan with its raw readings in this log (a log holds them only for scans that no try made "
-              "valid)";
+        why = "no scan with its raw readings in this log (a log holds them for a scan that no try made "
+              "valid, a doubtful one and one the piece reading vetoed, not for a scan taken)";
         return false;
     }
     return true;

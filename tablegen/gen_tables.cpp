@@ -31,10 +31,13 @@
 //   --check  generate and compare with the files in DIR instead of writing
 //   --force  regenerate a stage whose file exists (else it is skipped)
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -55,10 +58,42 @@ using namespace tablegen;
 
 namespace {
 
-int usage()
+constexpr const char* synopsis
+    = "usage: gen_tables [--stage 1|2|3] [--threads N] [--out DIR] [--check] [--force]\n";
+constexpr int max_threads = 256;
+
+int usage(const std::string& why)
 {
-    fprintf(stderr, "usage: gen_tables [--stage 1|2|3] [--threads N] [--out DIR] [--check] [--force]\n");
+    fprintf(stderr, "gen_tables: %s\n%s(gen_tables --help for more)\n", why.c_str(), synopsis);
     return 2;
+}
+
+int help()
+{
+    printf("%s"
+           "  --stage N    only stage N, 1..3 (default all three)\n"
+           "  --threads N  1..%d (default the number of cores, at most 8); the bytes do not depend on it\n"
+           "  --out DIR    the tables' directory (default solver/tables)\n"
+           "  --check      generate in memory and compare with the files in DIR; writes nothing\n"
+           "  --force      regenerate a stage whose file exists (else it is skipped)\n"
+           "  -h, --help   this text\n"
+           "\n"
+           "Stage 3 takes minutes and about 1.8 GB; stages 1 and 2 take seconds.\n"
+           "example: gen_tables --stage 1 --check\n",
+        synopsis, max_threads);
+    return 0;
+}
+
+// A decimal number lo..hi, the whole of s.
+bool parse_int(const char* s, int lo, int hi, int& v)
+{
+    char* end;
+    errno = 0;
+    const long x = strtol(s, &end, 10);
+    if (errno || end == s || *end || x < lo || x > hi)
+        return false;
+    v = int(x);
+    return true;
 }
 
 } // namespace
@@ -70,21 +105,35 @@ int main(int argc, char** argv)
     bool check = false, force = false;
     for (int k = 1; k < argc; k++) {
         std::string a = argv[k];
-        if (a == "--stage" && k + 1 < argc)
-            only = atoi(argv[++k]);
-        else if (a == "--threads" && k + 1 < argc)
-            threads = atoi(argv[++k]);
-        else if (a == "--out" && k + 1 < argc)
+        if (a == "--help" || a == "-h")
+            return help();
+    }
+    for (int k = 1; k < argc; k++) {
+        std::string a = argv[k];
+        if ((a == "--stage" || a == "--threads" || a == "--out") && k + 1 >= argc)
+            return usage(a + " needs a value");
+        if (a == "--stage") {
+            if (!parse_int(argv[++k], 1, last_stage, only))
+                return usage("bad --stage " + std::string(argv[k]) + ": 1..3");
+        } else if (a == "--threads") {
+            if (!parse_int(argv[++k], 1, max_threads, threads))
+                return usage("bad --threads " + std::string(argv[k]) + ": 1.." + std::to_string(max_threads));
+        } else if (a == "--out")
             dir = argv[++k];
         else if (a == "--check")
             check = true;
         else if (a == "--force")
             force = true;
         else
-            return usage();
+            return usage("unknown option " + a);
     }
-    if (only < 0 || only > 3 || threads < 0 || threads > 256)
-        return usage();
+    struct stat st;
+    const bool found = stat(dir.c_str(), &st) == 0;
+    if (!found || !S_ISDIR(st.st_mode)) {
+        fprintf(stderr, "gen_tables: %s: %s (run from the repository root, or give --out DIR)\n", dir.c_str(),
+            found ? "not a directory" : strerror(errno));
+        return 1;
+    }
     if (threads == 0)
         threads = std::max(1, std::min(8, int(std::thread::hardware_concurrency())));
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -93,6 +142,10 @@ int main(int argc, char** argv)
         if (only && s != only)
             continue;
         std::string path = dir + "/mtd" + std::to_string(s) + ".bin";
+        if (check && !exists(path)) {
+            fprintf(stderr, "gen_tables: stage %d: %s is missing\n", s, path.c_str());
+            return 1;
+        }
         if (!check && !force && exists(path)) {
             printf("stage %d: %s exists, skipped\n", s, path.c_str());
             continue;
@@ -105,7 +158,11 @@ int main(int argc, char** argv)
             return 1;
         if (check) {
             std::vector<unsigned char> old;
-            if (!read_file(path, old) || old != out) {
+            if (!read_file(path, old)) {
+                fprintf(stderr, "gen_tables: stage %d: cannot read %s\n", s, path.c_str());
+                return 1;
+            }
+            if (old != out) {
                 fprintf(stderr, "gen_tables: stage %d differs from %s\n", s, path.c_str());
                 return 1;
             }

@@ -110,14 +110,62 @@ TEST_P(BadOptions, EndTheToolWithItsUsage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, BadOptions,
-    testing::Values(bad_case {{"--colour", "1"}, "bad option"}, bad_case {{"-x"}, "bad option"},
-        bad_case {{"--count"}, "bad option"}, // no value
-        bad_case {{"--count", "1001"}, "bad --count"}, bad_case {{"--count", "-1"}, "bad --count"},
-        bad_case {{"--count", "12x"}, "bad --count"}, bad_case {{"--count="}, "bad --count"},
-        bad_case {{"-j", "0"}, "bad --jobs"}, bad_case {{"--seed", "-1"}, "bad --seed"},
-        bad_case {{"--seed", "4294967296"}, "bad --seed"}, bad_case {{"--noise", "1,4"}, "bad --noise"},
-        bad_case {{"--noise", "1,"}, "bad --noise"}, bad_case {{"--noise", ",1"}, "bad --noise"},
-        bad_case {{"-b", "-5"}, "bad number"}, bad_case {{"--count", "3", "extra"}, "unexpected argument"}),
+    testing::Values(bad_case {{"--colour", "1"}, "bad option --colour"}, bad_case {{"-x"}, "bad option -x"},
+        bad_case {{"--count"}, "bad option --count: no value"}, bad_case {{"-b"}, "bad option -b: no value"},
+        // A bad number names the option, the word and the range.
+        bad_case {{"--count", "1001"}, "bad --count 1001: a number 0[.][.]1000"},
+        bad_case {{"--count", "-1"}, "bad --count -1: a number 0[.][.]1000"},
+        bad_case {{"--count", "12x"}, "bad --count 12x: a number 0[.][.]1000"},
+        bad_case {{"--count="}, "bad --count : a number 0[.][.]1000"},
+        bad_case {{"-j", "0"}, "bad --jobs 0: a number 1[.][.]64"},
+        bad_case {{"--seed", "-1"}, "bad --seed -1: a number 0[.][.]4294967295"},
+        bad_case {{"--seed", "4294967296"}, "bad --seed 4294967296: a number 0[.][.]4294967295"},
+        bad_case {{"--noise", "1,4"}, "bad --noise 1,4: L[[],L[.][.][.][]], each 0[.][.]3"},
+        bad_case {{"--noise", "1,"}, "bad --noise 1,: L[[],L[.][.][.][]], each 0[.][.]3"},
+        bad_case {{"--noise", ",1"}, "bad --noise ,1: L[[],L[.][.][.][]], each 0[.][.]3"},
+        bad_case {{"-b", "-5"}, "bad -b -5: a number 0[.][.]100000000, the option repeated for more"},
+        bad_case {{"--count", "3", "extra"}, "unexpected argument extra"}),
     [](const testing::TestParamInfo<bad_case>& i) { return "case" + std::to_string(i.index); });
+
+// --help, wherever it stands, exits 0 without reading the other words.
+TEST(BenchHelp, ExitsZeroWhereverItStands)
+{
+    for (std::vector<std::string> words : std::vector<std::vector<std::string>> {
+             {"--help", "--count", "bad"}, {"--count", "bad", "-h"}, {"--colour", "--help"}}) {
+        parsed p;
+        EXPECT_EXIT(parse(words, p), testing::ExitedWithCode(0), "") << words[0];
+    }
+}
+
+// The help lists every option with its meaning, range and default as the
+// table holds it before parsing, between the synopsis and the rest of the
+// usage text.
+TEST(BenchHelp, ListsEveryOptionWithItsRangeAndDefault)
+{
+    int count = 7, dark = -1;
+    uint32_t seed = 3;
+    std::vector<int> levels = {2, 3}, budgets;
+    const char* file = nullptr;
+    bool each = false;
+    EXPECT_EQ(
+        help_text("usage: tool [--count N]\n       tool -f FILE\n\nWhat it does.\nexample: tool --count 3\n",
+            {opt_num("count", count, 0, 1000).about("cubes"), opt_num("dark", dark, 0, 5),
+                opt_seed({"seed", 's'}, seed), opt_list("noise", levels, 0, 3), opt_nums('b', budgets, 0),
+                opt_text('f', file).about("a file"), opt_flag("each", each).about("every cube")}),
+        "usage: tool [--count N]\n"
+        "       tool -f FILE\n"
+        "options:\n"
+        "  --count V       cubes; a number 0..1000 (default 7)\n"
+        "  --dark V        a number 0..5\n"
+        "  --seed, -s V    a number 0..4294967295 (default 3)\n"
+        "  --noise V       L[,L...], each 0..3 (default 2,3)\n"
+        "  -b V            a number 0..100000000, the option repeated for more\n"
+        "  -f V            a file (default none)\n"
+        "  --each          every cube\n"
+        "  -h, --help      this text\n"
+        "\n"
+        "What it does.\n"
+        "example: tool --count 3\n");
+}
 
 } // namespace

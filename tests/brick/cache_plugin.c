@@ -11,6 +11,8 @@
  * buffer) and writes back dirty lines. It counts the system calls too, whose
  * kernel side the emulator does not run. Prints at exit:
  *   insns: N  imiss: N  dload: N  dstore: N  drmiss: N  dwmiss: N  wback: N  tlbmiss: N  syscalls: N
+ * and, for a program that called getppid, last the same counts since its
+ * first call: "after start-up: insns: N ...".
  * With the argument profile=FILE it also writes, for each instruction
  * address, its executions and its fetch misses ("i ADDR N MISS"), and for
  * each 32-byte data line below 8 MB (the program's tables) and each 4 KB page
@@ -68,6 +70,14 @@ struct cache {
 static struct cache ic, dc;
 static uint32_t tlb[tlb_sets][tlb_ways]; /* page number + 1; 0: empty */
 static uint64_t insns, imiss, dload, dstore, drmiss, dwmiss, wback, tlbmiss, syscalls;
+
+/* The counts at the program's first getppid (brick_figures state makes one
+ * after its start-up): what follows it is counted apart, within the same
+ * run, so no count of a solve can fall below zero the way a difference of
+ * two runs can (their addresses, and so their random evictions, differ). */
+enum { sys_getppid = 64 }; /* ARM EABI */
+static uint64_t mark[9];
+static int marked;
 static uint32_t rnd = 2463534242u;
 
 /* The profile: per instruction address below prof_code (executions, fetch
@@ -187,7 +197,6 @@ static void syscall_made(qemu_plugin_id_t id, unsigned int vcpu, int64_t num, ui
 {
     (void)id;
     (void)vcpu;
-    (void)num;
     (void)a1;
     (void)a2;
     (void)a3;
@@ -197,6 +206,11 @@ static void syscall_made(qemu_plugin_id_t id, unsigned int vcpu, int64_t num, ui
     (void)a7;
     (void)a8;
     syscalls++;
+    if (num == sys_getppid && !marked) {
+        const uint64_t now[9] = {insns, imiss, dload, dstore, drmiss, dwmiss, wback, tlbmiss, syscalls};
+        memcpy(mark, now, sizeof mark);
+        marked = 1;
+    }
 }
 
 static void trans(qemu_plugin_id_t id, struct qemu_plugin_tb* tb)
@@ -238,20 +252,32 @@ static void write_profile(void)
     fclose(fp);
 }
 
+/* One line of counts, each less its base. */
+static void print_counts(const char* prefix, const uint64_t base[9])
+{
+    const uint64_t c[9] = {insns, imiss, dload, dstore, drmiss, dwmiss, wback, tlbmiss, syscalls};
+    unsigned long long v[9];
+    for (int i = 0; i < 9; i++)
+        v[i] = (unsigned long long)(c[i] - base[i]);
+    char buf[360];
+    snprintf(buf, sizeof buf,
+        "%sinsns: %llu  imiss: %llu  dload: %llu  dstore: %llu  drmiss: %llu  dwmiss: %llu  wback: %llu"
+        "  tlbmiss: %llu  syscalls: %llu\n",
+        prefix, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    qemu_plugin_outs(buf);
+}
+
+/* The whole run's counts and, after a mark, last, the counts since it. */
 static void done(qemu_plugin_id_t id, void* p)
 {
     (void)id;
     (void)p;
-    char buf[320];
-    snprintf(buf, sizeof buf,
-        "insns: %llu  imiss: %llu  dload: %llu  dstore: %llu  drmiss: %llu  dwmiss: %llu  wback: %llu"
-        "  tlbmiss: %llu  syscalls: %llu\n",
-        (unsigned long long)insns, (unsigned long long)imiss, (unsigned long long)dload,
-        (unsigned long long)dstore, (unsigned long long)drmiss, (unsigned long long)dwmiss,
-        (unsigned long long)wback, (unsigned long long)tlbmiss, (unsigned long long)syscalls);
+    static const uint64_t zero[9];
     if (prof_file)
         write_profile();
-    qemu_plugin_outs(buf);
+    print_counts("", zero);
+    if (marked)
+        print_counts("after start-up: ", mark);
 }
 
 __attribute__((visibility("default"))) int qemu_plugin_install(

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "colour/colour.h"
 #include "colour/pieces.h"
@@ -114,6 +115,9 @@ int main(int argc, char** argv)
             return 2;
         }
         prepare();
+        // Marks the end of the start-up for the memory model, which counts
+        // the solve from here within this run (tests/brick/cache_plugin.c).
+        getppid();
         cube c = start;
         c.solve(atoi(argv[4]));
         for (int k = 0; k < c.mv_n; k++)
@@ -191,9 +195,14 @@ int main(int argc, char** argv)
         printf("look-ups: %d, last PID: %d\n", n, last);
         return 0;
     }
-    fprintf(stderr,
+    const bool help = argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0);
+    fprintf(help ? stdout : stderr,
         "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | scans N "
         "NOISE [LAST] | pieces N NOISE READ |"
         " clock N | vmcheck PID N | vmlookup N\n");
-    return 2;
+    if (help)
+        printf("\nWorkloads whose instructions tests/brick/figures.sh and states.sh count under\n"
+               "qemu-arm (the comment at the top of tests/brick/figures.cpp says what each does).\n"
+               "example: brick_figures state bench/states1000.txt 52 2000000\n");
+    return help ? 0 : 2;
 }

@@ -7,9 +7,21 @@
 #   tests/brick/figures.sh CROSS_BUILD_DIR [DIST_BINARY]
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
-dist=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../cmake/script_util.sh"
+script_help "usage: tests/brick/figures.sh CROSS_BUILD_DIR [DIST_BINARY]
+
+Prints the brick build's figures under qemu-arm: the binary's size (DIST_BINARY,
+e.g. dist/tqxsolver from make brick, and the unstripped daemon), its sections,
+the instructions of start-up, a budget-0 solve, the piece reading, the VM
+check, ten solves and whole daemon rounds, and the guest memory.
+example: tests/brick/figures.sh build-brick dist/tqxsolver" "$@"
+[ $# -ge 1 ] && [ $# -le 2 ] || script_fail 2 "CROSS_BUILD_DIR and at most DIST_BINARY"
+need_dir CROSS_BUILD_DIR "$1"
+[ -z "${2:-}" ] || need_file DIST_BINARY "$2"
+build=$(cd "$1" && pwd)
+need_built "$build" tests/brick/brick_figures host/tqxsolver
+dist=${2:-}
 emu=(qemu-arm -cpu arm926 -r 2.6.33)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tqx-figures-XXXXXX")
 pid=""

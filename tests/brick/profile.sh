@@ -13,6 +13,15 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../cmake/script_util.sh"
+script_help "usage: tests/brick/profile.sh [-f STATES] [-t TOP] CROSS_BUILD_DIR I
+  -f STATES   the states file (default bench/states1000.txt)
+  -t TOP      rows per table (1..1000, default 25)
+  I           the state's line number, from 0
+
+Where state I's instructions, cache misses and TLB misses go on the brick's
+memory model, by function and by data object.
+example: tests/brick/profile.sh build-brick 52" "$@"
 states=$here/../../bench/states1000.txt
 top=25
 while [ $# -gt 2 ]; do
@@ -22,8 +31,13 @@ while [ $# -gt 2 ]; do
     *) break ;;
     esac
 done
-[ $# -eq 2 ] || { echo "usage: tests/brick/profile.sh [-f STATES] [-t TOP] CROSS_BUILD_DIR I" >&2; exit 2; }
+[ $# -eq 2 ] || script_fail 2 "CROSS_BUILD_DIR and I needed, after the options"
+need_number -t "$top" 1 1000
+need_number I "$2" 0 1000000
+need_file -f "$states"
+need_dir CROSS_BUILD_DIR "$1"
 build=$(cd "$1" && pwd)
+need_built "$build" tests/brick/brick_figures
 figures=$build/tests/brick/brick_figures
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tqx-profile-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -31,7 +45,7 @@ trap 'rm -rf "$tmp"' EXIT
 gcc -shared -fPIC -O2 -o "$tmp/libp.so" "$here/cache_plugin.c"
 qemu-arm -cpu arm926 -r 2.6.33 -plugin "$tmp/libp.so,profile=$tmp/prof" -d plugin -D "$tmp/log" \
     "$figures" state "$states" "$2" 2000000 >"$tmp/out"
-echo "state $2: $(cat "$tmp/out"); $(tail -n 1 "$tmp/log")"
+echo "state $2: $(cat "$tmp/out"); $(grep -m 1 '^insns:' "$tmp/log")"
 # Symbols with a size, by address: "address size name".
 arm-linux-gnueabi-nm -t d -C -S --defined-only "$figures" | awk 'NF >= 4 && $3 ~ /^[tTwWrRdDbB]$/ {
         name = $4; for (i = 5; i <= NF; i++) name = name " " $i

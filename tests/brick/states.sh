@@ -25,6 +25,18 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../cmake/script_util.sh"
+script_help "usage: tests/brick/states.sh [--cache] [--syscall CYCLES] [-n N] [-j JOBS] [-f STATES] CROSS_BUILD_DIR
+  --cache          the ARM926 memory model (misses, write-backs, an estimated time)
+  --syscall C      cycles per system call in the estimate (1..1000000, default 1000)
+  -n N             the first N states of the file (1..100000, default 100)
+  -j JOBS          emulators at once (1..64, default 4)
+  -f STATES        the states file (default bench/states1000.txt)
+
+Solves each state with the brick build's brick_figures under qemu-arm to the
+length stop and prints its instructions (with --cache its misses and the
+brick's estimated time), the start-up subtracted, then a summary.
+example: tests/brick/states.sh --cache -n 20 -j 4 build-brick" "$@"
 cache=0
 syscall=1000
 n=100
@@ -40,8 +52,14 @@ while [ $# -gt 1 ]; do
     *) break ;;
     esac
 done
-[ $# -eq 1 ] || { echo "usage: tests/brick/states.sh [--cache] [--syscall CYCLES] [-n N] [-j JOBS] [-f STATES] CROSS_BUILD_DIR" >&2; exit 2; }
+[ $# -eq 1 ] || script_fail 2 "one CROSS_BUILD_DIR needed, after the options"
+need_number --syscall "$syscall" 1 1000000
+need_number -n "$n" 1 100000
+need_number -j "$jobs" 1 64
+need_file -f "$states"
+need_dir CROSS_BUILD_DIR "$1"
 build=$(cd "$1" && pwd)
+need_built "$build" tests/brick/brick_figures
 figures=$build/tests/brick/brick_figures
 states=$(cd "$(dirname "$states")" && pwd)/$(basename "$states")
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tqx-states-XXXXXX")
@@ -64,15 +82,17 @@ run() { # state number, or "start" for the start-up alone
 export -f run
 { echo start; seq 0 $((n - 1)); } | xargs -P "$jobs" -I{} bash -c 'run {}'
 
-# The plugin's last line as "key value" pairs, minus the start-up's.
-fields() { tail -n 1 "$1" | tr -s ' ' | sed 's/: / /g'; }
+# The plugin's last line as "key value" pairs. The memory model counts a
+# state's solve from the end of its own start-up (its "after start-up" line);
+# the instruction count subtracts the start-up run's.
+fields() { tail -n 1 "$1" | sed 's/^after start-up: //' | tr -s ' ' | sed 's/: / /g'; }
 fields "$tmp/start.log" >"$tmp/start.f"
 for i in $(seq 0 $((n - 1))); do
     echo "$i $(sed 's/length //' "$tmp/$i.out") $(fields "$tmp/$i.log")"
 done | awk -v cache=$cache -v sys="$syscall" -v start="$(cat "$tmp/start.f")" '
     BEGIN { k = split(start, s, " "); for (j = 1; j < k; j += 2) base[s[j]] = s[j + 1] }
     {
-        for (j = 3; j < NF; j += 2) v[$j] = $(j + 1) - base[$j]
+        for (j = 3; j < NF; j += 2) v[$j] = $(j + 1) - (cache ? 0 : base[$j])
         ins[NR] = v["insns"]; len[NR] = $2; id[NR] = $1; sum += v["insns"]
         if (cache) {
             miss = v["imiss"] + v["drmiss"] + 2 * v["tlbmiss"]

@@ -293,10 +293,12 @@ TEST(Robot, TimesOutWithAMessage)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     std::string err;
     robot_link::read_file(dir / "robot.err", err);
-    EXPECT_NE(
-        err.find("no response from the solver in " + dir.path + " within 1000 ms (command file holds 2)"),
+    EXPECT_NE(err.find("no response from the solver in " + dir.path
+                  + " within 1000 ms (command taken back: is the solver running there?)"),
         std::string::npos)
         << err;
+    // No command is left for a solver started later.
+    EXPECT_FALSE(std::filesystem::exists(dir / cmd_fname));
 }
 
 } // namespace

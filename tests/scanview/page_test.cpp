@@ -477,6 +477,26 @@ TEST_F(PageTest, OutputDirectoryMadeWhenMissing)
     EXPECT_EQ(page_test::slurp(dir / "plain"), "a file\n");
 }
 
+// DIR is made for a page only, so a run that writes none leaves no DIR; and
+// -o after a file is the option, not a file named "-o".
+TEST_F(PageTest, OutputDirectoryOnlyForAPageAndAfterTheFiles)
+{
+    const fixture fx(random_cube(3), 3, sensor_opts());
+    const std::string good = dir / "good.txt";
+    ASSERT_TRUE(sensor_write(good.c_str(), fx.s));
+    run_result r = run_tool({"nowhere.txt", "-o", "late/pages"}, dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::vector<std::string> {"tqxscan: nowhere.txt: cannot open the file"});
+    EXPECT_FALSE(std::filesystem::exists(dir / "late"));
+
+    r = run_tool({good, "-o", "late/pages"}, dir.path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.empty());
+    ASSERT_EQ(r.out.size(), 1u);
+    EXPECT_EQ(r.out[0].compare(0, 22, "late/pages/good.html: "), 0) << r.out[0];
+    EXPECT_FALSE(std::filesystem::exists(dir / "-o"));
+}
+
 } // namespace
 
 namespace {
