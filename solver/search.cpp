@@ -22,6 +22,7 @@
 #include "solver/piece_codes.h"
 
 search_counts sc_counts;
+void (*sc_on_best)(int len);
 
 namespace {
 
@@ -241,8 +242,11 @@ inline __attribute__((always_inline)) void complete_leaf(search& st, const piece
                 CHECK(done || v == verdict::unknown);
             }
             TQX_TRACE_COMPLETION(k, m, limit, done, st.scratch.mv_n, st.scratch.mv_f, st.scratch.mv_r);
-            if (done)
+            if (done) {
                 st.holder.copy_moves(st.scratch);
+                if (sc_on_best)
+                    sc_on_best(st.holder.mv_n);
+            }
         }
     }
 }

@@ -90,6 +90,11 @@ struct search_counts {
 };
 extern search_counts sc_counts;
 
+// Called, when set, with the holder's length each time it takes a list (a
+// shorter one, or an equally short one found later): a measuring tool marks
+// the moment (tests/brick/deadline.sh). Null in the daemon.
+extern void (*sc_on_best)(int len);
+
 // The stage search on piece codes (solver/stage_search.cpp): completes stages
 // s..3 of a cube whose pieces are p, seen through crm entry k, recording the
 // moves in c's list. The result, and on true the list, are those of
