@@ -100,18 +100,24 @@ extern const piece_tables pt;
 // The codes of cube c, read from its facelets.
 void read_pieces(const cube& c, pieces& p);
 
-// The pieces p after move code m (cube/move_code.h).
-inline pieces turned(const pieces& p, int m)
+// q becomes the pieces p after move code m (cube/move_code.h). Written in
+// place, byte by byte: a value returned is packed into words by shifts.
+inline void turn_pieces(const pieces& p, int m, pieces& q)
 {
     const uint8_t* cmv = pt.cmove[m];
     const uint8_t* emv = pt.emove[m];
-    pieces q;
 #pragma GCC unroll 8
     for (int i = 0; i < n_corners; i++)
         q.c[i] = cmv[p.c[i]];
 #pragma GCC unroll 12
     for (int j = 0; j < n_edges; j++)
         q.e[j] = emv[p.e[j]];
+}
+// The pieces p after move code m.
+inline pieces turned(const pieces& p, int m)
+{
+    pieces q;
+    turn_pieces(p, m, q);
     return q;
 }
 
