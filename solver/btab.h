@@ -63,6 +63,28 @@ struct btab {
 
 extern btab bt;
 
+// Group 1 of bt for the entries that have one (the block home, and the
+// block one turn from home): the last stage-0 move's look-up, made at every
+// node above a leaf, without a read of the 3 MB table (on the brick a cache
+// and a TLB miss each). banalyse fills it with bt. Slot of entry i:
+// (i * mul) >> slot_shift, with mul the first odd multiplier from
+// 0x9E3779B9 up that gives the entries distinct slots.
+struct last_move_sets {
+    static constexpr int n_slots = 32;
+    static constexpr int slot_shift = 27; // 32 - log2(n_slots)
+    uint32_t mul;
+    int32_t key[n_slots]; // the entry in each slot, -1 for none
+    uint32_t set[n_slots]; // its group 1
+
+    // bt.lookup(i, 1), for 0 <= i < bt.ne.
+    unsigned lookup(int i) const
+    {
+        const unsigned s = (uint32_t(i) * mul) >> slot_shift;
+        return key[s] == i ? set[s] : 0;
+    }
+};
+extern last_move_sets bt1;
+
 // Work done by the last cube::banalyse: moves tried (one stage-0 index each)
 // and zero-second sleeps. Kept for the tests and the benchmarks.
 struct banalyse_counts {
