@@ -125,7 +125,7 @@ inline __attribute__((always_inline)) int block_index(const pieces& p, int k)
 #pragma GCC unroll 3
     for (int j = plan_en[1]; j < plan_en[0]; j++)
         ec[j] = uint8_t(edge_seen(p, crm_entry(k, 0), j));
-    return stage_index<0>(cc, ec);
+    return stage_index<0, digits::unchecked>(cc, ec);
 }
 
 } // namespace
@@ -170,6 +170,7 @@ bool cube::solve(cube& holder, cube& scratch, int d)
     search st {holder, *this, scratch};
     pieces p;
     read_pieces(*this, p);
+    CHECK(whole_pieces(p)); // the stage indexes below rely on it
     return free_moves(st, p, d);
 }
 
@@ -178,6 +179,7 @@ bool cube::bsolve(cube& holder, cube& scratch, int depth, unsigned mask)
     search st {holder, *this, scratch};
     pieces p;
     read_pieces(*this, p);
+    CHECK(whole_pieces(p)); // the stage indexes below rely on it
     return guided_moves(st, p, depth, mask);
 }
 

@@ -43,19 +43,19 @@ template <int S> void stage_pieces(const pieces& p, int k, const uint8_t* mv, in
         ec[e0 + j] = y[j];
 }
 
-int seen_index(int s, const pieces& p, int k, const uint8_t* mv, int n)
+template <digits D> int seen_index(int s, const pieces& p, int k, const uint8_t* mv, int n)
 {
     uint8_t cc[n_corners], ec[n_edges];
     switch (s) {
     case 1:
         stage_pieces<1>(p, k, mv, n, cc, ec);
-        return stage_index<1>(cc, ec);
+        return stage_index<1, D>(cc, ec);
     case 2:
         stage_pieces<2>(p, k, mv, n, cc, ec);
-        return stage_index<2>(cc, ec);
+        return stage_index<2, D>(cc, ec);
     default:
         stage_pieces<3>(p, k, mv, n, cc, ec);
-        return stage_index<3>(cc, ec);
+        return stage_index<3, D>(cc, ec);
     }
 }
 
@@ -68,10 +68,12 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
     CHECK(1 <= s);
     sc_counts.stage_searches++;
     const int32_t* fwd = crm[k]->fwd;
-    uint8_t mv[max_stage_moves + 1]; // the moves of the stages so far, plan frame
+    uint8_t mv[max_stage_moves + 1] = {}; // the moves of the stages so far, plan frame
     int n_mv = 0;
     for (; s <= last_stage; s++) {
-        const int i = seen_index(s, p, k, mv, n_mv);
+        // The search's pieces are whole; a cube's own stage search checks.
+        constexpr digits D = Facelets ? digits::checked : digits::unchecked;
+        const int i = seen_index<D>(s, p, k, mv, n_mv);
         if (i == 0)
             continue; // stage already home
         const mtab& t = mt[s];
@@ -444,7 +446,7 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
 #pragma GCC unroll 3
     for (int j = plan_en[2]; j < plan_en[1]; j++)
         ec[j] = uint8_t(edge_seen(p, k, j));
-    const int i1 = stage_index<1>(cc, ec);
+    const int i1 = stage_index<1, digits::unchecked>(cc, ec);
     const record_effect<1>& e1 = eff1[i1];
     if (i1 != 0) {
         const verdict v = tail_stage<false>(t, e1.head, mtd1 + (i1 - 1) * mtb[1], face, limit, &w);
@@ -458,7 +460,7 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
 #pragma GCC unroll 3
     for (int j = plan_en[3]; j < plan_en[2]; j++)
         ec[j] = uint8_t(e1.edge(edge_seen(p, k, j)));
-    const int i2 = stage_index<2>(cc, ec);
+    const int i2 = stage_index<2, digits::unchecked>(cc, ec);
     const record_effect<2>& e2 = eff2[i2];
     if (i2 != 0) {
         const verdict v = tail_stage<false>(t, e2.head, mtd2 + (i2 - 1) * mtb[2], face, limit);
@@ -472,7 +474,7 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
 #pragma GCC unroll 3
     for (int j = plan_en[4]; j < plan_en[3]; j++)
         ec[j] = uint8_t(e2.edge(e1.edge(edge_seen(p, k, j))));
-    const int i3 = stage_index<3>(cc, ec);
+    const int i3 = stage_index<3, digits::unchecked>(cc, ec);
     if (i3 != 0) {
         const uint8_t* rec = mtd3 + (i3 - 1) * mtb[3];
         return tail_stage<true>(t, head_front(rec, mtb[3]), rec, face, limit);
