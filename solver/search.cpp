@@ -232,11 +232,12 @@ inline __attribute__((always_inline)) void complete_leaf(search& st, const piece
     cube& w = st.w;
     sc_counts.leaves++;
     TQX_TRACE_LEAF(w.mv_n, w.mv_f, w.mv_r, g);
+    const work_end end = end_of(w);
     for (unsigned rest = g; rest != 0; rest &= rest - 1) {
         const int k = __builtin_ctz(rest);
         for (int m = 0; m < group_size; m++) {
             const int32_t limit = st.holder.mv_n;
-            const verdict v = foresee(q, crm_entry(k, m), limit, w);
+            const verdict v = foresee(q, crm_entry(k, m), limit, w, end);
             bool done = false;
             if (v != verdict::refused) {
                 st.scratch.copy_moves(w);
