@@ -15,7 +15,9 @@
 // search reads the record itself only in rare cases.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "solver/mtab.h"
 #include "solver/solve_map.h"
@@ -76,7 +78,20 @@ template <int S> struct alignas(32) record_effect {
     int edge(int x) const
     {
         const int j = x >> 1;
-        const int v = nibbles ? e[j >> 1] >> (4 * (j & 1)) & 15 : e[j];
+        int v;
+        if (!nibbles) {
+            v = e[j];
+        } else {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+            // On 64-bit machines the nibbles as one word (with the first
+            // bytes of head above them): one shift where bytes take two.
+            uint64_t nib;
+            memcpy(&nib, e, sizeof nib);
+            v = int(nib >> 4 * j) & 15;
+#else
+            v = e[j >> 1] >> (4 * (j & 1)) & 15;
+#endif
+        }
         return v ^ (~x & 1);
     }
     void set_edge(int j, int v)
@@ -91,6 +106,8 @@ template <int S> struct alignas(32) record_effect {
 // every completion.
 static_assert(sizeof(record_effect<1>) == 32, "stage-1 effects fill one line");
 static_assert(sizeof(record_effect<2>) == 32, "stage-2 effects fill one line");
+static_assert(
+    offsetof(record_effect<1>, e) + 8 <= sizeof(record_effect<1>), "the nibbles' word lies in the entry");
 
 // Entry i: the effect of index i's record (record i-1 of stage 1, 2); entry
 // 0 (the stage home, no record) changes no code of the later stages' slots.
