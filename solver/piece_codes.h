@@ -119,12 +119,16 @@ inline void turn_pieces(const pieces& p, int m, pieces& q)
 {
     const uint8_t* cmv = pt.cmove[m];
     const uint8_t* emv = pt.emove[m];
+    // Stored as bytes, one store each (volatile only keeps GCC from
+    // building words of them with a shift and an or per byte).
+    volatile uint8_t* qc = q.c;
+    volatile uint8_t* qe = q.e;
 #pragma GCC unroll 8
     for (int i = 0; i < n_corners; i++)
-        q.c[i] = cmv[p.c[i]];
+        qc[i] = cmv[p.c[i]];
 #pragma GCC unroll 12
     for (int j = 0; j < n_edges; j++)
-        q.e[j] = emv[p.e[j]];
+        qe[j] = emv[p.e[j]];
 }
 // The pieces p after move code m.
 inline pieces turned(const pieces& p, int m)
