@@ -418,7 +418,11 @@ inline __attribute__((always_inline)) verdict tail_stage(
     if (e.f2 >= 0 && common_case<Last>(e, h, face, limit, v))
         return v;
     int rest;
-    v = merge_end(e, h, rec, face, limit, rest, w);
+    // Through a copy: the end itself stays in registers, where the common
+    // cases keep it, instead of in memory for the general merge's sake.
+    list_end m = e;
+    v = merge_end(m, h, rec, face, limit, rest, w);
+    e = m;
     if (v != verdict::fits || Last)
         return v;
     if (rest > 0) // appended unmerged: the list ends in the record's last two
