@@ -25,6 +25,16 @@ n=100
 jobs=4
 ms=3000
 states=$here/../../bench/states1000.txt
+usage="usage: tests/brick/deadline.sh [-n N] [-j JOBS] [-f STATES] [--ms BUDGET] CACHE_OUT CROSS_BUILD_DIR"
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+    echo "$usage"
+    echo "  -n N        the first N states (default 100; as the states.sh run)"
+    echo "  -j JOBS     emulators at once (default 4)"
+    echo "  -f STATES   states file (default bench/states1000.txt)"
+    echo "  --ms BUDGET the brick's budget in ms (default 3000)"
+    echo "  CACHE_OUT   the output of tests/brick/states.sh --cache for the same states"
+    exit 0
+fi
 while [ $# -gt 2 ]; do
     case $1 in
     -n) n=$2; shift 2 ;;
@@ -35,7 +45,7 @@ while [ $# -gt 2 ]; do
     esac
 done
 [ $# -eq 2 ] || {
-    echo "usage: tests/brick/deadline.sh [-n N] [-j JOBS] [-f STATES] [--ms BUDGET] CACHE_OUT CROSS_BUILD_DIR" >&2
+    echo "$usage" >&2
     exit 2
 }
 cache_out=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
