@@ -10,7 +10,7 @@
 // every code of those slots to one code (solver/piece_codes.h, any orientation's
 // frame: the records are in the plan's frame, as the codes are): a corner map
 // by code, and an edge map by slot, since a flip only swaps the two codes of
-// a slot (code 2j+1 goes to e[j], code 2j to e[j] ^ 1). Beside the maps, the
+// a slot (code 2j goes to e[j], code 2j+1 to e[j] ^ 1). Beside the maps, the
 // record's head (its length and the moves that can merge), so that the
 // search reads the record itself only in rare cases.
 #pragma once
@@ -69,8 +69,8 @@ template <int S> struct alignas(32) record_effect {
     static constexpr int n_slots = plan_en[S]; // edge slots mapped
     static constexpr bool nibbles = S == 1;
     uint8_t c[n_codes]; // corner code after the record
-    // Code of edge slot j's code 2j+1 after the record: byte j, or (stage 1)
-    // nibble j % 2 (low first) of byte j / 2.
+    // Code of edge slot j's code 2j after the record (2j+1 goes to that
+    // code ^ 1): byte j, or (stage 1) nibble j % 2 (low first) of byte j / 2.
     uint8_t e[nibbles ? (n_slots + 1) / 2 : n_slots];
     record_head head;
 
@@ -92,7 +92,7 @@ template <int S> struct alignas(32) record_effect {
             v = e[j >> 1] >> (4 * (j & 1)) & 15;
 #endif
         }
-        return v ^ (~x & 1);
+        return v ^ (x & 1);
     }
     void set_edge(int j, int v)
     {
