@@ -53,11 +53,25 @@ struct btab {
         int o = entry_bytes * i + bit / 8;
         CHECK(0 < d && d <= 5);
         CHECK(0 <= o && o < sz);
-        // A group starts at bit 0, 2, 4 or 6 of its first byte, so it lies
-        // within three bytes of the same entry.
+        return group_at(o, bit % 8);
+    }
+    // lookup for the whole-cube search: its entries are stage-0 indexes
+    // that have passed their range check, and its depths stay in 1..5
+    // (guided_moves checks the depth it starts from and the search only
+    // lowers it), so the offset lies in the table without a test.
+    unsigned lookup_searched(int i, int d) const
+    {
+        const int bit = group_bits * (d - 1);
+        return group_at(entry_bytes * i + bit / 8, bit % 8);
+    }
+    // The group at byte offset o, from bit shift of that byte. A group
+    // starts at bit 0, 2, 4 or 6 of its first byte, so it lies within three
+    // bytes of the same entry.
+    unsigned group_at(int o, int shift) const
+    {
         const uint8_t* p = data + o;
         uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        return (w >> (bit % 8)) & ((1u << group_bits) - 1);
+        return (w >> shift) & ((1u << group_bits) - 1);
     }
 };
 

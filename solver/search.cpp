@@ -298,7 +298,7 @@ template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigne
     for (unsigned rest = mask; rest != 0; rest &= rest - 1) { // each group k of the mask
         const int k = __builtin_ctz(rest);
         const int i = block_index(p, k);
-        unsigned set = Last ? bt1.lookup(i) : bt.lookup(i, depth);
+        unsigned set = Last ? bt1.lookup(i) : bt.lookup_searched(i, depth);
         if (set == 0) {
             rest |= all_groups & ~((1u << k) - 1); // no progress in this block: consult every later group
             continue;
