@@ -145,7 +145,7 @@ inline bool cube::move_ok(int f) const
     for (int i = mv_n - 1; i >= 0; i--) {
         int g = mv_f[i];
         CHECK_FACE(g);
-        if (g != f && g != opposite(f))
+        if (!same_axis(g, f))
             return true; // an adjacent face
         if (g == f || g > f)
             return false;
@@ -177,7 +177,7 @@ inline void cube::add_move(int f, int r)
     int i = mv_n;
     while (i > 0) {
         int g = mv_f[i - 1];
-        if (g != f && g != opposite(f))
+        if (!same_axis(g, f))
             break; // an adjacent turn does not commute: append
         i--;
         if (g == f) {

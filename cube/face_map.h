@@ -27,11 +27,32 @@ constexpr int nbr_tab[n_faces][n_nbrs] = {
     {0, 1, 2, 3}, // L: F D B U
 };
 
-// F<->B, D<->U, R<->L.
+// F<->B, D<->U, R<->L; and the axis of each face: F and B 0, D and U 1, R
+// and L 2, so that two faces are the same or opposite exactly when their
+// axes are equal. The searches' inner loops ask both: on 64-bit machines a
+// table read is cheaper than the test and its two cases, on the brick's
+// ARM (conditional instructions, few registers) the test is.
+constexpr int8_t opposite_face[n_faces] = {2, 3, 0, 1, 5, 4};
+constexpr int8_t face_axis[n_faces] = {0, 1, 0, 1, 2, 2};
+#if UINTPTR_MAX > 0xFFFFFFFFu
+constexpr int opposite(int f)
+{
+    return opposite_face[f];
+}
+constexpr bool same_axis(int f, int g)
+{
+    return face_axis[f] == face_axis[g];
+}
+#else
 constexpr int opposite(int f)
 {
     return f < 4 ? f ^ 2 : f ^ 1;
 }
+constexpr bool same_axis(int f, int g)
+{
+    return g == f || g == opposite(f);
+}
+#endif
 
 struct face_map {
     int32_t face; // this record's face, -1 until built

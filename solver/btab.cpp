@@ -12,6 +12,7 @@
 #include "solver/solve_map.h"
 
 banalyse_counts ba_counts;
+last_move_sets bt1;
 
 btab::btab()
     : entry_bytes(12)
@@ -103,6 +104,37 @@ void analyse(cube& c, const pieces& p, int depth)
     }
 }
 
+// bt1 from bt: group 1 is set only for the entries one move from the
+// analysed cube, whose pieces are p.
+void fill_last_moves(const pieces& p)
+{
+    int keys[n_move_codes];
+    for (int m = 0; m < n_move_codes; m++) {
+        const pieces q = block_turned(p, m);
+        keys[m] = stage_index<0>(q.c, q.e);
+    }
+    // Odd multipliers from the golden ratio's (2^32 / phi), which spreads
+    // small numbers over the top bits; ten entries in 32 slots take a few.
+    for (uint32_t mul = 0x9E3779B9u, tries = 0;; mul += 2, tries++) {
+        CHECK(tries < 1000);
+        last_move_sets t {};
+        t.mul = mul;
+        for (int s = 0; s < last_move_sets::n_slots; s++)
+            t.key[s] = -1;
+        bool distinct = true;
+        for (int m = 0; m < n_move_codes && distinct; m++) {
+            const unsigned s = (uint32_t(keys[m]) * mul) >> last_move_sets::slot_shift;
+            distinct = t.key[s] == -1 || t.key[s] == keys[m];
+            t.key[s] = keys[m];
+            t.set[s] = bt.lookup(keys[m], 1);
+        }
+        if (distinct) {
+            bt1 = t;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 // The cube's facelets are read once; the enumeration turns piece codes and
@@ -115,6 +147,8 @@ void cube::banalyse(int depth)
     pieces p;
     read_pieces(*this, p);
     analyse(*this, p, depth);
+    if (mv_n == 0)
+        fill_last_moves(p);
 }
 
 void prepare_record_tables()

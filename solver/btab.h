@@ -53,15 +53,51 @@ struct btab {
         int o = entry_bytes * i + bit / 8;
         CHECK(0 < d && d <= 5);
         CHECK(0 <= o && o < sz);
-        // A group starts at bit 0, 2, 4 or 6 of its first byte, so it lies
-        // within three bytes of the same entry.
+        return group_at(o, bit % 8);
+    }
+    // lookup for the whole-cube search: its entries are stage-0 indexes
+    // that have passed their range check, and its depths stay in 1..5
+    // (guided_moves checks the depth it starts from and the search only
+    // lowers it), so the offset lies in the table without a test.
+    unsigned lookup_searched(int i, int d) const
+    {
+        const int bit = group_bits * (d - 1);
+        return group_at(entry_bytes * i + bit / 8, bit % 8);
+    }
+    // The group at byte offset o, from bit shift of that byte. A group
+    // starts at bit 0, 2, 4 or 6 of its first byte, so it lies within three
+    // bytes of the same entry.
+    unsigned group_at(int o, int shift) const
+    {
         const uint8_t* p = data + o;
         uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        return (w >> (bit % 8)) & ((1u << group_bits) - 1);
+        return (w >> shift) & ((1u << group_bits) - 1);
     }
 };
 
 extern btab bt;
+
+// Group 1 of bt for the entries that have one (the block home, and the
+// block one turn from home): the last stage-0 move's look-up, made at every
+// node above a leaf, without a read of the 3 MB table (on the brick a cache
+// and a TLB miss each). banalyse fills it with bt. Slot of entry i:
+// (i * mul) >> slot_shift, with mul the first odd multiplier from
+// 0x9E3779B9 up that gives the entries distinct slots.
+struct last_move_sets {
+    static constexpr int n_slots = 32;
+    static constexpr int slot_shift = 27; // 32 - log2(n_slots)
+    uint32_t mul;
+    int32_t key[n_slots]; // the entry in each slot, -1 for none
+    uint32_t set[n_slots]; // its group 1
+
+    // bt.lookup(i, 1), for 0 <= i < bt.ne.
+    unsigned lookup(int i) const
+    {
+        const unsigned s = (uint32_t(i) * mul) >> slot_shift;
+        return key[s] == i ? set[s] : 0;
+    }
+};
+extern last_move_sets bt1;
 
 // Work done by the last cube::banalyse: moves tried (one stage-0 index each)
 // and zero-second sleeps. Kept for the tests and the benchmarks.

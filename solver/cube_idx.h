@@ -32,10 +32,18 @@ struct cube_idx {
 
 constexpr int stage_sizes[n_stages] = {stage0_size, stage1_size, stage2_size, stage3_size};
 
+// Whether stage_index checks each digit's range. cube_idx::index does: its
+// callers may break the precondition. The searches do not: their pieces are
+// one per slot at every iteration root (whole_pieces) and every move keeps
+// them so (piece_codes.cpp checks the move tables at compile time), and
+// they index a stage only with the stages before it home, so no digit can
+// leave its range; the final range check stays.
+enum class digits { checked, unchecked };
+
 // Mixed-radix digits of `count` pieces of one kind after n: each piece's place
 // among the slots the earlier pieces left free, times its `turns` orientations
 // (3 for corners, 2 for edges). The pieces are code[hi - 1], code[hi - 2], ….
-template <int turns, int hi, int count>
+template <int turns, int hi, int count, digits D>
 inline __attribute__((always_inline)) int piece_digits(int n, const uint8_t* code)
 {
     int taken[3];
@@ -47,7 +55,8 @@ inline __attribute__((always_inline)) int piece_digits(int n, const uint8_t* cod
             ii -= taken[p] < ii ? turns : 0;
         taken[k] = ii;
         const int m = turns * (hi - k);
-        CHECK(0 <= ii && ii < m);
+        if (D == digits::checked)
+            CHECK(0 <= ii && ii < m);
         n = n * m + ii;
     }
     return n;
@@ -57,14 +66,14 @@ inline __attribute__((always_inline)) int piece_digits(int n, const uint8_t* cod
 // them: corner[i] for the stage's corners i (3 * slot + twist) and edge[j] for
 // its edges j (2 * slot + flip); the other entries are not read. Inline with
 // constant radices: the searches compute it at every node.
-template <int S>
+template <int S, digits D = digits::checked>
 inline __attribute__((always_inline)) int stage_index(const uint8_t* corner, const uint8_t* edge)
 {
     constexpr int chi = plan_cn[S], ehi = plan_en[S];
     constexpr int kc = chi - plan_cn[S + 1], ke = ehi - plan_en[S + 1];
     static_assert(0 <= kc && kc <= 3 && 0 <= ke && ke <= 3, "stage piece counts");
-    int n = piece_digits<3, chi, kc>(0, corner);
-    n = piece_digits<2, ehi, ke>(n, edge);
+    int n = piece_digits<3, chi, kc, D>(0, corner);
+    n = piece_digits<2, ehi, ke, D>(n, edge);
     if (S == 3)
         n = (n % 2) + 2 * (n / 4); // the parity fixes the place of the last edge digit
     constexpr int sz = stage_sizes[S];

@@ -115,11 +115,12 @@ template <int S> void fill(record_effect<S>* out, const unsigned char* data, int
         if (e.nibbles) {
 #pragma GCC unroll 5
             for (int j = 0; j < ne; j += 2)
-                e.e[j / 2] = uint8_t(j + 1 < ne ? (y[j] & 15) | (y[j + 1] & 15) << 4 : y[j] & 15);
+                e.e[j / 2]
+                    = uint8_t(j + 1 < ne ? ((y[j] ^ 1) & 15) | ((y[j + 1] ^ 1) & 15) << 4 : (y[j] ^ 1) & 15);
         } else {
 #pragma GCC unroll 9
             for (int j = 0; j < ne; j++)
-                e.e[j] = y[j];
+                e.e[j] = uint8_t(y[j] ^ 1);
         }
         e.head = head_of_codes(code, n);
     }
@@ -130,7 +131,7 @@ template <int S> void home(record_effect<S>& e)
     for (int x = 0; x < 3 * plan_cn[S + 1]; x++)
         e.c[x] = uint8_t(x);
     for (int j = 0; j < plan_en[S + 1]; j++)
-        e.set_edge(j, 2 * j + 1);
+        e.set_edge(j, 2 * j);
     e.head = record_head {0};
 }
 

@@ -10,12 +10,14 @@
 // every code of those slots to one code (solver/piece_codes.h, any orientation's
 // frame: the records are in the plan's frame, as the codes are): a corner map
 // by code, and an edge map by slot, since a flip only swaps the two codes of
-// a slot (code 2j+1 goes to e[j], code 2j to e[j] ^ 1). Beside the maps, the
+// a slot (code 2j goes to e[j], code 2j+1 to e[j] ^ 1). Beside the maps, the
 // record's head (its length and the moves that can merge), so that the
 // search reads the record itself only in rare cases.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "solver/mtab.h"
 #include "solver/solve_map.h"
@@ -67,8 +69,8 @@ template <int S> struct alignas(32) record_effect {
     static constexpr int n_slots = plan_en[S]; // edge slots mapped
     static constexpr bool nibbles = S == 1;
     uint8_t c[n_codes]; // corner code after the record
-    // Code of edge slot j's code 2j+1 after the record: byte j, or (stage 1)
-    // nibble j % 2 (low first) of byte j / 2.
+    // Code of edge slot j's code 2j after the record (2j+1 goes to that
+    // code ^ 1): byte j, or (stage 1) nibble j % 2 (low first) of byte j / 2.
     uint8_t e[nibbles ? (n_slots + 1) / 2 : n_slots];
     record_head head;
 
@@ -76,8 +78,21 @@ template <int S> struct alignas(32) record_effect {
     int edge(int x) const
     {
         const int j = x >> 1;
-        const int v = nibbles ? e[j >> 1] >> (4 * (j & 1)) & 15 : e[j];
-        return v ^ (~x & 1);
+        int v;
+        if (!nibbles) {
+            v = e[j];
+        } else {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+            // On 64-bit machines the nibbles as one word (with the first
+            // bytes of head above them): one shift where bytes take two.
+            uint64_t nib;
+            memcpy(&nib, e, sizeof nib);
+            v = int(nib >> 4 * j) & 15;
+#else
+            v = e[j >> 1] >> (4 * (j & 1)) & 15;
+#endif
+        }
+        return v ^ (x & 1);
     }
     void set_edge(int j, int v)
     {
@@ -91,6 +106,8 @@ template <int S> struct alignas(32) record_effect {
 // every completion.
 static_assert(sizeof(record_effect<1>) == 32, "stage-1 effects fill one line");
 static_assert(sizeof(record_effect<2>) == 32, "stage-2 effects fill one line");
+static_assert(
+    offsetof(record_effect<1>, e) + 8 <= sizeof(record_effect<1>), "the nibbles' word lies in the entry");
 
 // Entry i: the effect of index i's record (record i-1 of stage 1, 2); entry
 // 0 (the stage home, no record) changes no code of the later stages' slots.

@@ -126,6 +126,41 @@ constexpr piece_tables make_tables()
 
 constexpr piece_tables pt = make_tables();
 
+namespace {
+
+// Each row sends the codes of one slot (n codes from n * slot) to the codes
+// of one slot, and distinct slots to distinct slots.
+constexpr bool permutes_slots(const uint8_t* row, int n, int slots)
+{
+    unsigned seen = 0;
+    for (int s = 0; s < slots; s++) {
+        const int to = row[n * s] / n;
+        for (int t = 0; t < n; t++)
+            if (row[n * s + t] >= n * slots || row[n * s + t] / n != to)
+                return false;
+        seen |= 1u << to;
+    }
+    return seen == (1u << slots) - 1;
+}
+// Every move and every view keeps whole pieces whole: so do the searches'
+// pieces, and the stage index needs no check per digit there.
+constexpr bool tables_keep_pieces_whole()
+{
+    for (int m = 0; m < n_move_codes; m++)
+        if (!permutes_slots(pt.cmove[m], 3, n_corners) || !permutes_slots(pt.emove[m], 2, n_edges))
+            return false;
+    for (int r = 0; r < 3 * n_remaps; r++)
+        if (!permutes_slots(pt.view + r * n_corner_codes, 3, n_corners))
+            return false;
+    for (int r = 0; r < 2 * n_remaps; r++)
+        if (!permutes_slots(pt.view + edge_rows + r * n_edge_codes, 2, n_edges))
+            return false;
+    return true;
+}
+static_assert(tables_keep_pieces_whole(), "a move or a view that does not permute the slots");
+
+} // namespace
+
 void read_pieces(const cube& c, pieces& p)
 {
     cube_idx x(c, *crm[identity_crm]);

@@ -100,18 +100,41 @@ extern const piece_tables pt;
 // The codes of cube c, read from its facelets.
 void read_pieces(const cube& c, pieces& p);
 
-// The pieces p after move code m (cube/move_code.h).
-inline pieces turned(const pieces& p, int m)
+// One piece in every slot, each with a code of its kind: the pieces of a
+// cube that has all its pieces (cube::all_pieces), and of every cube turned
+// from one (piece_codes.cpp checks the move and view tables for it).
+inline bool whole_pieces(const pieces& p)
+{
+    unsigned cs = 0, es = 0;
+    for (int i = 0; i < n_corners; i++)
+        cs |= p.c[i] < n_corner_codes ? 1u << p.c[i] / 3 : 0;
+    for (int j = 0; j < n_edges; j++)
+        es |= p.e[j] < n_edge_codes ? 1u << p.e[j] / 2 : 0;
+    return cs == (1u << n_corners) - 1 && es == (1u << n_edges) - 1;
+}
+
+// q becomes the pieces p after move code m (cube/move_code.h). Written in
+// place, byte by byte: a value returned is packed into words by shifts.
+inline void turn_pieces(const pieces& p, int m, pieces& q)
 {
     const uint8_t* cmv = pt.cmove[m];
     const uint8_t* emv = pt.emove[m];
-    pieces q;
+    // Stored as bytes, one store each (volatile only keeps GCC from
+    // building words of them with a shift and an or per byte).
+    volatile uint8_t* qc = q.c;
+    volatile uint8_t* qe = q.e;
 #pragma GCC unroll 8
     for (int i = 0; i < n_corners; i++)
-        q.c[i] = cmv[p.c[i]];
+        qc[i] = cmv[p.c[i]];
 #pragma GCC unroll 12
     for (int j = 0; j < n_edges; j++)
-        q.e[j] = emv[p.e[j]];
+        qe[j] = emv[p.e[j]];
+}
+// The pieces p after move code m.
+inline pieces turned(const pieces& p, int m)
+{
+    pieces q;
+    turn_pieces(p, m, q);
     return q;
 }
 

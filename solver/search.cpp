@@ -22,6 +22,7 @@
 #include "solver/piece_codes.h"
 
 search_counts sc_counts;
+void (*sc_on_best)(int len);
 
 namespace {
 
@@ -124,7 +125,7 @@ inline __attribute__((always_inline)) int block_index(const pieces& p, int k)
 #pragma GCC unroll 3
     for (int j = plan_en[1]; j < plan_en[0]; j++)
         ec[j] = uint8_t(edge_seen(p, crm_entry(k, 0), j));
-    return stage_index<0>(cc, ec);
+    return stage_index<0, digits::unchecked>(cc, ec);
 }
 
 } // namespace
@@ -169,6 +170,7 @@ bool cube::solve(cube& holder, cube& scratch, int d)
     search st {holder, *this, scratch};
     pieces p;
     read_pieces(*this, p);
+    CHECK(whole_pieces(p)); // the stage indexes below rely on it
     return free_moves(st, p, d);
 }
 
@@ -177,6 +179,7 @@ bool cube::bsolve(cube& holder, cube& scratch, int depth, unsigned mask)
     search st {holder, *this, scratch};
     pieces p;
     read_pieces(*this, p);
+    CHECK(whole_pieces(p)); // the stage indexes below rely on it
     return guided_moves(st, p, depth, mask);
 }
 
@@ -229,11 +232,12 @@ inline __attribute__((always_inline)) void complete_leaf(search& st, const piece
     cube& w = st.w;
     sc_counts.leaves++;
     TQX_TRACE_LEAF(w.mv_n, w.mv_f, w.mv_r, g);
+    const work_end end = end_of(w);
     for (unsigned rest = g; rest != 0; rest &= rest - 1) {
         const int k = __builtin_ctz(rest);
         for (int m = 0; m < group_size; m++) {
             const int32_t limit = st.holder.mv_n;
-            const verdict v = foresee(q, crm_entry(k, m), limit, w);
+            const verdict v = foresee(q, crm_entry(k, m), limit, w, end);
             bool done = false;
             if (v != verdict::refused) {
                 st.scratch.copy_moves(w);
@@ -241,66 +245,104 @@ inline __attribute__((always_inline)) void complete_leaf(search& st, const piece
                 CHECK(done || v == verdict::unknown);
             }
             TQX_TRACE_COMPLETION(k, m, limit, done, st.scratch.mv_n, st.scratch.mv_f, st.scratch.mv_r);
-            if (done)
+            if (done) {
                 st.holder.copy_moves(st.scratch);
+                if (sc_on_best)
+                    sc_on_best(st.holder.mv_n);
+            }
         }
     }
 }
+
+// The cube-frame move code of each move code (bit of a breadth-table set)
+// seen through member 0 of each group: a rotation keeps the turn code.
+struct group_move_codes {
+    uint8_t code[n_groups][n_move_codes];
+    constexpr group_move_codes()
+        : code()
+    {
+        for (int k = 0; k < n_groups; k++) {
+            const int32_t* fwd
+                = offs.fwd[face_pair(crm_pairs[crm_entry(k, 0)][0], crm_pairs[crm_entry(k, 0)][1])];
+            for (int b = 0; b < n_move_codes; b++)
+                code[k][b] = uint8_t(move_of_code(fwd[move_face(b)], move_turn_code(b)));
+        }
+    }
+};
+constexpr group_move_codes group_moves;
+
+// The moves of each set of faces: bits 3f..3f+2 for face f.
+struct face_move_sets {
+    uint32_t of[all_faces + 1];
+    constexpr face_move_sets()
+        : of()
+    {
+        for (unsigned s = 0; s <= all_faces; s++)
+            for (int f = 0; f < n_faces; f++)
+                if (s >> f & 1)
+                    of[s] |= 7u << n_turns * f;
+    }
+};
+constexpr face_move_sets face_moves;
 
 // Two bodies: the last move's, which completes the leaves, and the others'.
 template <bool Last> bool guided(search& st, const pieces& p, int depth, unsigned mask)
 {
     cube& w = st.w;
     cube& holder = st.holder;
-    // Proposals: for each cube face and turn index, the groups whose table
-    // entry marks that move; and the faces with any proposal.
-    uint8_t gm[n_faces][n_turns] = {}; // one bit per group
-    unsigned proposed = 0; // one bit per face
+    // Proposals: the cube-frame moves that some group's table entry marks,
+    // one bit per move code, and for each the groups that mark it. Walking
+    // the bits upwards takes faces 0..5, each with turns +1, 2, -1.
+    uint8_t gm[n_move_codes] = {}; // one bit per group
+    uint32_t moves = 0;
     for (unsigned rest = mask; rest != 0; rest &= rest - 1) { // each group k of the mask
         const int k = __builtin_ctz(rest);
-        const remap& r = *crm[crm_entry(k, 0)];
-        unsigned set = bt.lookup(block_index(p, k), depth);
+        const int i = block_index(p, k);
+        unsigned set = Last ? bt1.lookup(i) : bt.lookup_searched(i, depth);
         if (set == 0) {
             rest |= all_groups & ~((1u << k) - 1); // no progress in this block: consult every later group
             continue;
         }
+        const uint8_t* code = group_moves.code[k];
         for (; set != 0; set &= set - 1) { // each move of the set
-            const int b = __builtin_ctz(set);
-            const int f = r.fwd[move_parts.face[b]], t = move_parts.code[b];
-            proposed |= 1u << f;
-            gm[f][t] = uint8_t(gm[f][t] | 1u << k);
+            const int m = code[__builtin_ctz(set)];
+            moves |= 1u << m;
+            gm[m] = uint8_t(gm[m] | 1u << k);
         }
     }
     // An allowed face's first turn always makes a new entry (the move-order
     // rule), which its later turns replace and which goes with the face: the
     // entry is written in place, as add_move would leave it.
+    moves &= face_moves.of[w.faces_ok()];
+    if (moves == 0)
+        return false;
     const int n = w.mv_n;
     CHECK(n < cube::max_moves);
-    for (proposed &= w.faces_ok(); proposed != 0; proposed &= proposed - 1) { // each allowed face f, in order
-        const int f = __builtin_ctz(proposed);
-        bool stop = false;
-        int rp = 0; // quarter turns of f so far
-        w.mv_f[n] = f;
-        w.mv_n = n + 1;
-        for (int t = 0; t < n_turns && !stop; t++) {
-            unsigned g = gm[f][t];
-            if (g == 0)
-                continue;
-            w.mv_r[n] = reduce_turn(t + 1);
-            rp = t + 1;
-            const pieces q = turned(p, move_code(f, t + 1));
-            if constexpr (!Last) {
-                stop = depth > 2 ? guided<false>(st, q, depth - 1, g) : guided<true>(st, q, 1, g);
-                continue;
-            }
+    w.mv_n = n + 1;
+    int face = -1;
+    for (; moves != 0; moves &= moves - 1) { // each proposed move of an allowed face, in order
+        const int m = __builtin_ctz(moves);
+        const unsigned g = gm[m];
+        if (move_parts.face[m] != face) {
+            face = move_parts.face[m];
+            w.mv_f[n] = face;
+        }
+        w.mv_r[n] = move_parts.turn[m];
+        pieces q;
+        turn_pieces(p, m, q);
+        bool stop;
+        if constexpr (!Last) {
+            stop = depth > 2 ? guided<false>(st, q, depth - 1, g) : guided<true>(st, q, 1, g);
+        } else {
             complete_leaf(st, q, g);
             stop = stop_rule(holder.mv_n, holder.deadline, holder.stop_first, deadline_clock);
         }
-        CHECK(0 < rp && rp < 4);
-        w.mv_n = n;
-        if (stop)
+        if (stop) {
+            w.mv_n = n;
             return true;
+        }
     }
+    w.mv_n = n;
     return false;
 }
 

@@ -90,6 +90,11 @@ struct search_counts {
 };
 extern search_counts sc_counts;
 
+// Called, when set, with the holder's length each time it takes a list (a
+// shorter one, or an equally short one found later): a measuring tool marks
+// the moment (tests/brick/deadline.sh). Null in the daemon.
+extern void (*sc_on_best)(int len);
+
 // The stage search on piece codes (solver/stage_search.cpp): completes stages
 // s..3 of a cube whose pieces are p, seen through crm entry k, recording the
 // moves in c's list. The result, and on true the list, are those of
@@ -105,4 +110,16 @@ bool complete(const pieces& p, int k, int limit, int s, cube& c);
 // further back into the list than this looks). The whole-cube search builds
 // the list with complete only when the verdict is not refused.
 enum class verdict { refused, fits, unknown };
-verdict foresee(const pieces& p, int k, int limit, const cube& w);
+// The end of the working list as foresee reads it: its length and its last
+// two entries, (f1, q1) before (f2, q2), turns as quarter turns 1..3; a
+// face of -1 for an entry the list does not have. The same for every
+// completion of a leaf, so the search reads it once per leaf.
+struct work_end {
+    int len, f1, q1, f2, q2;
+};
+work_end end_of(const cube& w);
+verdict foresee(const pieces& p, int k, int limit, const cube& w, const work_end& end);
+inline verdict foresee(const pieces& p, int k, int limit, const cube& w)
+{
+    return foresee(p, k, limit, w, end_of(w));
+}

@@ -43,19 +43,19 @@ template <int S> void stage_pieces(const pieces& p, int k, const uint8_t* mv, in
         ec[e0 + j] = y[j];
 }
 
-int seen_index(int s, const pieces& p, int k, const uint8_t* mv, int n)
+template <digits D> int seen_index(int s, const pieces& p, int k, const uint8_t* mv, int n)
 {
     uint8_t cc[n_corners], ec[n_edges];
     switch (s) {
     case 1:
         stage_pieces<1>(p, k, mv, n, cc, ec);
-        return stage_index<1>(cc, ec);
+        return stage_index<1, D>(cc, ec);
     case 2:
         stage_pieces<2>(p, k, mv, n, cc, ec);
-        return stage_index<2>(cc, ec);
+        return stage_index<2, D>(cc, ec);
     default:
         stage_pieces<3>(p, k, mv, n, cc, ec);
-        return stage_index<3>(cc, ec);
+        return stage_index<3, D>(cc, ec);
     }
 }
 
@@ -68,10 +68,12 @@ template <bool Facelets> bool complete_stages(const pieces& p, int k, int limit,
     CHECK(1 <= s);
     sc_counts.stage_searches++;
     const int32_t* fwd = crm[k]->fwd;
-    uint8_t mv[max_stage_moves + 1]; // the moves of the stages so far, plan frame
+    uint8_t mv[max_stage_moves + 1] = {}; // the moves of the stages so far, plan frame
     int n_mv = 0;
     for (; s <= last_stage; s++) {
-        const int i = seen_index(s, p, k, mv, n_mv);
+        // The search's pieces are whole; a cube's own stage search checks.
+        constexpr digits D = Facelets ? digits::checked : digits::unchecked;
+        const int i = seen_index<D>(s, p, k, mv, n_mv);
         if (i == 0)
             continue; // stage already home
         const mtab& t = mt[s];
@@ -404,17 +406,23 @@ inline __attribute__((always_inline)) bool common_case(
 
 // One stage's record (head h; the record itself at rec) on the list end,
 // with complete_stages' tests: the common cases, else the general merge.
-template <bool Last>
+// Room: the list before the first stage leaves room for the longest records
+// of all three, so no stage can overflow it.
+template <bool Last, bool Room>
 inline __attribute__((always_inline)) verdict tail_stage(
     list_end& e, record_head h, const uint8_t* rec, const int8_t* face, int limit, const cube* w = nullptr)
 {
-    if (e.len + h.length() > cube::max_moves)
+    if (!Room && e.len + h.length() > cube::max_moves)
         return verdict::refused;
     verdict v;
     if (e.f2 >= 0 && common_case<Last>(e, h, face, limit, v))
         return v;
     int rest;
-    v = merge_end(e, h, rec, face, limit, rest, w);
+    // Through a copy: the end itself stays in registers, where the common
+    // cases keep it, instead of in memory for the general merge's sake.
+    list_end m = e;
+    v = merge_end(m, h, rec, face, limit, rest, w);
+    e = m;
     if (v != verdict::fits || Last)
         return v;
     if (rest > 0) // appended unmerged: the list ends in the record's last two
@@ -424,17 +432,21 @@ inline __attribute__((always_inline)) verdict tail_stage(
 
 } // namespace
 
-verdict foresee(const pieces& p, int k, int limit, const cube& w)
+work_end end_of(const cube& w)
+{
+    const int n0 = w.mv_n;
+    return work_end {n0, n0 >= 2 ? w.mv_f[n0 - 2] : -1, n0 >= 2 ? w.mv_r[n0 - 2] & 3 : 0,
+        n0 >= 1 ? w.mv_f[n0 - 1] : -1, n0 >= 1 ? w.mv_r[n0 - 1] & 3 : 0};
+}
+
+namespace {
+
+template <bool Room>
+verdict foresee_stages(const pieces& p, int k, int limit, const cube& w, const work_end& end)
 {
     const int8_t* face = frame.face[k];
-    // The working list's last two entries.
-    const int n0 = w.mv_n;
     list_end t;
-    t.len = n0;
-    t.f2 = n0 >= 1 ? w.mv_f[n0 - 1] : -1;
-    t.q2 = n0 >= 1 ? w.mv_r[n0 - 1] & 3 : 0;
-    t.f1 = n0 >= 2 ? w.mv_f[n0 - 2] : -1;
-    t.q1 = n0 >= 2 ? w.mv_r[n0 - 2] & 3 : 0;
+    t.keep(end.len, end.f1, end.q1, end.f2, end.q2);
     uint8_t cc[n_corners], ec[n_edges];
     // Stage 1: its pieces as the orientation sees them. (A stage has at most
     // three corners and three edges: the loops over them are unrolled.)
@@ -444,10 +456,10 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
 #pragma GCC unroll 3
     for (int j = plan_en[2]; j < plan_en[1]; j++)
         ec[j] = uint8_t(edge_seen(p, k, j));
-    const int i1 = stage_index<1>(cc, ec);
+    const int i1 = stage_index<1, digits::unchecked>(cc, ec);
     const record_effect<1>& e1 = eff1[i1];
     if (i1 != 0) {
-        const verdict v = tail_stage<false>(t, e1.head, mtd1 + (i1 - 1) * mtb[1], face, limit, &w);
+        const verdict v = tail_stage<false, Room>(t, e1.head, mtd1 + (i1 - 1) * mtb[1], face, limit, &w);
         if (v != verdict::fits)
             return v;
     }
@@ -458,10 +470,10 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
 #pragma GCC unroll 3
     for (int j = plan_en[3]; j < plan_en[2]; j++)
         ec[j] = uint8_t(e1.edge(edge_seen(p, k, j)));
-    const int i2 = stage_index<2>(cc, ec);
+    const int i2 = stage_index<2, digits::unchecked>(cc, ec);
     const record_effect<2>& e2 = eff2[i2];
     if (i2 != 0) {
-        const verdict v = tail_stage<false>(t, e2.head, mtd2 + (i2 - 1) * mtb[2], face, limit);
+        const verdict v = tail_stage<false, Room>(t, e2.head, mtd2 + (i2 - 1) * mtb[2], face, limit);
         if (v != verdict::fits)
             return v;
     }
@@ -472,13 +484,23 @@ verdict foresee(const pieces& p, int k, int limit, const cube& w)
 #pragma GCC unroll 3
     for (int j = plan_en[4]; j < plan_en[3]; j++)
         ec[j] = uint8_t(e2.edge(e1.edge(edge_seen(p, k, j))));
-    const int i3 = stage_index<3>(cc, ec);
+    const int i3 = stage_index<3, digits::unchecked>(cc, ec);
     if (i3 != 0) {
         const uint8_t* rec = mtd3 + (i3 - 1) * mtb[3];
-        return tail_stage<true>(t, head_front(rec, mtb[3]), rec, face, limit);
+        return tail_stage<true, Room>(t, head_front(rec, mtb[3]), rec, face, limit);
     }
     // Stages home from some point on: the list as it stands.
     return t.len <= limit ? verdict::fits : verdict::refused;
+}
+
+} // namespace
+
+verdict foresee(const pieces& p, int k, int limit, const cube& w, const work_end& end)
+{
+    // The whole-cube search's lists always leave that room (cube::solve(int)).
+    if (end.len + max_stage_moves <= cube::max_moves)
+        return foresee_stages<true>(p, k, limit, w, end);
+    return foresee_stages<false>(p, k, limit, w, end);
 }
 
 bool complete(const pieces& p, int k, int limit, int s, cube& c)

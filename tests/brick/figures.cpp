@@ -11,6 +11,9 @@
 //                                 I (from 0) of the file PATH (face-letter
 //                                 notation, as bench/states1000.txt), budget
 //                                 MS; checks it
+//   brick_figures marks PATH I MS the same, and at every list the search
+//                                 takes, a getppid call with the length as
+//                                 its argument (tests/brick/deadline.sh)
 //   brick_figures scans N NOISE [LAST]
 //                                 start-up tables, then N scans of the sensor
 //                                 model (cubes turned randomly, seeds 1..N)
@@ -29,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "colour/colour.h"
@@ -58,6 +62,30 @@ cube scrambled(unsigned seed)
         c.rot(f, 1 + rand() % 3);
     }
     return c;
+}
+
+// Scramble i (from 0) of the file at path, applied to c.
+bool read_state(const char* path, int i, cube& c)
+{
+    FILE* fp = fopen(path, "r");
+    char line[4096];
+    bool found = false;
+    while (fp && fgets(line, sizeof line, fp))
+        if (i-- == 0) {
+            found = true;
+            break;
+        }
+    if (fp)
+        fclose(fp);
+    return found && apply_turns(line, c);
+}
+
+// The system call that marks a new best list for the instruction counter
+// (tests/brick/insn_plugin.c): getppid, which reads no argument, with the
+// length in the first argument's register.
+void mark_best(int len)
+{
+    syscall(SYS_getppid, len);
 }
 
 } // namespace
@@ -97,27 +125,21 @@ int main(int argc, char** argv)
         sensor_read(c, unsigned(atoi(argv[3])), o, s);
         return sensor_write(argv[2], s) ? 0 : 1;
     }
-    if (argc == 5 && strcmp(argv[1], "state") == 0) {
-        FILE* fp = fopen(argv[2], "r");
-        char line[4096];
-        int i = atoi(argv[3]);
-        bool found = false;
-        while (fp && fgets(line, sizeof line, fp))
-            if (i-- == 0) {
-                found = true;
-                break;
-            }
-        if (fp)
-            fclose(fp);
+    if (argc == 5 && (strcmp(argv[1], "state") == 0 || strcmp(argv[1], "marks") == 0)) {
         cube start;
-        if (!found || !apply_turns(line, start)) {
+        if (!read_state(argv[2], atoi(argv[3]), start)) {
             fprintf(stderr, "brick_figures: no scramble %s in %s\n", argv[3], argv[2]);
             return 2;
         }
         prepare();
         // Marks the end of the start-up for the memory model, which counts
-        // the solve from here within this run (tests/brick/cache_plugin.c).
-        getppid();
+        // the solve from here within this run (tests/brick/cache_plugin.c);
+        // marks mode makes its own getppid calls, one per list taken
+        // (tests/brick/insn_plugin.c), and no start mark.
+        if (strcmp(argv[1], "marks") == 0)
+            sc_on_best = mark_best;
+        else
+            getppid();
         cube c = start;
         c.solve(atoi(argv[4]));
         for (int k = 0; k < c.mv_n; k++)
@@ -197,7 +219,8 @@ int main(int argc, char** argv)
     }
     const bool help = argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0);
     fprintf(help ? stdout : stderr,
-        "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | scans N "
+        "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | marks PATH I "
+        "MS | scans N "
         "NOISE [LAST] | pieces N NOISE READ |"
         " clock N | vmcheck PID N | vmlookup N\n");
     if (help)

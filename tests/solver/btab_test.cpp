@@ -67,6 +67,18 @@ TEST_F(Analysis, PublishedCounts)
     EXPECT_EQ(any, 52303);
 }
 
+// The last move's small table answers as group 1 of the whole table, for
+// every entry: the ten it holds and all the others (empty).
+TEST_F(Analysis, LastMoveSetsAreGroupOne)
+{
+    int held = 0;
+    for (int i = 0; i < bt.ne; i++) {
+        ASSERT_EQ(bt1.lookup(i), bt.lookup(i, 1)) << i;
+        held += bt1.lookup(i) != 0;
+    }
+    EXPECT_EQ(held, 10);
+}
+
 TEST_F(Analysis, KnownEntries)
 {
     EXPECT_EQ(bt.lookup(0, 1), 232967u); // the nine turns of F, U and L
