@@ -1,10 +1,11 @@
 # The entry points: `make run` (the solver serving the stand-in robot),
 # `make test` (every test, in a normal, a sanitizer, a Release and the brick's
-# build), `make brick` (the brick's binary), `make bench` and `make clean`.
+# build, and the fuzz targets' fixed runs), `make brick` (the brick's binary),
+# `make bench` and `make clean`.
 # The builds install what a fresh Debian machine lacks first.
 JOBS ?= $(shell nproc)
 # Tests at once in each suite: 8, or twice the cores on a smaller machine,
-# where the four suites' solves would otherwise crowd each other.
+# where the suites' solves would otherwise crowd each other.
 CTEST_JOBS ?= $(shell n=$$(nproc); echo $$((n < 4 ? 2 * n : 8)))
 # Quiet builds: no "Entering directory" lines from the makes CMake runs.
 MAKEFLAGS += --no-print-directory
@@ -16,10 +17,15 @@ RELEASE ?= build-release
 BRICK ?= build-brick
 BRICK_CMAKE = cmake -S . -B $(BRICK) -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake \
 	-DCMAKE_BUILD_TYPE=Release -DTQX_BENCH=OFF
+# The fuzz targets (clang, ASan+UBSan) and their fixed runs.
+FUZZ ?= build-fuzz
+FUZZ_CMAKE = CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DTQX_FUZZ=ON -DTQX_SANITIZE=ON -DTQX_TESTS=OFF \
+	-DTQX_BENCH=OFF
+have_clang = command -v clang++ >/dev/null 2>&1
 have_cross = command -v arm-linux-gnueabi-g++ >/dev/null 2>&1
 have_qemu = command -v qemu-arm >/dev/null 2>&1
 
-.PHONY: all deps check build asan release brick brick-build brick-test run test format format-check bench clean
+.PHONY: all deps check build asan release brick brick-build brick-test fuzz-build run test format format-check bench clean
 
 all: build
 
@@ -63,6 +69,13 @@ brick-build:
 brick-test: brick-build
 	@if $(have_cross) && $(have_qemu); then cd $(BRICK) && ctest -j $(CTEST_JOBS) --output-on-failure; fi
 
+fuzz-build:
+	@if ! $(have_clang); then \
+		echo "SKIPPED: fuzz runs (clang++ missing; cmake/install-deps.sh installs it)"; \
+	else \
+		$(FUZZ_CMAKE) >/dev/null && cmake --build $(FUZZ) -j $(JOBS) --target scan_fuzz cube_fuzz; \
+	fi
+
 run: deps
 	@$(MAKE) build DEPS_DONE=1
 	bash robot/demo.sh $(BUILD)
@@ -71,13 +84,14 @@ run: deps
 check: build
 	cd $(BUILD) && ctest -j $(CTEST_JOBS) --output-on-failure
 
-# The format check, then the four suites side by side (cmake/test.sh): each
+# The format check, then the five suites side by side (cmake/test.sh): each
 # builds with its share of JOBS and runs its tests with ctest -j CTEST_JOBS
 # (daemon tests mostly sleep: more than the cores), output in build.log and
-# test.log of its build directory; the summary names every failing test.
+# test.log of its build directory; the summary names every failing and
+# every skipped test.
 test: deps
 	@bash cmake/test.sh $(JOBS) $(CTEST_JOBS) default:$(BUILD):build:BUILD asan:$(ASAN):asan:ASAN \
-		release:$(RELEASE):release:RELEASE brick:$(BRICK):brick-build:BRICK
+		release:$(RELEASE):release:RELEASE brick:$(BRICK):brick-build:BRICK fuzz:$(FUZZ):fuzz-build:FUZZ
 
 # The sources against .clang-format: every difference with its file and line.
 format-check:
@@ -110,4 +124,4 @@ bench: build
 
 # Also the demo's directory and the fuzz build (docs/measuring.md, fuzzing).
 clean:
-	rm -rf $(BUILD) $(ASAN) $(RELEASE) $(BRICK) dist run build-fuzz
+	rm -rf $(BUILD) $(ASAN) $(RELEASE) $(BRICK) $(FUZZ) dist run

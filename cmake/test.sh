@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# make test: the format check, then the suites of the four builds side by
+# make test: the format check, then the suites of the builds side by
 # side. Each suite builds with its share of the jobs and runs its tests with
 # a ctest -j of its own, into logs of its own in its build directory
-# (build.log, test.log); a summary at the end names every failing test and
-# its suite, and the status is 1 when anything failed.
+# (build.log, test.log); a summary at the end names every failing and every
+# skipped test with its suite, counts them apart, and the status is 1 when
+# anything failed.
 #   cmake/test.sh JOBS CTEST_JOBS NAME:DIR:TARGET:VARIABLE...
 # TARGET is the make target that configures and builds DIR, VARIABLE the
 # Makefile's name for DIR.
@@ -60,7 +61,7 @@ done
 wait
 
 echo "== summary ($(($(secs) - start)) s in all)"
-failed=0
+failed=0 total_pass=0 total_fail=0 total_skip=0
 if [ $format_ok -eq 1 ]; then
     printf '%-8s %s\n' format "no differences from .clang-format"
 else
@@ -76,18 +77,32 @@ for s in "${suites[@]}"; do
         ;;
     built)
         # "built B tested T STATUS"; ctest's own count line reads
-        # "100% tests passed, 0 tests failed out of 219".
+        # "100% tests passed, 0 tests failed out of 219" and counts a skipped
+        # test as passed: the skips are counted from its list of tests that
+        # did not run, "	 45 - BrickPs.RealBusybox (Skipped)".
         count=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$dir/test.log")
         read -r nfail ntests <<<"${count:-? ?}"
-        if [ "$d" -eq 0 ]; then
+        skips=$(sed -n '/^The following tests did not run:/,/^$/p' "$dir/test.log" \
+            | sed -n "s/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/    $name: \1/p" | sed 's/  # GetParam() = .*//')
+        nskip=$(grep -c . <<<"$skips")
+        if [ "$nfail" != "?" ]; then
+            total_pass=$((total_pass + ntests - nfail - nskip))
+            total_fail=$((total_fail + nfail))
+            total_skip=$((total_skip + nskip))
+        fi
+        if [ "$d" -eq 0 ] && [ "$nskip" -eq 0 ]; then
             printf '%-8s %s\n' "$name" "all $ntests tests passed (build $a s, tests $c s)"
+        elif [ "$d" -eq 0 ]; then
+            printf '%-8s %s\n' "$name" "$((ntests - nskip)) of $ntests tests passed, $nskip SKIPPED (build $a s, tests $c s):"
         else
             failed=1
             printf '%-8s %s\n' "$name" "FAILED: $nfail of $ntests tests (build $a s, tests $c s), output in $dir/test.log"
             # ctest's list: "	 88 - Faults.PidThatChanged... (Failed)"
             sed -n '/^The following tests FAILED:/,/^Errors while running/p' "$dir/test.log" \
                 | sed -n "s/^[[:space:]]*[0-9]* - \(.*\)/    $name: \1/p" | sed 's/  # GetParam() = .* (/ (/'
+            [ "$nskip" -eq 0 ] || echo "    $nskip skipped:"
         fi
+        [ -z "$skips" ] || echo "$skips"
         ;;
     build-failed)
         failed=1
@@ -100,4 +115,6 @@ for s in "${suites[@]}"; do
         ;;
     esac
 done
+# The counts of every suite's tests in one line.
+echo "tests: $total_pass passed, $total_fail failed, $total_skip skipped"
 exit $failed

@@ -48,14 +48,10 @@ enum fuzz_outcome {
 // made.
 bool fuzz_setup();
 
-// Writes the data file and runs the selected reader on it. Also checks what
-// the reader promises: a scan gives facelets 0..5, a permutation of the six
-// letters and a verdict whose attempts fit the try; a cube handed on shows
-// six colours (readings in the sensor's range, groups that the measures split
-// but for a lone tie, colours apart by more than the noise); a stored pattern
-// holds faces 0..5 and turns 1..3; each command 6 answers 3, 5 or 7, counts
-// its tries as the rescans go, and a cube it solved has every piece and the
-// move list it wrote (CHECK).
+// Writes the data file and runs the selected reader on it, then checks what
+// the reader promises (CHECK): a scan's verdict and the cube it leaves
+// (check_verdict), a stored pattern of faces 0..5 and turns 1..3, and each
+// command 6's answer (check_answer; both in fuzz/scan_promises.h).
 fuzz_outcome fuzz_one(const uint8_t* data, size_t size);
 
 // The message of the last error() caught, empty when none.

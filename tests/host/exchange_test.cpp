@@ -1,5 +1,6 @@
 // Exchange files: command file reading, the response, the pattern reader and
-// the exact bytes of the move list and the cube report.
+// the exact bytes of the move list and the cube report; command 4's answer
+// over a scramble that a seed makes known.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "host/commands.h"
 #include "host/exchange.h"
 #include "robot/link.h"
 #include "tests/host/processes.h"
@@ -285,6 +287,44 @@ TEST_F(Exchange, CutResponseLeavesTheCommand)
     EXPECT_EXIT(respond_with_one_byte_room(), testing::ExitedWithCode(1), "");
     EXPECT_EQ(get(cmd_fname), "2\r");
     EXPECT_FALSE(std::filesystem::exists(rsp_fname));
+}
+
+// The scramble command in this process, where seeding the generator as the
+// daemon's nsrand would makes the scramble cube known: the answer takes that
+// cube to the solved state with any pattern stored (applied, it would end in
+// the pattern). The daemon's own seed comes from the clock, so a test of the
+// process cannot know the cube its answer solves.
+TEST_F(Exchange, ScrambleAnswerSolvesTheScrambleCubeWhateverThePattern)
+{
+    solver_state st;
+    testing::internal::CaptureStdout();
+    prepare_solver(st);
+    testing::internal::GetCapturedStdout();
+    const struct {
+        const char* pattern;
+        unsigned seed;
+    } cases[] = {{"2\r4\r1\r3\r-1\r", 7}, {"3\r0\r2\r1\r1\r5\r-1\r", 2027}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        put(dat_fname, c.pattern);
+        read_moves();
+        ASSERT_GT(mvp, 0);
+        srandom(c.seed);
+        cube scrambled = st.scramble_cube;
+        scrambled.scramble();
+        ASSERT_FALSE(scrambled.solved());
+        srandom(c.seed);
+        testing::internal::CaptureStdout();
+        cmd_scramble(st);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(get(cmd_fname), "3\r");
+        std::vector<robot_link::move> moves;
+        std::string why;
+        ASSERT_TRUE(robot_link::read_move_list(get(dat_fname), moves, why)) << why;
+        for (const robot_link::move& m : moves)
+            scrambled.rot(m.face, m.turn);
+        EXPECT_TRUE(scrambled.solved()) << robot_link::format_moves(moves);
+    }
 }
 
 } // namespace

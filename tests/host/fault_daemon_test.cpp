@@ -5,9 +5,12 @@
 // VM (a "./lms2012" of the test's own) never stays at 19.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -265,7 +268,50 @@ TEST_F(Faults, NewerCopyGivesBackThePriorityOfAKilledSolve)
     EXPECT_EQ(nice_of(vm), 0);
 }
 
-TEST_F(Faults, PidThatChangedHandsIsNeverRenicedNorALaterVmAdopted)
+// The tests of which processes the daemon renices, at the nice the suite
+// runs at and at nice 10, as under `nice -n 10 make test`: the stand-ins and
+// the daemon inherit the test's nice, a process the daemon does not serve
+// keeps it, and the VM it serves goes to 19 and back to 0.
+struct nice_case {
+    const char* name;
+    bool set; // else the test runs at the nice it started at
+    int nice;
+};
+
+void PrintTo(const nice_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VmPriority : public Faults, public testing::WithParamInterface<nice_case> {
+protected:
+    int before = 0;
+    int start_nice = 0; // the stand-ins' nice, which the daemon leaves alone
+
+    void SetUp() override
+    {
+        before = getpriority(PRIO_PROCESS, 0);
+        if (GetParam().set) {
+            ASSERT_EQ(setpriority(PRIO_PROCESS, 0, GetParam().nice), 0) << strerror(errno);
+        }
+        start_nice = getpriority(PRIO_PROCESS, 0);
+        Faults::SetUp();
+    }
+
+    void TearDown() override
+    {
+        Faults::TearDown();
+        // Back down needs root, as the daemon's restore does; this process
+        // ends after its test under ctest either way.
+        setpriority(PRIO_PROCESS, 0, before);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Nice, VmPriority,
+    testing::Values(nice_case {"asStarted", false, 0}, nice_case {"atNice10", true, 10}),
+    [](const testing::TestParamInfo<nice_case>& i) { return std::string(i.param.name); });
+
+TEST_P(VmPriority, PidThatChangedHandsIsNeverRenicedNorALaterVmAdopted)
 {
     // A VM stand-in that turns into another program under the same PID, as
     // when the VM ends and its PID is taken by a new process.
@@ -286,6 +332,7 @@ TEST_F(Faults, PidThatChangedHandsIsNeverRenicedNorALaterVmAdopted)
     size_t seen = file("out.log").size();
     for (int k = 0; k < 2; k++) {
         ASSERT_EQ(scramble_held({vm}, nice), response::moves);
+        // Where the restore left it while it was the VM.
         EXPECT_EQ(nice[0], 0) << "a process that is not the VM was reniced";
     }
     // One line for the loss, not one per change.
@@ -304,7 +351,7 @@ TEST_F(Faults, PidThatChangedHandsIsNeverRenicedNorALaterVmAdopted)
     log = file("out.log").substr(seen);
     EXPECT_EQ(log.find("PID "), std::string::npos) << log;
     EXPECT_EQ(log.find(gone), std::string::npos) << log;
-    EXPECT_EQ(nice[0], 0) << "a VM that started later was reniced";
+    EXPECT_EQ(nice[0], start_nice) << "a VM that started later was reniced";
     EXPECT_EQ(nice[1], 0);
 }
 
@@ -312,7 +359,7 @@ TEST_F(Faults, PidThatChangedHandsIsNeverRenicedNorALaterVmAdopted)
 // serves. Started by hand (no VM among its parents), that is the one in its
 // own directory; never one in another directory, nor a process whose command
 // line only holds the name after another word, though both are listed after it.
-TEST_F(Faults, OnlyTheVmInItsDirectoryIsReniced)
+TEST_P(VmPriority, OnlyTheVmInItsDirectoryIsReniced)
 {
     test_host::temp_dir elsewhere;
     const pid_t here = own_vm();
@@ -323,14 +370,14 @@ TEST_F(Faults, OnlyTheVmInItsDirectoryIsReniced)
     ASSERT_TRUE(start_on(here, true)) << file("out.log");
     std::vector<int> nice;
     ASSERT_EQ(scramble_held({here, there, braced}, nice), response::moves);
-    EXPECT_EQ(nice, (std::vector<int> {19, 0, 0}));
+    EXPECT_EQ(nice, (std::vector<int> {19, start_nice, start_nice}));
     EXPECT_EQ(nice_after_ping(here), 0);
 }
 
 // The robot's VM starts the solver, its directory elsewhere (on the brick the
 // VM runs in its own directory, the solver in the robot program's): the
 // daemon serves that VM, not one that merely runs in its directory.
-TEST_F(Faults, TheVmThatStartedItIsTheOneServed)
+TEST_P(VmPriority, TheVmThatStartedItIsTheOneServed)
 {
     test_host::temp_dir elsewhere;
     std::string run;
@@ -366,7 +413,7 @@ TEST_F(Faults, TheVmThatStartedItIsTheOneServed)
     ASSERT_EQ(send(command::ping, start_ms), response::done);
     std::vector<int> nice;
     ASSERT_EQ(scramble_held({starter, here}, nice), response::moves);
-    EXPECT_EQ(nice, (std::vector<int> {19, 0}));
+    EXPECT_EQ(nice, (std::vector<int> {19, start_nice}));
 }
 
 // A daemon killed (SIGKILL, a power cut) at any point of a scan and solve,

@@ -57,7 +57,12 @@ protected:
     }
 };
 
-TEST_F(Scramble, AnswersARandomStateIgnoringThePattern)
+// With a pattern set, command 4 still answers 3 with a list that mixes a
+// solved cube, two different lists in a row. That the list ignores the
+// pattern shows only on a scramble cube the test knows, which a seed gives
+// in the test's own process (tests/host/exchange_test.cpp); here the seed is
+// the daemon's clock.
+TEST_F(Scramble, AnswersARandomStateWithAPatternSet)
 {
     start();
     robot_link::write_file(dir / dat_fname, "2\r4\r1\r3\r-1\r"); // pattern R U'
