@@ -54,7 +54,7 @@ void bm_classify_all_methods(benchmark::State& st)
         set_colors(nullptr, false);
         white_balance(rgbcal, mx);
         set_colors(&rgbcal[0], false);
-        for (int m = 0; m < 12; m++) {
+        for (int m = 0; m < n_methods; m++) {
             determine_colors(c, m);
             benchmark::DoNotOptimize(c.facelet);
         }

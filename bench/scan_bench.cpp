@@ -103,7 +103,7 @@ constexpr const char* usage_text
 
 namespace {
 
-// The solver's output (read_rgb_colors and the search print as they go) goes
+// The solver's output (the scan's decision and the search print as they go) goes
 // to /dev/null while measuring; the figures go to the real standard output.
 struct quiet {
     int saved = -1;
@@ -176,7 +176,7 @@ void timing(int count, uint32_t seed0)
         {
             quiet q;
             t0 = clock();
-            taken = take_scan(st) == scan_taken;
+            taken = take_scan(st, sent_values()) == scan_taken;
             if (taken) {
                 c.solve(solve_time);
                 write_moves(c);
@@ -266,7 +266,7 @@ void third_scan_change(const cube& truth, int& changed, int& overruled, int& cor
 {
     quiet q;
     cube c;
-    const scan_verdict v = read_rgb_colors(c, true, dat_fname);
+    const scan_verdict v = judge_readings(c, true, sent_values());
     if (v.taken < 0 || v.taken == v.first_valid)
         return;
     changed++;
@@ -323,11 +323,10 @@ void quality_cube(
         scan_outcome out;
         scan_verdict v;
         {
-            // The verdict alone, outside the timing (take_scan overwrites
-            // the data file of a scan not taken).
+            // The verdict alone, outside the timing.
             quiet q;
             cube c;
-            v = read_rgb_colors(c, k == last_scan_try - 1, dat_fname);
+            v = judge_readings(c, k == last_scan_try - 1, sent_values());
         }
         n.no_colours += v.no_colours[0] != 0;
         if (k == last_scan_try - 1)
@@ -336,7 +335,7 @@ void quality_cube(
         {
             quiet q;
             t0 = clock();
-            out = take_scan(st);
+            out = take_scan(st, sent_values());
             t1 = clock();
         }
         const cube& got = st.work_cube;

@@ -1,5 +1,5 @@
-// What scan_bench's modes share: the cubes and their scans written as the
-// data file, the kinds of rescan, and the figures' arithmetic. The cells
+// What scan_bench's modes share: the cubes and the scans sent of them, the
+// kinds of rescan, and the figures' arithmetic. The cells
 // mode is bench/scan_cells.cpp.
 #pragma once
 
@@ -31,18 +31,25 @@ inline bool same_facelets(const cube& x, const cube& y)
     return memcmp(x.facelet, y.facelet, sizeof x.facelet) == 0;
 }
 
-inline void write_data(const sensor_scan& s)
+// The scan sent last: its readings are what command 6 hands colour.
+inline sensor_scan& sent_scan()
 {
-    if (!sensor_write(dat_fname, s)) {
-        fprintf(stderr, "scan_bench: cannot write %s\n", dat_fname);
-        exit(1);
-    }
+    static sensor_scan s;
+    return s;
+}
+inline const int (&sent_values())[n_scan_values]
+{
+    return sent_scan().raw;
+}
+inline void send_scan(const sensor_scan& s)
+{
+    sent_scan() = s;
 }
 
-// Writes the sensor's readings of truth (read with the options o) as the
-// data file; the colours its centres show are returned in face_colour, or
-// taken from there when its first entry is not -1 (a rescan of the same
-// cube). The scan is left in s when given.
+// Sends the sensor's readings of truth (read with the options o) as the
+// scan; the colours its centres show are returned in face_colour, or taken
+// from there when its first entry is not -1 (a rescan of the same cube). The
+// scan is left in s when given.
 inline void write_scan(
     const cube& truth, uint32_t seed, sensor_opts o, int* face_colour = nullptr, sensor_scan* out = nullptr)
 {
@@ -54,7 +61,7 @@ inline void write_scan(
         std::copy(s.face_colour, s.face_colour + 6, face_colour);
     if (out)
         *out = s;
-    write_data(s);
+    send_scan(s);
 }
 
 // How a rescan reads the cube again.
@@ -76,10 +83,10 @@ inline double percentile(std::vector<double> v, int p)
     return v[k == 0 ? 0 : k - 1];
 }
 
-// Scan k (0..2) of the cube truth as the data file: the first as the sensor
-// reads it with the options o (into fixed), each rescan with the cube tilted
-// first and read again as kind says (a rescan of the same readings turns
-// fixed with the cube).
+// Scan k (0..2) of the cube truth, sent: the first as the sensor reads it
+// with the options o (into fixed), each rescan with the cube tilted first and
+// read again as kind says (a rescan of the same readings turns fixed with the
+// cube).
 inline void write_rescan(cube& truth, uint32_t seed, int k, const sensor_opts& o, rescan_kind kind,
     int* face_colour, sensor_scan& fixed)
 {
@@ -94,7 +101,7 @@ inline void write_rescan(cube& truth, uint32_t seed, int k, const sensor_opts& o
     sensor_scan s = fixed;
     if (kind == rescan_near)
         sensor_jitter(s, sseed);
-    write_data(s);
+    send_scan(s);
 }
 
 // The piece reading's thresholds of the cells' daemon rule (--gap, --margin).

@@ -66,16 +66,40 @@ enum cell_outcome : uint8_t {
     cell_wrong_unsolvable, // another cube that cannot be solved: "Cube error?" (5), or refused
 };
 
-// True when one of the valid tries of the scan in the data file gives truth:
-// all 48 tries, none stopped early.
-bool truth_among_valid(const cube& truth)
+// The valid tries' cubes of a scan, as the decision's hook shows them.
+struct valid_cubes {
+    uint8_t facelet[n_voting][n_faces][n_positions];
+    bool valid[n_voting];
+    bool clean[n_voting]; // valid, and the piece check repaired nothing
+};
+
+void note_try(void* ctx, const try_seen& t)
+{
+    valid_cubes& v = *static_cast<valid_cubes*>(ctx);
+    if (t.attempt >= n_voting)
+        return;
+    v.valid[t.attempt] = t.positions;
+    v.clean[t.attempt] = t.positions && memcmp(t.classified, t.c.facelet, sizeof v.facelet[0]) == 0;
+    memcpy(v.facelet[t.attempt], t.c.facelet, sizeof v.facelet[0]);
+}
+
+// The verdict on the scan sent last as a third scan, with every try run and
+// its valid cubes in vc.
+scan_verdict every_try(valid_cubes& vc)
 {
     cube c;
-    read_rgb_colors(c, true, dat_fname); // the readings and calibrations
-    scan_tries st;
-    run_tries(st, c, false, true);
-    for (int k = 0; k < st.n_cubes; k++)
-        if (st.cubes[k].positions && memcmp(st.cubes[k].facelet, truth.facelet, sizeof truth.facelet) == 0)
+    const scan_watch watch = {note_try, &vc, nullptr};
+    return judge_readings(c, true, sent_values(), &watch);
+}
+
+// True when one of the valid tries of the scan sent last gives truth: all 48
+// tries, none stopped early.
+bool truth_among_valid(const cube& truth)
+{
+    static valid_cubes vc;
+    every_try(vc);
+    for (int a = 0; a < n_voting; a++)
+        if (vc.valid[a] && memcmp(vc.facelet[a], truth.facelet, sizeof truth.facelet) == 0)
             return true;
     return false;
 }
@@ -89,18 +113,18 @@ piece_thresholds bench_rule = piece_rule;
 namespace {
 constexpr piece_thresholds tries_alone = {INT_MAX, INT_MAX};
 
-// What the piece reading did to the scan in the data file, judged apart (the
-// scan not taken has its data file overwritten), into res.
 int16_t short_of(int v)
 {
     return int16_t(std::min(v, 32767));
 }
 
+// What the piece reading did to the scan sent last (scan k of the cube),
+// judged apart, into res.
 void piece_part(cell_result& res, const cube& truth, int k)
 {
     cube c;
     const bool third = k == last_scan_try - 1;
-    const scan_verdict v = read_rgb_colors(c, third, dat_fname);
+    const scan_verdict v = judge_readings(c, third, sent_values());
     const uint8_t right = same_facelets(c, truth) ? 1 : 2;
     if (v.vetoed) {
         res.veto_right += right == 1;
@@ -130,16 +154,16 @@ void piece_part(cell_result& res, const cube& truth, int k)
 // try, its best cube's lead and whether that cube has a try without repair.
 void third_support(cell_result& res)
 {
-    cube c;
-    read_rgb_colors(c, true, dat_fname);
-    scan_tries all;
-    run_tries(all, c, false, true);
-    const scan_verdict v = judge_tries(all, true);
-    if (v.taken < 0)
+    static valid_cubes vc;
+    const scan_verdict v = every_try(vc);
+    if (v.best < 0)
         return;
     res.third_valid = 1;
     res.margin = uint8_t(std::min(255, v.support[v.best] - (v.rival < 0 ? 0 : v.support[v.rival])));
-    res.best_clean = all.cubes[all.cube_of[v.best]].clean > 0;
+    res.best_clean = false;
+    for (int a = 0; a < n_voting; a++)
+        res.best_clean = res.best_clean
+            || (vc.clean[a] && memcmp(vc.facelet[a], vc.facelet[v.best], sizeof vc.facelet[a]) == 0);
 }
 
 // A cell: the sensor's options, the kind of rescan, and its share of the
@@ -169,7 +193,7 @@ cell_result scan_cell_cube(uint32_t seed, const cell& cl, bool with_pieces)
         if (k == last_scan_try - 1)
             third_support(res);
         const clock_t t0 = clock();
-        const scan_outcome out = take_scan(st);
+        const scan_outcome out = take_scan(st, sent_values());
         const clock_t t1 = clock();
         if (k == 0)
             res.ms = float(cpu_ms(t0, t1));

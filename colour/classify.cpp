@@ -15,7 +15,8 @@ int clr_ord[24];
 int clr_map[n_colours];
 char clr_chr[n_colours]
     = {clr_letters[0], clr_letters[1], clr_letters[2], clr_letters[3], clr_letters[4], clr_letters[5]};
-rgb_t rgbcal[4];
+rgb_t rgbcal[n_calibrations];
+static_assert(n_calibrations == 4, "a calibration for each kind white_balance makes");
 
 namespace {
 
@@ -133,7 +134,9 @@ void white_balance(rgb_t* cal, rgb_t maxima)
 
 void rank_white_hue(int* list, int m, int n)
 {
-    if (m <= 5) {
+    // m is checked where a classification starts (rank_classes,
+    // determine_colors): these run for every class of every try.
+    if (method_table[m].white == key_pale) {
         sort_clrs(list, 0, 6 * n, key_pale);
     } else {
         sort_clrs(list, 0, 6 * n, key_bright);
@@ -144,12 +147,10 @@ void rank_white_hue(int* list, int m, int n)
 
 void split_red_orange(int* list, int m, int n)
 {
-    // Red-orange measure by m mod 6; -1 keeps the hue order.
-    static constexpr int red_orange_code[6]
-        = {-1, key_red_green, key_blue_green, key_red_blue, key_vivid, key_dark};
-    int code = red_orange_code[m % 6];
-    if (code >= 0)
-        sort_clrs(list, n, 2 * n, code);
+    // The hue order already splits them by hue.
+    const sort_key key = method_table[m].red_orange;
+    if (key != key_hue)
+        sort_clrs(list, n, 2 * n, key);
     for (int j = 0; j < n_colours * n; j++)
         sc_clr[list[j]] = group_clr[j / n];
 }
@@ -162,7 +163,7 @@ void sort_colors(int* list, int m, int n)
 
 void rank_classes(class_ranks& cr, int m)
 {
-    CHECK(0 <= m && m < 12);
+    method_of(m); // checks m
     for (int f = 0; f < n_faces; f++)
         cr.centre[f] = centre_reading(f);
     rank_white_hue(cr.centre, m, 1);
@@ -183,7 +184,7 @@ void determine_colors(cube& c, int m)
 
 void determine_colors(cube& c, int m, const class_ranks& cr)
 {
-    CHECK(0 <= m && m < 12);
+    method_of(m); // checks m
     std::copy(cr.centre, cr.centre + 6, clr_ord);
     split_red_orange(clr_ord, m, 1);
     std::copy(cr.corner, cr.corner + 24, clr_ord);
@@ -300,13 +301,15 @@ void class_check::run()
 {
     class_list(cls, list);
     const int all = 6 * n;
-    // White: the palest readings, of the brighter half for methods 6..11.
-    const int pool = m <= 5 ? all : 3 * n;
-    if (m > 5)
+    // White: the palest readings, of the brighter half for a method that
+    // whites by brightness first.
+    const bool of_brighter = method_of(m).white == key_bright;
+    const int pool = of_brighter ? 3 * n : all;
+    if (of_brighter)
         sort_clrs(list, 0, all, key_bright);
     sort_clrs(list, 0, pool, key_pale);
     cut_at(0, n, key_pale, 0, pool);
-    if (m > 5) {
+    if (of_brighter) {
         // Readings as bright as the dimmest of the brighter half could have
         // been in it instead: that must change neither who is white nor who
         // could be.
@@ -328,9 +331,7 @@ void class_check::run()
     sort_clrs(list, n, all - n, key_hue);
     for (int cut = 3 * n; cut < all; cut += n)
         cut_at(1, cut, key_hue, n, all);
-    static constexpr int red_orange_key[6]
-        = {key_hue, key_red_green, key_blue_green, key_red_blue, key_vivid, key_dark};
-    const int key = red_orange_key[m % 6];
+    const int key = method_of(m).red_orange;
     if (key == key_hue)
         cut_at(1, 2 * n, key, n, all);
     else {
@@ -345,7 +346,7 @@ void class_check::run()
 
 bool classes_apart(int m, colour_fault& f)
 {
-    CHECK(0 <= m && m < 12);
+    method_of(m); // checks m
     class_check cc[n_classes] = {{0, m, 1}, {1, m, 4}, {2, m, 4}};
     int ties = 0, tied = -1;
     for (int cls = 0; cls < n_classes; cls++) {

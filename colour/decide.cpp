@@ -54,10 +54,11 @@ scan_outcome outcome_of(cube& c, const scan_history& h, const scan_verdict& v, b
 
 } // namespace
 
-scan_decision decide_scan(cube& c, scan_history h, bool last_try, const char* path)
+scan_decision decide_scan(
+    cube& c, scan_history h, bool last_try, const int (&values)[n_scan_values], const scan_watch* watch)
 {
     scan_decision d;
-    d.verdict = read_rgb_colors(c, last_try, path);
+    d.verdict = judge_readings(c, last_try, values, watch);
 
     // Age the history, oldest first, so every source is read before it is
     // overwritten.

@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "cube/cube.h"
-#include "cube/exchange.h" // the readings' order
+#include "cube/readings.h" // the readings' order
 
 // The cost of a squared pooled standard deviation in one feature; a facelet's
 // distance to a colour sums its three features and is capped at

@@ -1,5 +1,5 @@
-// Reading a colour scan, trying calibration and method pairs on it and
-// judging which cube, if any, the tries vouch for.
+// Classifying a colour scan's readings, trying calibration and method pairs
+// on them and judging which cube, if any, the tries vouch for.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -7,8 +7,6 @@
 #include "colour/colour.h"
 #include "colour/pieces.h"
 #include "cube/check.h"
-#include "cube/error.h"
-#include "cube/read_int.h"
 
 namespace {
 
@@ -17,28 +15,20 @@ struct blue_stats {
     int max; // their largest blue, at least 1
 };
 
-// The first number was meant for a bright-orange flag that nothing sets: it
-// stays 0, so the line reads as it always did.
+// The first number is a bright-orange flag that nothing sets: always 0.
 void print_bright(const blue_stats& bs)
 {
     printf("BRIGHT: 0 %d %d\n", bs.count, bs.max);
 }
 
-// Reads the 54 triples into r, g, b; the channel maxima (each at least 1).
-rgb_t read_scan(const char* path, blue_stats& bs)
+// The 54 triples of values into r, g, b; the channel maxima (each at least
+// 1).
+rgb_t load_scan(const int (&values)[n_scan_values], blue_stats& bs)
 {
-    FILE* f = open_regular(path, false);
-    if (!f)
-        error("read_rgb_colors: unable to open file");
     rgb_t maxima = {1, 1, 1};
     bs = {0, 1};
     for (int i = 0; i < n_readings; i++) {
-        int x[3];
-        for (int ch = 0; ch < 3; ch++)
-            if (!read_int(f, x[ch])) {
-                fclose(f);
-                error("fscanf(3) failed");
-            }
+        const int* x = values + 3 * i;
         r[i] = x[0];
         g[i] = x[1];
         b[i] = x[2];
@@ -54,7 +44,6 @@ rgb_t read_scan(const char* path, blue_stats& bs)
                 bs.max = x[2];
         }
     }
-    fclose(f);
     return maxima;
 }
 
@@ -165,6 +154,14 @@ int apart_try(int a, colour_fault& f)
     return no_try;
 }
 
+// A scan that shows no six colours hands on no cube at all: none taken, none
+// vetoed, none filled in by the pieces.
+void hand_on_none(scan_verdict& v)
+{
+    v.taken = no_try;
+    v.vetoed = v.piece_filled = false;
+}
+
 // A scan's readings must show six colours for its cube to be handed on. A
 // cube that only the readings' order (a tie in every try of it) or
 // differences within the sensor's noise make is what a blank sensor or
@@ -191,9 +188,7 @@ void judge_colours(scan_verdict& v, bool last_try)
             "sensor",
             class_name[f.cls], f.x, f.y, r[f.x], g[f.x], b[f.x], r[f.y], g[f.y], b[f.y]);
     }
-    // No cube at all: neither taken nor vetoed nor filled in by the pieces.
-    v.taken = no_try;
-    v.vetoed = v.piece_filled = false;
+    hand_on_none(v);
 }
 
 } // namespace
@@ -245,13 +240,14 @@ void tries_loop(scan_tries& st, cube& c, bool stop_early, bool last_try, try_hoo
         st.repaired[a] = false;
     }
     int first = no_try, second = no_try; // the first two valid tries
-    class_ranks cr; // white and hue, shared by methods 0..5 and by 6..11
+    class_ranks cr; // the ranking, made once for the methods that share it
     const int n = hook ? n_attempts : n_voting;
     for (int a = 0; a < n; a++) {
         const int m = attempt_method(a);
-        if (m == 0)
+        const bool new_cal = calibration_starts(a);
+        if (new_cal)
             set_colors(&rgbcal[attempt_cal(a)], false);
-        if (m == 0 || m == 6)
+        if (new_cal || !method_table[m].shared_ranking)
             rank_classes(cr, m);
         determine_colors(c, m, cr);
         uint8_t classified[n_faces][8];
@@ -362,7 +358,7 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
     if (last_try && o.confident) {
         if (v.first_valid < 0) {
             // In place of the vote; a try with valid pieces that cannot be
-            // solved is taken as before, and answered 5.
+            // solved is taken still, and answered 5.
             v.piece_filled = v.first_pieces < 0 && o.misfit <= piece_fit;
             return v;
         }
@@ -398,18 +394,15 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
     return v;
 }
 
-scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
+scan_verdict judge_readings(
+    cube& c, bool last_try, const int (&values)[n_scan_values], const scan_watch* watch)
 {
     blue_stats bs;
-    const rgb_t maxima = read_scan(path, bs);
+    const rgb_t maxima = load_scan(values, bs);
     set_colors(nullptr, false);
     white_balance(rgbcal, maxima);
     scan_verdict v;
     const int bad = out_of_range();
-    if (bad >= 0)
-        snprintf(v.no_colours, sizeof v.no_colours, "reading %d is [%d,%d,%d], outside the sensor's 0..%d",
-            bad, r[bad], g[bad], b[bad], reading_max);
-
     // One calibration and method can misread a colour pair consistently (red
     // and orange, whose hues meet) and still make a valid cube, and tries
     // that share a measure share its mistakes, mostly with a corner repair to
@@ -421,14 +414,27 @@ scan_verdict read_rgb_colors(cube& c, bool last_try, const char* path)
     // assigns whole pieces, is a second opinion that can contradict them. It
     // reads the raw readings alone and leaves the tries' measures and
     // classification tables as they are.
-    if (bad < 0) {
-        piece_read p;
+    //
+    // A reading out of range decides alone: the daemon runs no try, a watch
+    // still sees every one.
+    if (bad < 0 || watch) {
+        piece_read own;
+        piece_read& p = watch && watch->pieces ? *watch->pieces : own;
         read_by_pieces(p);
         const bool confident = p.solvable() && p.gap >= piece_rule.gap;
         scan_tries st;
-        run_tries(st, c, !(last_try && confident), last_try);
+        if (watch)
+            run_tries(st, c, last_try, watch->hook, watch->ctx);
+        else
+            run_tries(st, c, !(last_try && confident), last_try);
         v = judge_scan(st, p, last_try);
-        judge_colours(v, last_try);
+        if (bad < 0)
+            judge_colours(v, last_try);
+    }
+    if (bad >= 0) {
+        snprintf(v.no_colours, sizeof v.no_colours, "reading %d is [%d,%d,%d], outside the sensor's 0..%d",
+            bad, r[bad], g[bad], b[bad], reading_max);
+        hand_on_none(v);
     }
     if (v.no_colours[0]) {
         // The report shows the cube handed on, or try 0's.

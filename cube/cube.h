@@ -82,7 +82,7 @@ struct cube {
     void display() const; // the cube as a 9-line net
     void display_moves(const char* s) const; // s, then the move list in face-letter notation
 
-    // Scramble and validity checks (cube/scramble.cpp, cube/valid_pieces.cpp).
+    // Scramble and validity checks (solver/scramble.cpp, cube/valid_pieces.cpp).
     // scramble: a random reachable state, with the turns that make it from
     // solved as the move list (rand(), seeded by the caller).
     // valid_pieces: 1 when every edge and corner piece is there once, the

@@ -1,7 +1,6 @@
-// Opening the exchange files and reading their integers. The files come from
-// another program, so a value is read like scanf's " %d" (white space,
-// optional sign, digits) but a number that does not fit an int is refused
-// instead of being undefined.
+// Reading the integers of a text file that another program wrote: a value is
+// read like scanf's " %d" (white space, optional sign, digits) but a number
+// that does not fit an int is refused instead of being undefined.
 #pragma once
 
 #include <cstdio>
@@ -11,16 +10,3 @@
 // not fit an int; in each case the characters looked at are consumed, except
 // the first character that is not part of a number.
 bool read_int(FILE* f, int& value);
-
-// Opens an exchange file for reading, or for writing anew (created or
-// truncated), without ever blocking, and only when it is a regular file of its
-// own: a FIFO, a device, a directory or a symlink under that name, or the
-// file of another exchange file or of a log (a hard link), and for writing
-// any file with a second link, gives nullptr as a missing file does, so it can
-// neither hang the solver in open, nor pass for data, nor have the solver
-// write outside its files.
-FILE* open_regular(const char* name, bool write);
-
-// The same as a descriptor (the logs, which go on standard output and error;
-// it stays non-blocking); -1 where open_regular gives nullptr.
-int open_regular_fd(const char* name, bool write);

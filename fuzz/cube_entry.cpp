@@ -3,6 +3,7 @@
 // short solves, with what each of them promises checked (fuzz_entry.h).
 #include <cstring>
 
+#include "colour/decide.h"
 #include "cube/check.h"
 #include "cube/cube.h"
 #include "fuzz/fuzz_entry.h"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr int n_stored = 48; // 6 faces * 8 facelets
 constexpr int n_with_centres = 54; // 6 faces * 9 readings, centre last
-constexpr char letters[] = "rbogwy"; // colours 0..5 of the classification
 
 // A byte as a facelet value: "0".."5" give 0..5, every other byte a value
 // above 5, which the checks must refuse without reading a table with it.
@@ -32,7 +32,7 @@ bool cube_of(const uint8_t* data, size_t size, cube& c)
     if (size < n_stored)
         return false;
     if (size < n_with_centres) {
-        memcpy(c.clr, letters, 6);
+        memcpy(c.clr, clr_letters, n_colours);
         for (int f = 0; f < n_faces; f++)
             for (int k = 0; k < n_positions; k++)
                 c.facelet[f][k] = value_of(data[8 * f + k]);
@@ -44,7 +44,7 @@ bool cube_of(const uint8_t* data, size_t size, cube& c)
         if (v > 5 || face_of[v] >= 0)
             return false;
         face_of[v] = f;
-        c.clr[f] = letters[v];
+        c.clr[f] = clr_letters[v];
     }
     for (int f = 0; f < n_faces; f++)
         for (int k = 0; k < n_positions; k++) {

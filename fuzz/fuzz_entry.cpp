@@ -76,7 +76,10 @@ void run_scans(const uint8_t* data, size_t size, bool with_pattern)
     for (int k = 0; k < 3; k++) {
         write_data(part[k % parts], len[k % parts]);
         const int tries = st.scan_tries;
-        const bool not_a_scan = data_is_own_result();
+        // The host's own reading of the file: false for the solver's own
+        // result (a file it cannot read ends here as in cmd_scan).
+        static int values[n_scan_values];
+        const bool not_a_scan = !read_rgb_colors(values);
         cmd_scan(st);
         const int rsp = read_cmd();
         check_answer({rsp, tries, not_a_scan}, st, goal);
@@ -149,9 +152,15 @@ fuzz_outcome fuzz_one(const uint8_t* data, size_t size)
             outcome = fuzz_scans;
         } else {
             const bool last_try = (sel & 2) != 0;
-            const scan_verdict v = read_rgb_colors(c, last_try, dat_fname);
-            check_verdict(v, last_try, c);
-            outcome = c.valid_pieces() ? fuzz_valid : fuzz_invalid;
+            // The host reads the data file; colour judges its readings. The
+            // solver's own result is no scan: command 6 answers 7 to it.
+            static int values[n_scan_values];
+            if (read_rgb_colors(values)) {
+                const scan_verdict v = judge_readings(c, last_try, values);
+                check_verdict(v, last_try, c);
+                outcome = c.valid_pieces() ? fuzz_valid : fuzz_invalid;
+            } else
+                outcome = fuzz_invalid;
         }
     }
     catching = false;

@@ -2,9 +2,9 @@
 // regression test that replays stored inputs in the normal build.
 //
 // scan_fuzz (fuzz_one): the readers of the exchange files, the colour scan
-// (read_rgb_colors with its classification and validity checks) or the
-// pattern (read_moves), and the scan-and-solve command run three times in a
-// row. Byte 0 selects:
+// (read_rgb_colors, then judge_readings with its classification and validity
+// checks) or the pattern (read_moves), and the scan-and-solve command run
+// three times in a row. Byte 0 selects:
 //   bit 0: 0 scan, 1 pattern (the other bits then play no part);
 //   bit 1: last_try for a single scan;
 //   bit 2: three commands 6 in a row on a solver state of their own, each

@@ -39,8 +39,7 @@ cube try_cube(int a)
 void check_groups_apart(int a)
 {
     const int m = attempt_method(a);
-    static constexpr int red_orange_key[6]
-        = {key_hue, key_red_green, key_blue_green, key_red_blue, key_vivid, key_dark};
+    const method_row& row = method_of(m);
     // Hue block by colour number (r b o g w y): red and orange one block.
     static constexpr int block[6] = {0, 3, 0, 2, -1, 1};
     cube c;
@@ -61,12 +60,12 @@ void check_groups_apart(int a)
             for (int k = 0; k < n; k++) {
                 const int x = list[j], y = list[k], cx = sc_clr[x], cy = sc_clr[y];
                 bool split = true;
-                if (cx == 4 && cy != 4 && (m <= 5 || sc_l[y] >= dim_white))
+                if (cx == 4 && cy != 4 && (row.white == key_pale || sc_l[y] >= dim_white))
                     split = sc_sl[x] < sc_sl[y];
                 else if (cx != 4 && cy != 4 && block[cx] < block[cy])
                     split = sc_h[x] < sc_h[y];
                 else if (cx == 0 && cy == 2)
-                    split = compare_clrs(red_orange_key[m % 6], x, y);
+                    split = compare_clrs(row.red_orange, x, y);
                 if (split)
                     continue;
                 if (!any) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "colour/colour.h"
+#include "colour/decide.h"
 #include "host/daemon.h"
 #include "host/exchange.h"
 #include "host/process.h"
@@ -57,14 +57,14 @@ void apply_pattern(cube& c)
         c.rot(sf[i], -sr[i]);
 }
 
-scan_outcome take_scan(solver_state& st)
+scan_outcome take_scan(solver_state& st, const int (&values)[n_scan_values])
 {
     if (st.scan_tries < last_scan_try)
         st.scan_tries++;
     const bool last_try = st.scan_tries == last_scan_try;
     cube& w = st.work_cube;
     const scan_decision d
-        = decide_scan(w, {st.hist_new, st.hist_mid, st.hist_old, st.hist_colours}, last_try, dat_fname);
+        = decide_scan(w, {st.hist_new, st.hist_mid, st.hist_old, st.hist_colours}, last_try, values);
     if (d.outcome == scan_doubtful || d.outcome == scan_invalid) {
         write_cube(w);
         printf("Scan error?\n");
@@ -76,14 +76,12 @@ scan_outcome take_scan(solver_state& st)
 // a kill after the result was put in place and before the answer leaves the
 // command there for the next start. Such a file is never read as readings;
 // the robot is told to scan again, the report is of the work cube as it is.
-static bool own_result_in_place(const cube& w)
+static scan_outcome not_a_scan(const cube& w)
 {
-    if (!data_is_own_result())
-        return false;
     printf("Not a scan: the data file holds the solver's own result\n");
     write_cube(w);
     printf("Scan error?\n");
-    return true;
+    return scan_invalid;
 }
 
 void cmd_scan(solver_state& st)
@@ -91,7 +89,8 @@ void cmd_scan(solver_state& st)
     lower_priority();
     cube& w = st.work_cube;
     int rsp = response::cube_report;
-    const scan_outcome out = own_result_in_place(w) ? scan_invalid : take_scan(st);
+    static int values[n_scan_values];
+    const scan_outcome out = read_rgb_colors(values) ? take_scan(st, values) : not_a_scan(w);
     if (out == scan_vetoed) {
         // No moves: the robot stops rather than turn a cube it misread.
         w.mv_n = 0;

@@ -2,7 +2,7 @@
 // commands. main() owns one solver_state for the life of the process.
 #pragma once
 
-#include "colour/colour.h"
+#include "colour/decide.h"
 #include "cube/cube.h"
 
 // The scan command that is the last try: the third in a row without a solve.
@@ -27,11 +27,12 @@ void prepare_solver(solver_state& st);
 // Command 4: answers 3 with the solution of a random state.
 void cmd_scramble(solver_state& st);
 
-// Command 6 up to the solve: counts the try (last_try from the third in a
-// row) and takes colour's decision on the scan (decide_scan, which ages the
-// history and votes over it). For a scan refused or invalid it writes the
-// cube report and prints "Scan error?" (response 7 follows).
-scan_outcome take_scan(solver_state& st);
+// Command 6 up to the solve, on the scan's 162 readings: counts the try
+// (last_try from the third in a row) and takes colour's decision on the scan
+// (decide_scan, which ages the history and votes over it). For a scan
+// refused or invalid it writes the cube report and prints "Scan error?"
+// (response 7 follows).
+scan_outcome take_scan(solver_state& st, const int (&values)[n_scan_values]);
 
 // Command 6: classifies the scan in the data file, solves it (to the stored
 // pattern when one is set) and answers 3 (solved), 5 (moves written but the

@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "cube/error.h"
-#include "cube/read_int.h"
 #include "host/commands.h"
 #include "host/exchange.h"
+#include "host/files.h"
 #include "host/process.h"
 
 void default_signals()

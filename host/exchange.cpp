@@ -10,6 +10,7 @@
 #include "cube/check.h"
 #include "cube/error.h"
 #include "cube/read_int.h"
+#include "host/files.h"
 #include "host/process.h"
 
 int mvp = 0;
@@ -241,21 +242,23 @@ void write_cube(const cube& c)
     commit_result(f, ok, "write_cube: unable to write file");
 }
 
-bool data_is_own_result()
+namespace {
+
+// The data file's values, up to one more than the longest result the solver
+// writes (1 + 3 * 100 + 1), and whether nothing but white space follows them.
+struct data_values {
+    static constexpr int most = 1 + move_values * cube::max_moves + 1;
+    int v[most];
+    int n;
+    bool ends;
+};
+
+// True when d is a move list or a cube report as the solver writes them.
+bool data_is_own_result(const data_values& d)
 {
-    FILE* f = open_regular(dat_fname, false);
-    if (!f)
-        return false;
-    // Enough values for the longest move list and one more: 1 + 3 * 100 + 1.
-    constexpr int most = 1 + move_values * cube::max_moves + 1;
-    static int v[most];
-    int n = 0;
-    while (n < most && read_int(f, v[n]))
-        n++;
-    // Nothing but white space after the values, as the solver writes them.
-    const bool ends = n < most && fgetc(f) == EOF;
-    fclose(f);
-    if (!ends || n == 0)
+    const int* v = d.v;
+    const int n = d.n;
+    if (!d.ends || n == 0)
         return false;
     if (v[0] >= 0 && v[0] <= cube::max_moves && n == 1 + move_values * v[0]) {
         bool list = true;
@@ -270,5 +273,29 @@ bool data_is_own_result()
     for (int i = 1; i < n; i++)
         if (v[i] < 0 || v[i] > (i <= n_faces ? max_colour_code : n_faces - 1))
             return false;
+    return true;
+}
+
+} // namespace
+
+bool read_rgb_colors(int (&values)[n_scan_values])
+{
+    static data_values d;
+    static_assert(data_values::most > n_scan_values, "a scan fits the values read");
+    FILE* f = open_regular(dat_fname, false);
+    if (!f)
+        error("read_rgb_colors: unable to open file");
+    d.n = 0;
+    while (d.n < data_values::most && read_int(f, d.v[d.n]))
+        d.n++;
+    // Nothing but white space after the values, as the solver writes them.
+    d.ends = d.n < data_values::most && fgetc(f) == EOF;
+    fclose(f);
+    if (data_is_own_result(d))
+        return false;
+    if (d.n < n_scan_values)
+        error("fscanf(3) failed");
+    for (int i = 0; i < n_scan_values; i++)
+        values[i] = d.v[i];
     return true;
 }

@@ -6,7 +6,7 @@
 // values read may be separated by any white space. The solver writes the data
 // file completely and closes it before it writes the response, so the robot
 // reads the data only after it saw an odd code. Only regular files are used
-// (open_regular): anything else under these names is refused as if it could
+// (open_regular, host/files.h): anything else under these names is refused as if it could
 // not be opened. Every write is checked: a routine whose file could not be
 // written completely ends the process through error() before any response,
 // so no response ever stands over a missing or partial result.
@@ -76,11 +76,16 @@ void write_moves(cube& c);
 constexpr int max_colour_code = 255; // a colour letter's code is one byte
 void write_cube(const cube& c);
 
-// True when the data file holds a result as the solver writes it: a move
-// list (n in 0..100, then exactly n triples of face 0..5, turn 1, 2 or -1
-// and direction -1..1) or a cube report (0, six codes 0..255, 48 facelets
-// 0..5), and nothing after it. That is 1 + 3n or 55 values, which a scan of
-// 162 readings never is; a move list of 54 moves or more has 163 values or
-// more, and its structure tells it from a scan all the same (a reading is
-// never -1, nor are 162 of them a count and its triples).
-bool data_is_own_result();
+// Command 6's input, the data file read once: true with the 162 readings in
+// values, false when the file holds a result as the solver writes it instead
+// of a scan: a move list (n in 0..100, then exactly n triples of face 0..5,
+// turn 1, 2 or -1 and direction -1..1) or a cube report (0, six codes
+// 0..255, 48 facelets 0..5), and nothing after it. That is 1 + 3n or 55
+// values, which a scan of 162 readings never is; a move list of 54 moves or
+// more has 163 values or more, and its structure tells it from a scan all the
+// same (a reading is never -1, nor are 162 of them a count and its triples).
+// Anything after the 162nd reading is ignored. Ends the process through
+// error() when the file cannot be opened ("read_rgb_colors: unable to open
+// file") or holds fewer than 162 numbers before anything else ("fscanf(3)
+// failed").
+bool read_rgb_colors(int (&values)[n_scan_values]);

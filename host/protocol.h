@@ -4,8 +4,17 @@
 // response after it has written and closed the data file.
 #pragma once
 
-#include "cube/exchange.h" // the files and the readings' range
 #include "cube/face_map.h"
+#include "cube/readings.h" // the readings' order and range
+
+// The files, relative to the working directory. The solver opens each only
+// as a regular file of its own (host/files.h).
+constexpr const char* cmd_fname = "tqxcmd.rtf"; // one code each way
+constexpr const char* dat_fname = "tqxdat.rtf"; // a command's input or result
+constexpr const char* rsp_fname = "tqxcmd.tmp"; // a response until it is renamed over the command file
+constexpr const char* dat_tmp_fname = "tqxdat.tmp"; // a result until it is renamed over the data file
+constexpr const char* out_fname = "tqx_out.rtf"; // the solver's standard output
+constexpr const char* err_fname = "tqx_err.rtf"; // the solver's standard error
 
 // Commands, written by the robot.
 namespace command {

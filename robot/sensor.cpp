@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cube/cube_map.h"
-#include "cube/exchange.h"
+#include "cube/readings.h"
 #include "robot/link.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // green, blue) by the seed. Readings look like the real sensor's: white
 // brightest, red and orange close in hue, blue and green dim, a brightness
 // fall-off from the centre to the corners, per-facelet noise, an optional
-// overall tint; values stay within the sensor's 0..reading_max (cube/exchange.h;
+// overall tint; values stay within the sensor's 0..reading_max (cube/readings.h;
 // a few hundred in practice).
 // The same cube, seed and options always give the same readings.
 #pragma once
@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "cube/cube.h"
-#include "cube/exchange.h" // the readings' order
+#include "cube/readings.h" // the readings' order
 
 enum sensor_colour { sensor_white, sensor_red, sensor_orange, sensor_yellow, sensor_green, sensor_blue };
 

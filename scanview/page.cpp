@@ -279,13 +279,13 @@ void tries_legend(std::string& o, int top)
 
 void tries(std::string& o, const scan_analysis& a)
 {
-    text(o, table_left, row2_top + 16, "The 49 tries", "h");
+    text(o, table_left, row2_top + 16, "The " + str(n_attempts) + " tries", "h");
     const int top = row2_top + 28;
     for (int m = 0; m < n_methods; m++)
         text(o, table_left + table_label + m * cell_w + 4, top + 12, "m" + str(m), "sm");
-    for (int row = 0; row < 5; row++)
-        text(o, table_left, top + 20 + row * cell_step + 22, row < 4 ? "cal " + str(row) : "cal 0 again",
-            "sm");
+    for (int row = 0; row <= n_calibrations; row++)
+        text(o, table_left, top + 20 + row * cell_step + 22,
+            row < n_calibrations ? "cal " + str(row) : "cal 0 again", "sm");
     for (int t = 0; t < n_attempts; t++)
         try_cell(o, a, t, top);
     tries_legend(o, top);
@@ -331,12 +331,14 @@ const char* doubt_reason(scan_verdict::doubt_kind d)
 // calibrations.
 void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a, const std::string& title)
 {
-    const bool ok = a.first_valid >= 0;
+    const bool blind = a.verdict.no_colours[0] != 0;
+    const bool ok = a.first_valid >= 0 && !blind;
     const bool doubtful = a.refused;
     const char* badge = !ok ? "#c62828" : doubtful ? "#e09000" : "#2e7d32";
-    const std::string verdict = !ok ? "NO VALID TRY"
-        : a.verdict.vetoed          ? "TRY " + str(a.verdict.piece.tried) + ": VETOED"
-                                    : "TRY " + str(a.first_valid) + (doubtful ? ": DOUBTFUL" : " ACCEPTED");
+    const std::string verdict = blind ? "NO SIX COLOURS"
+        : !ok                         ? "NO VALID TRY"
+        : a.verdict.vetoed            ? "TRY " + str(a.verdict.piece.tried) + ": VETOED"
+                                      : "TRY " + str(a.first_valid) + (doubtful ? ": DOUBTFUL" : " ACCEPTED");
     o += std::string("<rect id=\"verdict\" x=\"20\" y=\"14\" width=\"270\" height=\"44\" rx=\"6\" fill=\"")
         + badge + "\"/>\n";
     text(o, 32, 42, verdict, "big");
@@ -351,7 +353,11 @@ void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a,
     if (!s.verdict_line.empty())
         log_words += (log_words.empty() ? "" : "; ") + std::string("the log says \"") + s.verdict_line + "\"";
     std::string rule;
-    if (!ok)
+    if (blind)
+        rule = "the readings show no six colours: the daemon answers 7 (scan error) to every scan of them";
+    else if (!ok && a.third.no_colours[0])
+        rule = "the daemon answers 7 (scan error); the third scan in a row shows no six colours";
+    else if (!ok)
         rule = a.first_pieces >= 0 ? "the third scan in a row takes try " + str(a.first_pieces)
                 + ", the first with all pieces; earlier ones answer 7"
                                    : "the daemon answers 7 (scan error)";

@@ -9,31 +9,45 @@ namespace scanview {
 
 namespace {
 
-// Red-orange measure of method m (mod 6) on reading i, and whether red is
-// the larger end.
+// Red-orange measure of method m on reading i, and whether red is the
+// larger end (the key sorts descending).
 int red_orange_measure(int m, const scan_analysis& a, int i, bool& red_high, const char*& name)
 {
-    switch (m % 6) {
-    case 1:
+    switch (method_of(m).red_orange) {
+    case key_red_green:
         red_high = true;
         name = "red-green ratio";
         return clr_ratio(a.cr[i], a.cg[i]);
-    case 2:
+    case key_blue_green:
         red_high = true;
         name = "blue-green ratio";
         return clr_ratio(a.cb[i], a.cg[i]);
-    case 3:
+    case key_red_blue:
         red_high = true;
         name = "red-blue ratio";
         return clr_ratio(a.cr[i], a.cb[i]);
-    case 4:
+    case key_vivid:
         red_high = true;
         name = "relative saturation";
         return a.sat[i];
-    case 5:
+    case key_pale:
+        red_high = false;
+        name = "relative saturation";
+        return a.sat[i];
+    case key_dark:
         red_high = false;
         name = "lightness";
         return a.light[i];
+    case key_bright:
+        red_high = true;
+        name = "lightness";
+        return a.light[i];
+    case key_chroma:
+        red_high = false;
+        name = "chroma";
+        return std::max({a.cr[i], a.cg[i], a.cb[i]}) - std::min({a.cr[i], a.cg[i], a.cb[i]});
+    case key_hue:
+        break;
     }
     red_high = false;
     name = "hue";
@@ -60,7 +74,7 @@ struct plot_box {
     int n;
     int panel;
     int m; // the shown try's method
-    bool by_light; // methods 6..11: white is told by lightness
+    bool by_light; // white is the palest of the brighter half: told by lightness first
     int left, top, bottom, ymax;
 
     int x(int hue) const { return left + std::min(std::max(hue, 0), measure_one) * plot_w / measure_one; }
@@ -72,7 +86,7 @@ plot_box plot_frame(
     std::string& o, const scan_analysis& a, int panel, const char* title, const int* idx, int n)
 {
     const int m = attempt_method(a.shown);
-    const bool by_light = m >= 6;
+    const bool by_light = method_of(m).white == key_bright;
     const int left = plot_left[panel] + plot_x0, top = plot_top + 24, bottom = top + plot_h;
     int ymax = by_light ? 1000 : 2000;
     for (int j = 0; j < n_colours * n; j++)
@@ -113,7 +127,7 @@ void plot_cuts(std::string& o, const scan_analysis& a, const plot_box& p)
         y_cut = (w_max + rest_min) / 2;
     line(o, left, p.y(y_cut), left + plot_w, p.y(y_cut), "cut");
     text(o, left + plot_w - 70, p.y(y_cut) - 3, by_light ? "brighter half" : "white below", "sm");
-    const bool ro_by_hue = p.m % 6 == 0;
+    const bool ro_by_hue = method_of(p.m).red_orange == key_hue;
     const std::string groups = ro_by_hue ? "roygb" : "Rygb"; // R: red and orange together
     for (size_t gi = 0; gi + 1 < groups.size(); gi++) {
         auto in = [&](char gch, char cls) { return gch == 'R' ? cls == 'r' || cls == 'o' : gch == cls; };

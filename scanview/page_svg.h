@@ -16,7 +16,11 @@ constexpr int face_step = 3 * fs + face_gap;
 constexpr int net_top = 134;
 constexpr int net_left[3] = {20, 410, 800};
 constexpr int row2_top = 400;
-constexpr int table_left = 650, table_label = 62, cell_w = 38, cell_h = 32, cell_step = 36;
+constexpr int table_left = 650, table_label = 62, cell_h = 32, cell_step = 36;
+// The tries' grid: a column per method within the page's right margin (38
+// for 12 methods).
+constexpr int table_right = page_width - 12;
+constexpr int cell_w = (table_right - table_left - table_label) / n_methods;
 constexpr int plot_top = 680;
 constexpr int plot_left[3] = {20, 410, 800};
 constexpr int plot_x0 = 40, plot_w = 310, plot_h = 200;

@@ -3,6 +3,9 @@
 #include "scanview/scan_view.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace scanview {
 
@@ -248,25 +251,23 @@ struct piece_check {
 
 namespace {
 
-// The readings into the colour code's inputs, the channels' maxima, and
-// whether all 54 are one value.
+// The readings kept for the page, the channels' maxima, and whether all 54
+// are one value.
 void load_readings(const int raw[n_scan_values], scan_analysis& a)
 {
     std::copy(raw, raw + n_scan_values, a.raw);
     a.blank = true;
     for (int i = 0; i < n_readings; i++) {
-        r[i] = raw[3 * i];
-        g[i] = raw[3 * i + 1];
-        b[i] = raw[3 * i + 2];
-        a.maxima.r = std::max(a.maxima.r, r[i]);
-        a.maxima.g = std::max(a.maxima.g, g[i]);
-        a.maxima.b = std::max(a.maxima.b, b[i]);
-        if (r[i] != r[0] || g[i] != g[0] || b[i] != b[0])
+        const int* x = raw + 3 * i;
+        a.maxima.r = std::max(a.maxima.r, x[0]);
+        a.maxima.g = std::max(a.maxima.g, x[1]);
+        a.maxima.b = std::max(a.maxima.b, x[2]);
+        if (x[0] != raw[0] || x[1] != raw[1] || x[2] != raw[2])
             a.blank = false;
     }
 }
 
-// One try as the tries show it (colour's run_tries with a hook).
+// One try as the tries show it (the decision's hook).
 void record_try(void* ctx, const try_seen& t)
 {
     scan_analysis& a = *static_cast<scan_analysis*>(ctx);
@@ -285,22 +286,53 @@ void record_try(void* ctx, const try_seen& t)
     a.n_valid += tr.positions;
 }
 
-// The 49 tries in c and the verdicts the daemon draws from them, before the
-// third scan in a row and from the third on, each with the piece reading's
-// opinion; each try's score and support, and the first two valid tries. c
-// is left as the last try made it.
-void run_tries(scan_analysis& a, cube& c)
+// The decisions print the daemon's log as they go; the tool's own output is
+// its pages and summaries, so that log goes nowhere while it lasts.
+struct daemon_log_muted {
+    int saved;
+    daemon_log_muted()
+    {
+        fflush(stdout);
+        saved = dup(1);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && null >= 0)
+            dup2(null, 1);
+        if (null >= 0)
+            close(null);
+    }
+    ~daemon_log_muted()
+    {
+        fflush(stdout);
+        if (saved >= 0) {
+            dup2(saved, 1);
+            close(saved);
+        }
+    }
+};
+
+// The daemon's decisions on these readings sent three times in a row (a
+// robot that sends the same scan again), the first with every try shown to
+// the page: each try's score and support, the first two valid tries. c is
+// left as the last decision made it.
+void decide(scan_analysis& a, cube& c)
 {
-    // The daemon's order: measures of the raw readings, the calibrations,
-    // then the tries.
-    set_colors(nullptr, false);
-    white_balance(rgbcal, a.maxima);
+    cube newest, mid, old;
+    bool colours[3] = {};
+    const scan_history h {newest, mid, old, colours};
+    scan_decision first, third;
+    {
+        const daemon_log_muted muted;
+        const scan_watch watch = {record_try, &a, &a.pieces};
+        first = decide_scan(c, h, false, a.raw, &watch);
+        decide_scan(c, h, false, a.raw);
+        third = decide_scan(c, h, true, a.raw);
+    }
     std::copy(rgbcal, rgbcal + 4, a.cal);
-    read_by_pieces(a.pieces);
-    scan_tries st;
-    ::run_tries(st, c, false, record_try, &a);
-    a.verdict = judge_scan(st, a.pieces, false);
-    a.third = judge_scan(st, a.pieces, true);
+    a.verdict = first.verdict;
+    a.outcome = first.outcome;
+    a.third = third.verdict;
+    a.third_outcome = third.outcome;
+    a.third_voted = third.voted;
     for (int t = 0; t < n_voting; t++) {
         a.tries[t].score = a.verdict.score[t];
         a.tries[t].support = a.verdict.support[t];
@@ -370,7 +402,7 @@ void analyse(const int raw[n_scan_values], scan_analysis& a)
     a = scan_analysis();
     load_readings(raw, a);
     cube c;
-    run_tries(a, c);
+    decide(a, c);
     measure_shown(a, c);
     const cube before = c;
     const bool pieces = c.valid_pieces();
@@ -410,6 +442,8 @@ std::string cube_letters(const cube& c)
 std::string third_scan(const scan_analysis& a)
 {
     const scan_verdict& t = a.third;
+    if (t.no_colours[0])
+        return "which shows no six colours: 7";
     if (t.vetoed)
         return "which is vetoed: 5, no moves";
     if (t.piece_filled)
@@ -432,7 +466,10 @@ std::string summary(const scan_analysis& a)
     std::string s;
     const scan_verdict& v = a.verdict;
     const std::string until = ", so the daemon answers 7 until the third scan in a row, " + third_scan(a);
-    if (v.vetoed)
+    if (v.no_colours[0])
+        s = "no six colours: " + std::string(v.no_colours)
+            + ", so the daemon answers 7 to every scan of them";
+    else if (v.vetoed)
         s = "vetoed: " + try_name(v.piece.tried) + " costs " + std::to_string(v.piece.tried_cost)
             + " by pieces, the piece cube " + std::to_string(v.piece.cost) + " (confidence "
             + std::to_string(v.piece.gap) + "): 7 until the third scan in a row, " + third_scan(a);
@@ -466,6 +503,8 @@ std::string summary(const scan_analysis& a)
             + std::to_string(missing) + " missing)";
         if (a.third.piece_filled)
             s += "; the third scan in a row takes the piece cube";
+        else if (a.third_voted && a.third_outcome == scan_taken)
+            s += "; the third scan in a row takes the vote over the last three";
     }
     return s + "; cube " + cube_letters(a.shown_cube);
 }

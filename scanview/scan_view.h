@@ -1,8 +1,8 @@
 // What tqxscan knows about one scan: its 162 raw readings, where they came
 // from, and what the solver's own colour code makes of them in each of the 49
-// tries. The tries run through colour/ exactly as the daemon runs them; the
-// only thing computed here is explanation (which pieces are missing, why an
-// arrangement cannot be solved, where a plot's groups meet).
+// tries. The decision is colour's own (decide_scan), as the daemon takes it;
+// the only thing computed here is explanation (which pieces are missing, why
+// an arrangement cannot be solved, where a plot's groups meet).
 #pragma once
 
 #include <cstdint>
@@ -64,9 +64,13 @@ struct scan_analysis {
     rgb_t maxima = {1, 1, 1};
     rgb_t cal[4] = {};
     try_result tries[n_attempts];
-    // The daemon's verdicts, by its own code: before the third scan in a row
-    // and from the third on, each with the piece reading's opinion.
+    // The daemon's decisions, by its own code, on these readings sent three
+    // times in a row: the first scan's (the second is the same) and the
+    // third's, each verdict with the piece reading's opinion and the
+    // no-six-colours rule.
     scan_verdict verdict, third;
+    scan_outcome outcome = scan_invalid, third_outcome = scan_invalid;
+    bool third_voted = false; // the third scan's cube is the vote over the three
     piece_read pieces; // the piece reading of the scan (colour/pieces.h)
     int shown_cost = 0; // the piece cost of shown_cube
     int first_valid = no_try; // first try with valid pieces and positions
@@ -89,8 +93,9 @@ struct scan_analysis {
     std::vector<problem> problems;
 };
 
-// Runs the 49 tries on the readings. The solver's tables must be prepared
-// (prepare_tables) before, as the arrangement check solves the cube.
+// Takes the daemon's decisions on the readings and runs the 49 tries. The
+// solver's tables must be prepared (prepare_tables) before, as the
+// arrangement check solves the cube.
 void analyse(const int raw[n_scan_values], scan_analysis& a);
 // Adds the problems of the log's own record of the scan (calibrations that
 // differ from the ones computed here).
@@ -98,8 +103,8 @@ void check_against_log(const scan_source& s, scan_analysis& a);
 
 // The cube as 6 groups of 8 face letters (faces F D B U R L, positions 0..7).
 std::string cube_letters(const cube& c);
-// One line: the accepted try, or why the daemon refuses the scan or none
-// held, and the cube.
+// One line: the accepted try, or why the daemon refuses the scan, none held
+// or the readings show no six colours, and the cube.
 std::string summary(const scan_analysis& a);
 // What the third scan in a row does with these readings, as a clause
 // ("which takes try 25", "which is vetoed: 5, no moves").

@@ -80,8 +80,8 @@ inline constexpr slot_offsets offs = make_offsets();
 // The views depend on the slot only through how a piece's colours are
 // rotated against its slot's faces (three ways for a corner, two for an
 // edge), so each orientation has three corner rows and two edge rows: 4.7 KB
-// in all, where a row per slot took 12.8 KB that the searches' table reads
-// kept pushing out of the brick's 16 KB data cache.
+// in all. A row per slot would take 12.8 KB, which the searches' table reads
+// would keep pushing out of the brick's 16 KB data cache.
 constexpr int n_view_bytes = 3 * n_remaps * n_corner_codes + 2 * n_remaps * n_edge_codes;
 struct piece_tables {
     // The rows: k's code of a cube-frame code, for corners (row 3k +

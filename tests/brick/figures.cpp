@@ -14,9 +14,8 @@
 //   brick_figures scans N NOISE [LAST]
 //                                 start-up tables, then N scans of the sensor
 //                                 model (cubes turned randomly, seeds 1..N)
-//                                 written as the data file and read by
-//                                 read_rgb_colors as a first try, or as a
-//                                 third in a row when LAST is 1
+//                                 judged by judge_readings as a first try,
+//                                 or as a third in a row when LAST is 1
 //   brick_figures pieces N NOISE READ
 //                                 N sensor-model scans at NOISE (cubes
 //                                 turned randomly, seeds 1..N), each read by
@@ -139,10 +138,8 @@ int main(int argc, char** argv)
             cube c = scrambled(unsigned(i + 1));
             sensor_scan s;
             sensor_read(c, unsigned(i + 1), o, s);
-            if (!sensor_write(dat_fname, s))
-                return 1;
             cube got;
-            taken += !read_rgb_colors(got, last_try, dat_fname).refused;
+            taken += !judge_readings(got, last_try, s.raw).refused;
         }
         fprintf(stderr, "scans: %d, not refused: %d\n", n, taken);
         return 0;

@@ -161,7 +161,7 @@ TEST(Classify, IdealReadingsEveryMethod)
     EXPECT_EQ(rgbcal[0].g, 998);
     EXPECT_EQ(rgbcal[0].b, 998);
     EXPECT_EQ(rgbcal[3].r, rgbcal[3].b); // plain scale
-    for (int m = 0; m < 12; m++) {
+    for (int m = 0; m < n_methods; m++) {
         set_colors(&rgbcal[0], false);
         cube c;
         c.facelet[0][0] = 5;
@@ -247,7 +247,7 @@ TEST(WhiteBalance, ZeroAndNegativeReferencesDoNotDivideByZero)
     white_balance(rgbcal, {INT_MAX, INT_MAX, INT_MAX});
     EXPECT_GE(rgbcal[2].g, 0);
     cube cb;
-    for (int m = 0; m < 12; m++)
+    for (int m = 0; m < n_methods; m++)
         determine_colors(cb, m);
 }
 

@@ -23,8 +23,10 @@ using Decide = scan_dir;
 
 scan_decision decide(cube& c, history& h, bool last_try, std::string* log = nullptr)
 {
+    int values[n_scan_values];
+    scan_values_of(dat_fname, values);
     CaptureStdout();
-    const scan_decision d = decide_scan(c, h.refs(), last_try, dat_fname);
+    const scan_decision d = decide_scan(c, h.refs(), last_try, values);
     const std::string out = GetCapturedStdout();
     if (log)
         *log = out;

@@ -23,7 +23,7 @@ using NoColours = scan_dir;
 std::string read_scan(cube& c, bool last_try, scan_verdict& v)
 {
     CaptureStdout();
-    v = read_rgb_colors(c, last_try, dat_fname);
+    v = judge_file(c, last_try);
     return GetCapturedStdout();
 }
 
@@ -201,13 +201,15 @@ TEST(ClassesApart, TiesThatDecideAndOneThatDoesNot)
     load_readings(random_cube(4));
     prepare_scan();
     set_colors(&rgbcal[0], false);
-    const int red_orange_key[3] = {key_red_blue, key_vivid, key_dark};
-    for (int m = 0; m < 12; m++) {
+    for (int m = 0; m < n_methods; m++) {
+        // The measures on which the ideal red and orange are one.
+        const sort_key key = method_of(m).red_orange;
+        const bool ties = key == key_red_blue || key == key_vivid || key == key_dark;
         colour_fault f {};
-        EXPECT_EQ(classes_apart(m, f), m % 6 < 3) << m;
-        if (m % 6 >= 3) {
+        EXPECT_EQ(classes_apart(m, f), !ties) << m;
+        if (ties) {
             EXPECT_STREQ(f.what, "tie") << m;
-            EXPECT_EQ(f.key, red_orange_key[m % 6 - 3]) << m;
+            EXPECT_EQ(f.key, key) << m;
         }
     }
     cube c;
@@ -219,7 +221,7 @@ TEST(ClassesApart, TiesThatDecideAndOneThatDoesNot)
     grey_ramp();
     prepare_scan();
     set_colors(&rgbcal[0], false);
-    for (int m = 0; m < 12; m++) {
+    for (int m = 0; m < n_methods; m++) {
         f = {};
         EXPECT_FALSE(classes_apart(m, f)) << m;
         EXPECT_STREQ(f.what, "tie") << m;

@@ -26,7 +26,7 @@ using ScanSolve = scan_dir;
 std::string read_scan(cube& c, bool last_try, scan_verdict* v = nullptr)
 {
     CaptureStdout();
-    const scan_verdict got = read_rgb_colors(c, last_try, dat_fname);
+    const scan_verdict got = judge_file(c, last_try);
     if (v)
         *v = got;
     return GetCapturedStdout();

@@ -20,59 +20,6 @@ using testing::internal::GetCapturedStdout;
 namespace {
 
 using ScanRead = scan_dir;
-using ScanReadDeath = scan_dir;
-
-std::string numbers(int count, int first = 0)
-{
-    std::string s;
-    for (int i = 0; i < count; i++)
-        s += std::to_string(first + i % 300) + (i % 3 == 2 ? "\r\n" : " ");
-    return s;
-}
-
-TEST_F(ScanReadDeath, MissingFile)
-{
-    cube c;
-    EXPECT_EXIT(read_rgb_colors(c, false, dat_fname), testing::ExitedWithCode(1),
-        "^ERROR: read_rgb_colors: unable to open file\n$");
-}
-
-TEST_F(ScanReadDeath, MalformedScans)
-{
-    const std::string bad[] = {
-        "",
-        numbers(161),
-        numbers(100) + "x " + numbers(61),
-        numbers(5) + " 2147483648 " + numbers(156), // does not fit an int
-        numbers(5) + " -2147483649 " + numbers(156),
-        numbers(160) + " 7 -",
-    };
-    for (const std::string& text : bad) {
-        write_scan(text);
-        cube c;
-        EXPECT_EXIT(read_rgb_colors(c, false, dat_fname), testing::ExitedWithCode(1),
-            "^ERROR: fscanf\\(3\\) failed\n$")
-            << text.size();
-    }
-}
-
-TEST_F(ScanRead, AnySpacingSignsAndTrailingText)
-{
-    std::string s = "\t\r\n";
-    for (int i = 0; i < 54; i++)
-        s += "+" + std::to_string(i) + "\r" + std::to_string(-i) + "   " + std::to_string(1000 + i) + "\n\n";
-    s += "2147483647 trailing words are ignored";
-    write_scan(s);
-    cube c;
-    CaptureStdout();
-    read_rgb_colors(c, false, dat_fname);
-    GetCapturedStdout();
-    for (int i = 0; i < 54; i++) {
-        ASSERT_EQ(r[i], i);
-        ASSERT_EQ(g[i], -i);
-        ASSERT_EQ(b[i], 1000 + i);
-    }
-}
 
 // Ideal readings of a solved cube with the readings of edge facelets F-U and
 // D-R exchanged: every classification shows edges (D, U) and (F, R), and the
@@ -99,7 +46,7 @@ TEST_F(ScanRead, NoValidAttemptDiagnostics)
         const search_counts before = sc_counts;
         cube c;
         CaptureStdout();
-        read_rgb_colors(c, last_try, dat_fname);
+        judge_file(c, last_try);
         std::vector<std::string> out = lines_of(GetCapturedStdout());
         EXPECT_EQ(sc_counts.leaves, before.leaves);
         EXPECT_EQ(sc_counts.stage_searches, before.stage_searches);
@@ -136,7 +83,7 @@ TEST_F(ScanRead, NoValidAttemptDiagnostics)
         int h8 = sc_h[8], l8 = sc_l[8];
         set_colors(nullptr, false);
         CaptureStdout();
-        read_rgb_colors(c, last_try, dat_fname);
+        judge_file(c, last_try);
         GetCapturedStdout();
         EXPECT_EQ(sc_h[8], h8);
         EXPECT_EQ(sc_l[8], l8);
@@ -158,7 +105,7 @@ TEST_F(ScanRead, AbsurdReadingsRunToTheEnd)
         write_scan(s);
         cube c;
         CaptureStdout();
-        const scan_verdict v = read_rgb_colors(c, round % 4 == 3, dat_fname);
+        const scan_verdict v = judge_file(c, round % 4 == 3);
         std::string out = GetCapturedStdout();
         // No sensor gives such readings: whatever the classification makes
         // of them (all ties, which used to keep the face order and give the

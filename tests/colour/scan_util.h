@@ -16,6 +16,7 @@
 
 #include "colour/colour.h"
 #include "cube/cube.h"
+#include "cube/read_int.h"
 #include "host/protocol.h"
 #include "robot/sensor.h"
 
@@ -62,12 +63,13 @@ inline void prepare_scan()
     white_balance(rgbcal, scan_maxima());
 }
 
-// Attempt a of the scan reader up to its piece check: calibration a / 12 % 4,
-// method a % 12. Returns valid_pieces() of the classified cube in c.
+// Attempt a of the scan reader up to its piece check: calibration
+// attempt_cal(a), method attempt_method(a). Returns valid_pieces() of the
+// classified cube in c.
 inline int attempt_pieces(cube& c, int a)
 {
-    set_colors(&rgbcal[a / 12 % 4], false);
-    determine_colors(c, a % 12);
+    set_colors(&rgbcal[attempt_cal(a)], false);
+    determine_colors(c, attempt_method(a));
     return c.valid_pieces();
 }
 
@@ -111,6 +113,27 @@ inline std::vector<std::string> raw_block()
         v.push_back(l);
     }
     return v;
+}
+
+// The 162 values of the scan file at path (a failure when it holds fewer).
+inline void scan_values_of(const char* path, int (&values)[n_scan_values])
+{
+    FILE* f = fopen(path, "r");
+    ASSERT_NE(f, nullptr) << path;
+    int n = 0;
+    while (n < n_scan_values && read_int(f, values[n]))
+        n++;
+    fclose(f);
+    ASSERT_EQ(n, n_scan_values) << path;
+}
+
+// Colour's verdict on the scan file at path, as command 6 hands it the
+// readings.
+inline scan_verdict judge_file(cube& c, bool last_try, const char* path = dat_fname)
+{
+    static int values[n_scan_values];
+    scan_values_of(path, values);
+    return judge_readings(c, last_try, values);
 }
 
 // A test that runs in its own empty directory, where the scan file lives.

@@ -293,8 +293,12 @@ TEST(ScanVote, SharedRankingClassifiesAsAlone)
             SCOPED_TRACE("seed " + std::to_string(seed) + " try " + std::to_string(a));
             const int m = attempt_method(a);
             set_colors(&rgbcal[attempt_cal(a)], false);
+            // Ranked by the first method of m's shared run.
+            int first = m;
+            while (method_of(first).shared_ranking)
+                first--;
             class_ranks cr;
-            rank_classes(cr, m < 6 ? 0 : 6);
+            rank_classes(cr, first);
             cube shared, alone;
             determine_colors(shared, m, cr);
             int clr[54];
@@ -376,7 +380,7 @@ using ScanVoteRead = scan_dir;
 std::string read_scan(cube& c, bool last_try, scan_verdict& v)
 {
     CaptureStdout();
-    v = read_rgb_colors(c, last_try, dat_fname);
+    v = judge_file(c, last_try);
     return GetCapturedStdout();
 }
 
@@ -470,7 +474,7 @@ TEST_F(ScanVoteRead, WrongPairSharingAMeasureIsOutvoted)
 
 namespace {
 
-// The piece reading on scans of the sensor model through read_rgb_colors,
+// The piece reading on scans of the sensor model through judge_readings,
 // against the tries alone on the same readings.
 class PieceRead : public scan_dir {
 protected:

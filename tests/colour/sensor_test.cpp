@@ -464,7 +464,7 @@ TEST_F(SensorFile, WrittenScanReadsBack)
     ASSERT_TRUE(sensor_write(dat_fname, s));
     cube c;
     testing::internal::CaptureStdout();
-    read_rgb_colors(c, false, dat_fname);
+    judge_file(c, false);
     testing::internal::GetCapturedStdout();
     for (int i = 0; i < 54; i++) {
         ASSERT_EQ(r[i], s.raw[3 * i]);

@@ -327,4 +327,69 @@ TEST_F(Exchange, ScrambleAnswerSolvesTheScrambleCubeWhateverThePattern)
     }
 }
 
+// Command 6's input. A scan: 162 numbers, any white space and signs,
+// anything after them ignored; fewer, a number that does not fit an int or
+// text among them end the process; the solver's own result is no scan.
+std::string numbers(int count, int first = 0)
+{
+    std::string s;
+    for (int i = 0; i < count; i++)
+        s += std::to_string(first + i % 300) + (i % 3 == 2 ? "\r\n" : " ");
+    return s;
+}
+
+TEST_F(Exchange, ScanReadings)
+{
+    std::string text = "\t\r\n";
+    for (int i = 0; i < 54; i++)
+        text += "+" + std::to_string(i) + "\r" + std::to_string(-i) + "   " + std::to_string(1000 + i)
+            + "\n\n";
+    put(dat_fname, text + "2147483647 trailing words are ignored");
+    int v[n_scan_values] = {};
+    ASSERT_TRUE(read_rgb_colors(v));
+    for (int i = 0; i < 54; i++) {
+        ASSERT_EQ(v[3 * i], i);
+        ASSERT_EQ(v[3 * i + 1], -i);
+        ASSERT_EQ(v[3 * i + 2], 1000 + i);
+    }
+    // Results as the solver writes them, and a move list of 54 moves: 163
+    // values, more than a scan, which its structure still tells apart.
+    std::string long_list = "54\r";
+    for (int i = 0; i < 54; i++)
+        long_list += std::to_string(i % 6) + "\r" + (i % 2 ? "-1" : "2") + "\r0\r";
+    std::string report = "0\r";
+    for (int i = 0; i < 6; i++)
+        report += std::to_string(int("rbogwy"[i])) + "\r";
+    for (int i = 0; i < 48; i++)
+        report += std::to_string(i % 6) + "\r";
+    for (const std::string& own : {std::string("0\r"), std::string("1\r4\r-1\r0\r"), long_list, report}) {
+        put(dat_fname, own);
+        EXPECT_FALSE(read_rgb_colors(v)) << own;
+    }
+    // A long list with something after it is read as a scan.
+    put(dat_fname, long_list + "5\r");
+    EXPECT_TRUE(read_rgb_colors(v));
+    EXPECT_EQ(v[0], 54);
+}
+
+TEST_F(Exchange, ScanReadingsRefused)
+{
+    int v[n_scan_values];
+    EXPECT_EXIT(
+        read_rgb_colors(v), testing::ExitedWithCode(1), "^ERROR: read_rgb_colors: unable to open file\n$");
+    const std::string bad[] = {
+        "",
+        numbers(161),
+        numbers(100) + "x " + numbers(61),
+        numbers(5) + " 2147483648 " + numbers(156), // does not fit an int
+        numbers(5) + " -2147483649 " + numbers(156),
+        numbers(160) + " 7 -",
+    };
+    for (const std::string& text : bad) {
+        put(dat_fname, text);
+        EXPECT_EXIT(read_rgb_colors(v), testing::ExitedWithCode(1), "^ERROR: fscanf\\(3\\) failed\n$")
+            << text.size();
+    }
+}
+
 } // namespace

@@ -76,7 +76,7 @@ TEST_F(ScanRule, NoValidTryIsAScanErrorBeforeTheThird)
         cube c, none;
         ASSERT_EQ(fully_valid_from(0, none), -1);
         attempt_pieces(c, 0);
-        ASSERT_EQ(c.valid_pieces(), 1); // the second check the daemon used to make
+        ASSERT_EQ(c.valid_pieces(), 1); // a second piece check of the cube left would pass
     }
     ASSERT_GT(start_with_vm(start_ms), 0);
     seen = file("out.log").size();
@@ -210,7 +210,7 @@ std::string veto_line(const std::string& path, bool last_try)
 {
     cube c;
     testing::internal::CaptureStdout();
-    const scan_verdict v = read_rgb_colors(c, last_try, path.c_str());
+    const scan_verdict v = judge_file(c, last_try, path.c_str());
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(v.vetoed);
     return "Piece reading: attempt " + std::to_string(v.piece.tried) + "'s cube costs "
@@ -219,8 +219,8 @@ std::string veto_line(const std::string& path, bool last_try)
 }
 
 // Noise 2, the same readings on every rescan (cube 31259 of the cells): the
-// tries alone solved a misreading on the third scan ("Solved" over a cube the
-// robot is left with unsolved); the third scan now takes the valid cube the
+// tries alone solve a misreading on the third scan ("Solved" over a cube the
+// robot is left with unsolved); the third scan takes the valid cube the
 // piece reading favours, and the robot's cube ends solved.
 TEST_F(ScanRule, ThirdScanTakesTheCubeThePiecesFavour)
 {
@@ -256,7 +256,7 @@ TEST_F(ScanRule, VetoBeforeTheThirdScanIsAScanError)
     {
         testing::internal::CaptureStdout();
         const piece_rule_as alone(never_trusted);
-        read_rgb_colors(tried, false, (dir / dat_fname).c_str());
+        judge_file(tried, false, (dir / dat_fname).c_str());
         testing::internal::GetCapturedStdout();
     }
     ASSERT_FALSE(same_facelets(tried, truth));
@@ -309,7 +309,7 @@ TEST_F(ScanRule, VetoOnTheThirdScanIsACubeError)
 }
 
 // Noise 3, face F lit badly: no try gives valid pieces, and the vote over
-// three such scans gave none either (7 again). The third scan now takes the
+// three such scans gives none either (7 again). The third scan takes the
 // confident piece cube, the one scanned, and its moves solve it.
 TEST_F(ScanRule, NoValidTryTakesThePieceCubeOnTheThirdScan)
 {

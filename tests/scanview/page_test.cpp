@@ -586,7 +586,7 @@ TEST_F(PageTest, PieceReadingShowsItsCubeCostsConfidenceAndVeto)
             char cwd[4096];
             ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
             ASSERT_EQ(chdir(dir.path.c_str()), 0);
-            captured([&] { third = read_rgb_colors(c, true, dat_fname); });
+            captured([&] { third = judge_file(c, true); });
             ASSERT_EQ(chdir(cwd), 0);
         }
         fixture fx(truth, pc.seed, sensor_opts());

@@ -116,8 +116,8 @@ inline verdict product_verdict(const std::string& dir)
     EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(chdir(dir.c_str()), 0);
     cube early;
-    captured([&] { v.early = read_rgb_colors(early, false, dat_fname); });
-    const std::string text = captured([&] { read_rgb_colors(v.c, true, dat_fname); });
+    captured([&] { v.early = judge_file(early, false); });
+    const std::string text = captured([&] { judge_file(v.c, true); });
     EXPECT_EQ(chdir(cwd), 0);
     for (const std::string& l : lines_of(text))
         sscanf(l.c_str(), "Valid pieces: %d", &v.pieces);

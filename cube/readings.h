@@ -1,15 +1,7 @@
-// The exchange with the robot program as every layer sees it, so here below
-// them all: its files, relative to the working directory (the file opener,
-// read_int.h, keeps each apart from the others), and the range of the
-// readings the robot writes. host/protocol.h adds the codes.
+// A scan's readings as every layer sees them: their order and the range of
+// the sensor's values. The files they travel in are the host's
+// (host/protocol.h).
 #pragma once
-
-constexpr const char* cmd_fname = "tqxcmd.rtf"; // one code each way
-constexpr const char* dat_fname = "tqxdat.rtf"; // a command's input or result
-constexpr const char* rsp_fname = "tqxcmd.tmp"; // a response until it is renamed over the command file
-constexpr const char* dat_tmp_fname = "tqxdat.tmp"; // a result until it is renamed over the data file
-constexpr const char* out_fname = "tqx_out.rtf"; // the solver's standard output
-constexpr const char* err_fname = "tqx_err.rtf"; // the solver's standard error
 
 // The sensor's scale: a raw reading is 0..reading_max in every channel (ten
 // bits); the measures take 999 as full scale and calibrate the brightest
