@@ -93,8 +93,10 @@
 
 constexpr const char* usage_text
     = "usage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n"
-      "       scan_bench --cells N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]\n"
-      "       scan_bench --harsh N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]\n";
+      "       scan_bench --cells N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M] [--veto V]\n"
+      "                  [--confirm C] [--fit F]\n"
+      "       scan_bench --harsh N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M] [--veto V]\n"
+      "                  [--confirm C] [--fit F]\n";
 
 [[noreturn]] void usage(const char* why)
 {

@@ -35,7 +35,7 @@ struct cell_result {
     // scanned (right) or another (wrong); the third scan's choice by piece
     // cost and its piece cube in place of the vote (0 none, 1 right, 2
     // wrong); and the outcome of the same cube judged by the tries alone.
-    uint8_t veto_right, veto_wrong, by_cost, filled;
+    uint8_t veto_right, veto_wrong, by_cost, filled, confirmed;
     uint8_t alone;
     // Each scan made (0..2) as the verdict saw it, with the piece reading's
     // outputs: the study of its thresholds works on these alone.
@@ -111,7 +111,7 @@ bool truth_among_valid(const cube& truth)
 piece_thresholds bench_rule = piece_rule;
 
 namespace {
-constexpr piece_thresholds tries_alone = {INT_MAX, INT_MAX};
+constexpr piece_thresholds tries_alone = {INT_MAX, INT_MAX, INT_MAX, INT_MAX, -1};
 
 int16_t short_of(int v)
 {
@@ -132,13 +132,18 @@ void piece_part(cell_result& res, const cube& truth, int k)
     }
     if (v.piece.supported >= 0)
         res.by_cost = right;
-    if (v.piece_filled)
+    if (v.completed)
         res.filled = right;
+    if (v.confirmed)
+        res.confirmed = right;
     cell_result::scan_note& n = res.note[k];
+    // What the tries and the veto made of it: a confirmed or completed scan
+    // counts as refused by the tries.
+    const bool doubted = v.refused || (v.confirmed && v.first_valid >= 0 && !v.colours_by_pieces);
     n.state = v.no_colours[0] ? note_no_colours
         : v.vetoed            ? note_vetoed
         : v.taken >= 0        ? note_taken
-        : v.refused           ? note_doubtful
+        : doubted             ? note_doubtful
                               : note_no_valid;
     n.piece_right = memcmp(v.piece.facelet, truth.facelet, sizeof truth.facelet) == 0;
     n.solvable = v.piece.solvable;
@@ -282,17 +287,23 @@ std::vector<cell_result> run_cell(
     return rs;
 }
 
-// --each: a line for every cube not taken right, either way, or vetoed.
+const char* const note_name[] = {"-", "taken", "doubtful", "no valid try", "no six colours", "vetoed"};
+
+// --each: a line for every cube not taken right, either way, or vetoed, with
+// what its last scan was and the piece reading's figures on it.
 void print_misses(const cell& cl, const std::vector<cell_result>& rs, uint32_t seed0)
 {
     for (size_t i = 0; i < rs.size(); i++) {
         const cell_result& r = rs[i];
+        const cell_result::scan_note& n = r.note[r.scans - 1];
         if (r.outcome != cell_right || r.alone != cell_right || r.veto_right || r.veto_wrong)
             printf("  %s: cube %d (seed %u): %s after %d scan%s%s; tries alone: %s; vetoes of a right "
-                   "cube %d, of a wrong one %d\n",
+                   "cube %d, of a wrong one %d; last scan %s, piece cube %s%s, confidence %d, worst "
+                   "facelet %d\n",
                 cl.name, int(i), seed0 + uint32_t(i), outcome_name[r.outcome], r.scans,
                 r.scans > 1 ? "s" : "", r.truth_absent ? ", no valid try gave the cube scanned" : "",
-                outcome_name[r.alone], r.veto_right, r.veto_wrong);
+                outcome_name[r.alone], r.veto_right, r.veto_wrong, note_name[n.state],
+                n.piece_right ? "right" : "wrong", n.solvable ? "" : " (unsolvable)", n.gap, n.misfit);
     }
 }
 
@@ -332,12 +343,14 @@ piece_row tally(const cell& cl, const std::vector<cell_result>& rs)
 void print_pieces(const std::vector<piece_row>& pieces)
 {
     printf(
-        "  the piece reading (confidence >= %d, margin %d): scans vetoed whose tried cube was right / "
+        "  the piece reading (confidence >= %d, veto >= %d with margin %d, confirm >= %d): scans vetoed "
+        "whose "
+        "tried cube was right / "
         "wrong;\n  third scans that took a cheaper valid cube than the most supported, and the piece cube in "
         "place of the vote, right / wrong;\n  against the tries alone: right and wrong \"Solved\" then, "
         "wrong "
         "\"Solved\" removed, right cubes lost (given up / 5 / wrong \"Solved\")\n",
-        bench_rule.gap, bench_rule.margin);
+        bench_rule.gap, bench_rule.veto, bench_rule.margin, bench_rule.confirm);
     printf("  %-24s %15s %17s %13s %14s %8s %s\n", "cell", "vetoed r/w", "by cost r/w", "filled r/w",
         "alone r/w", "removed", "lost (given up/5/wrong)");
     for (size_t c = 0; c < pieces.size(); c++) {
@@ -460,7 +473,7 @@ const std::vector<cell>& harsh_list()
 void harsh_tally(const cell& cl, const std::vector<cell_result>& rs)
 {
     int right_at[3] = {}, n[4] = {}, rescans = 0, doubtful = 0, no_valid = 0;
-    int veto[2] = {}, filled[3] = {}, by_cost[3] = {};
+    int veto[2] = {}, filled[3] = {}, by_cost[3] = {}, confirmed[3] = {};
     for (const cell_result& r : rs) {
         n[r.outcome]++;
         if (r.outcome == cell_right)
@@ -475,13 +488,42 @@ void harsh_tally(const cell& cl, const std::vector<cell_result>& rs)
         veto[1] += r.veto_wrong;
         filled[r.filled]++;
         by_cost[r.by_cost]++;
+        confirmed[r.confirmed]++;
     }
     const double per = 100.0 / double(rs.size());
-    printf("  %-24s %6d %6d %6d  %6.2f (%5.2f %5.2f) %6d %6d %7d %6d/%-4d %6d/%-4d %6d/%-4d\n", cl.name,
-        right_at[0], right_at[1], right_at[2], rescans * per, doubtful * per, no_valid * per,
-        n[cell_wrong_unsolvable], n[cell_wrong_solved], n[cell_given_up], veto[0], veto[1], filled[1],
-        filled[2], by_cost[1], by_cost[2]);
+    printf("  %-24s %6d %6d %6d  %6.2f (%5.2f %5.2f) %6d %6d %7d %6d/%-4d %6d/%-4d %6d/%-4d %6d/%-4d\n",
+        cl.name, right_at[0], right_at[1], right_at[2], rescans * per, doubtful * per, no_valid * per,
+        n[cell_wrong_unsolvable], n[cell_wrong_solved], n[cell_given_up], confirmed[1], confirmed[2],
+        filled[1], filled[2], veto[0], veto[1], by_cost[1], by_cost[2]);
     fflush(stdout);
+}
+
+// The first scans not taken of a cell: why (the tries refused, no valid
+// try, no six colours, vetoed), and the piece cube's confidence on them
+// when it is right and solvable (below the veto's, below the confirm's,
+// above it: then its fit failed), or wrong.
+void first_misses(const cell& cl, const std::vector<cell_result>& rs)
+{
+    int why[6] = {}, right_below_gap = 0, right_below_confirm = 0, right_misfit = 0, wrong = 0;
+    for (const cell_result& r : rs) {
+        const cell_result::scan_note& n = r.note[0];
+        if (r.scans == 1 && r.outcome != cell_given_up)
+            continue;
+        why[n.state]++;
+        if (!n.piece_right || !n.solvable)
+            wrong++;
+        else if (n.gap < bench_rule.veto)
+            right_below_gap++;
+        else if (n.gap < bench_rule.confirm)
+            right_below_confirm++;
+        else
+            right_misfit++;
+    }
+    printf("  %-24s %5d: doubtful %d, no valid try %d, no six colours %d, vetoed %d; piece cube right with "
+           "confidence < %d: %d, < %d: %d, above (misfit or vetoed): %d; wrong or unsolvable: %d\n",
+        cl.name, why[1] + why[2] + why[3] + why[4] + why[5], why[note_doubtful], why[note_no_valid],
+        why[note_no_colours], why[note_vetoed], bench_rule.veto, right_below_gap, bench_rule.confirm,
+        right_below_confirm, right_misfit, wrong);
 }
 
 constexpr int study_gaps[] = {10, 20, 30, 40, 50, 60, 80, 120};
@@ -584,10 +626,13 @@ void study_veto(const std::vector<std::vector<cell_result>>& study, int m)
 void harsh_cells(int count, uint32_t seed0, int workers, bool each)
 {
     printf("command 6 on the harsh sensor model, %d cubes a cell (%d in the last seven), up to three scans, "
-           "seed %u, %d workers; the daemon's piece rule: confidence >= %d, margin %d\n",
-        count, count / 4, seed0, workers, bench_rule.gap, bench_rule.margin);
-    printf("  %-24s %20s  %-26s %6s %6s %7s %11s %11s %11s\n", "cell", "right at scan 1 / 2 / 3",
-        "rescans/100 (doubt, none)", "5", "wrong", "given", "vetoed", "filled", "by cost");
+           "seed %u, %d workers; the daemon's piece rule: confidence >= %d, veto >= %d with margin %d, "
+           "confirm >= "
+           "%d, fit <= %d\n",
+        count, count / 4, seed0, workers, bench_rule.gap, bench_rule.veto, bench_rule.margin,
+        bench_rule.confirm, bench_rule.fit);
+    printf("  %-24s %20s  %-26s %6s %6s %7s %11s %11s %11s %11s\n", "cell", "right at scan 1 / 2 / 3",
+        "rescans/100 (doubt, none)", "5", "wrong", "given", "confirmed", "completed", "vetoed", "by cost");
     std::vector<std::vector<cell_result>> study;
     char dir[] = "/tmp/tqx-scan-harsh-XXXXXX";
     if (!mkdtemp(dir))
@@ -599,6 +644,9 @@ void harsh_cells(int count, uint32_t seed0, int workers, bool each)
         harsh_tally(cl, rs);
         study.push_back(std::move(rs));
     }
+    printf("  first scans not taken\n");
+    for (size_t c = 0; c < study.size(); c++)
+        first_misses(harsh_list()[c], study[c]);
     study_take("first and second scans refused (doubtful, no valid try, no six colours)", study,
         [](const cell_result& r, int k) { return k < last_scan_try - 1 && refused(r.note[k]); });
     study_take("third scans with no valid try (the vote, or a try whose pieces cannot be solved)", study,

@@ -11,9 +11,10 @@
 //                                 I (from 0) of the file PATH (face-letter
 //                                 notation, as bench/states1000.txt), budget
 //                                 MS; checks it
-//   brick_figures scans N NOISE [LAST]
+//   brick_figures scans N NOISE [LAST [HARSH]]
 //                                 start-up tables, then N scans of the sensor
-//                                 model (cubes turned randomly, seeds 1..N)
+//                                 model (cubes turned randomly, seeds 1..N;
+//                                 its harsh setting when HARSH is 1)
 //                                 judged by judge_readings as a first try,
 //                                 or as a third in a row when LAST is 1
 //   brick_figures pieces N NOISE READ
@@ -125,11 +126,13 @@ int main(int argc, char** argv)
         printf("length %d\n", c.mv_n);
         return 0;
     }
-    if ((argc == 4 || argc == 5) && strcmp(argv[1], "scans") == 0) {
+    if (argc >= 4 && argc <= 6 && strcmp(argv[1], "scans") == 0) {
         const int n = atoi(argv[2]);
-        const bool last_try = argc == 5 && atoi(argv[4]) != 0;
+        const bool last_try = argc >= 5 && atoi(argv[4]) != 0;
         sensor_opts o;
         o.noise = atoi(argv[3]);
+        if (argc == 6 && atoi(argv[5]) != 0)
+            o.harsh = harsh_sensor(); // the harsh sensor model
         prepare();
         if (!freopen("/dev/null", "w", stdout)) // the reader's log lines
             return 1;
@@ -193,7 +196,7 @@ int main(int argc, char** argv)
     }
     fprintf(stderr,
         "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | scans N "
-        "NOISE [LAST] | pieces N NOISE READ |"
+        "NOISE [LAST [HARSH]] | pieces N NOISE READ |"
         " clock N | vmcheck PID N | vmlookup N\n");
     return 2;
 }
