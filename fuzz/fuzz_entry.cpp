@@ -76,10 +76,10 @@ void run_scans(const uint8_t* data, size_t size, bool with_pattern)
     for (int k = 0; k < 3; k++) {
         write_data(part[k % parts], len[k % parts]);
         const int tries = st.scan_tries;
-        // The host's own reading of the file: false for the solver's own
-        // result (a file it cannot read ends here as in cmd_scan).
-        static int values[n_scan_values];
-        const bool not_a_scan = !read_rgb_colors(values);
+        // The host's reader says whether the file holds the solver's own
+        // result; a file it refuses ends here as it ends the command.
+        static int probe[n_scan_values];
+        const bool not_a_scan = !read_rgb_colors(probe);
         cmd_scan(st);
         const int rsp = read_cmd();
         check_answer({rsp, tries, not_a_scan}, st, goal);

@@ -65,9 +65,87 @@ int stop_copy(int p, start_report& r)
     return permitted ? copy_killed : copy_not_permitted;
 }
 
+// True when the files `a` and `b` hold the same bytes.
+static bool same_content(const char* a, const char* b)
+{
+    const int fa = open(a, O_RDONLY | O_CLOEXEC);
+    const int fb = fa < 0 ? -1 : open(b, O_RDONLY | O_CLOEXEC);
+    struct stat sa, sb;
+    bool same = fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
+    static char ba[4096], bb[4096];
+    while (same) {
+        const ssize_t na = read(fa, ba, sizeof ba);
+        if (na <= 0) {
+            same = na == 0;
+            break;
+        }
+        ssize_t nb = 0;
+        while (nb < na) {
+            const ssize_t got = read(fb, bb + nb, size_t(na - nb));
+            if (got <= 0)
+                break;
+            nb += got;
+        }
+        same = nb == na && memcmp(ba, bb, size_t(na)) == 0;
+    }
+    if (fa >= 0)
+        close(fa);
+    if (fb >= 0)
+        close(fb);
+    return same;
+}
+
+// True when the file `path` (a full path) lies in the working directory.
+static bool in_working_directory(const std::string& path)
+{
+    const size_t cut = path.rfind('/');
+    if (cut == std::string::npos)
+        return false;
+    struct stat there, here;
+    return stat(cut == 0 ? "/" : path.substr(0, cut).c_str(), &there) == 0 && stat(".", &here) == 0
+        && there.st_dev == here.st_dev && there.st_ino == here.st_ino;
+}
+
+// The target of the link `link` ("/proc/PID/exe"), empty when it cannot be read.
+static std::string link_target(const char* link)
+{
+    static char buf[4096];
+    const ssize_t n = readlink(link, buf, sizeof buf);
+    return n > 0 && size_t(n) < sizeof buf ? std::string(buf, size_t(n)) : std::string();
+}
+
+// True when the process `pid` runs this program: its executable is our
+// own file, or a copy of it (the same bytes under another name), or the file
+// that our path named before it was replaced (an upgrade: removed and copied
+// anew, or moved over), in this directory.
+static bool runs_this_program(int pid)
+{
+    char exe[40];
+    snprintf(exe, sizeof exe, "/proc/%d/exe", pid);
+    struct stat theirs, ours;
+    if (stat(exe, &theirs) != 0 || stat("/proc/self/exe", &ours) != 0)
+        return false;
+    if (theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino)
+        return true;
+    // A replaced file has no name left, and the kernel marks its old one.
+    const std::string own = link_target("/proc/self/exe");
+    if (theirs.st_nlink == 0 && !own.empty() && link_target(exe) == own + " (deleted)"
+        && in_working_directory(own))
+        return true;
+    return same_content(exe, "/proc/self/exe");
+}
+
+// A copy of this program: listed under its command word `self` with that
+// word its argv[0] (a name in braces before it, or the word later in the
+// arguments, is some other program), or running this program's executable.
+static bool is_copy(int pid, const char* self)
+{
+    return has_command(pid, self) || runs_this_program(pid);
+}
+
 void stop_running_copies(const char* self, start_report& r)
 {
-    for (int p; (p = find_pid(self, r.stuck, r.n_stuck)) >= 0;)
+    for (int p; (p = find_pid(self, r.stuck, r.n_stuck, is_copy)) >= 0;)
         if (stop_copy(p, r) != copy_gone && stuck_index(p, r) < 0)
             break; // no room to pass over more
 }
@@ -131,56 +209,12 @@ void close_inherited()
 static int dir_fd = -1;
 static bool dir_locked = false;
 
-// True when the files `a` and `b` hold the same bytes.
-static bool same_content(const char* a, const char* b)
-{
-    const int fa = open(a, O_RDONLY | O_CLOEXEC);
-    const int fb = fa < 0 ? -1 : open(b, O_RDONLY | O_CLOEXEC);
-    struct stat sa, sb;
-    bool same = fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
-    static char ba[4096], bb[4096];
-    while (same) {
-        const ssize_t na = read(fa, ba, sizeof ba);
-        if (na <= 0) {
-            same = na == 0;
-            break;
-        }
-        ssize_t nb = 0;
-        while (nb < na) {
-            const ssize_t got = read(fb, bb + nb, size_t(na - nb));
-            if (got <= 0)
-                break;
-            nb += got;
-        }
-        same = nb == na && memcmp(ba, bb, size_t(na)) == 0;
-    }
-    if (fa >= 0)
-        close(fa);
-    if (fb >= 0)
-        close(fb);
-    return same;
-}
-
-// True when the process `pid` runs this program: its executable is our
-// own file, or a copy of it (the same bytes under another name).
-static bool runs_this_program(int pid)
-{
-    char exe[40];
-    snprintf(exe, sizeof exe, "/proc/%d/exe", pid);
-    struct stat theirs, ours;
-    if (stat(exe, &theirs) != 0 || stat("/proc/self/exe", &ours) != 0)
-        return false;
-    if (theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino)
-        return true;
-    return same_content(exe, "/proc/self/exe");
-}
-
-// The process holding the flock of the directory `fd`, when it is a copy of
-// this program serving it (its executable ours, its working directory the
-// directory); -1 when there is none or it cannot be told. The lock's PID is the process that took it; a copy
-// takes it after its fork, and its children exec "ps" at once with the
-// descriptor closed, so the PID is the holder's.
-static int lock_holder(int fd)
+// The process holding the flock of the directory `fd`, when it is a copy
+// (is_copy) serving it (its working directory the directory); -1 when there
+// is none or it cannot be told. The lock's PID is the process that took it;
+// a copy takes it after its fork, and its children exec "ps" at once with
+// the descriptor closed, so the PID is the holder's.
+static int lock_holder(int fd, const char* self)
 {
     struct stat dir;
     if (fstat(fd, &dir) != 0)
@@ -204,15 +238,14 @@ static int lock_holder(int fd)
         char cwd[40];
         snprintf(cwd, sizeof cwd, "/proc/%d/cwd", pid);
         struct stat st;
-        if (stat(cwd, &st) == 0 && st.st_dev == dir.st_dev && st.st_ino == dir.st_ino
-            && runs_this_program(pid))
+        if (stat(cwd, &st) == 0 && st.st_dev == dir.st_dev && st.st_ino == dir.st_ino && is_copy(pid, self))
             holder = pid;
     }
     fclose(f);
     return holder;
 }
 
-bool claim_directory(start_report& r)
+bool claim_directory(const char* self, start_report& r)
 {
     dir_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0)
@@ -228,7 +261,7 @@ bool claim_directory(start_report& r)
             dir_fd = -1;
             return true;
         }
-        const int p = lock_holder(dir_fd);
+        const int p = lock_holder(dir_fd, self);
         if (p < 0) {
             if (++unknown > max_unknown_holder)
                 return false;

@@ -37,8 +37,10 @@ struct start_report {
 enum { copy_gone, copy_killed, copy_not_permitted };
 int stop_copy(int p, start_report& r);
 
-// Stops every other process whose command word is `self`, one at a time,
-// until none is listed but the stuck ones.
+// Stops every copy of this program listed under the command word `self`
+// (is_copy: its argv[0] in /proc is that word, or its executable is this
+// program's), one at a time, until none is listed but the stuck ones.
+// Nothing else is ever signalled.
 void stop_running_copies(const char* self, start_report& r);
 
 // Forks (the parent exits 0, -1 when the fork fails), changes to the directory
@@ -52,12 +54,15 @@ void close_inherited();
 
 // Takes the lock of the working directory, which the daemon holds for its
 // life: at most one daemon serves a directory, whatever path or name started
-// it. A copy holding it (found in /proc/locks, its working directory this
-// one and its executable this program's file or a copy of it) is stopped
-// with stop_copy; when that copy is stuck the daemon serves
-// without the lock and takes it once the copy is gone. False when a process
-// that is no copy holds it: then the daemon must not serve.
-bool claim_directory(start_report& r);
+// it. It comes before any file of the directory is opened for writing, so a
+// start that is refused changes none. A copy holding it (found in
+// /proc/locks, its working directory this one, and its argv[0] `self` or its
+// executable this program's file, a copy of it, or the file this program's
+// path named before an upgrade replaced it) is stopped with stop_copy; when
+// that copy is stuck the daemon serves without the lock and takes it once
+// the copy is gone. False when a process that is no copy holds it: then the
+// daemon must not serve.
+bool claim_directory(const char* self, start_report& r);
 
 // Sends standard error to "tqx_err.rtf" and standard output to "tqx_out.rtf"
 // (truncated, line-buffered, 8192 bytes), each only when it is a regular file

@@ -1,8 +1,11 @@
 #include "host/exchange.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,14 +29,62 @@ static bool close_written(FILE* f, bool ok)
     return fclose(f) == 0 && ok;
 }
 
-// Creates `tmp` anew for writing: a file left there (a kill) is removed
-// first, and a symlink or anything else that reappears makes the open fail.
-static int create_new(const char* tmp)
+// Temporary files get a name of their own for each write, "<stem>.<pid>.<n>"
+// (n counts this process's writes), created exclusively: a file, directory
+// or link already at a name is never written through, and passes the write
+// on to the next name instead of stopping it.
+constexpr int max_temp_tries = 64;
+constexpr size_t temp_name_size = 48; // stem, two numbers and the dots
+
+// Creates a temporary file for `stem`, its name in `name`; -1 when none could
+// be created (a directory that takes no new file, a full card).
+static int create_temp(const char* stem, char (&name)[temp_name_size])
 {
-    if (unlink(tmp) != 0) {
-        // Usually there is none.
+    static unsigned serial = 0;
+    for (int i = 0; i < max_temp_tries; i++) {
+        snprintf(name, sizeof name, "%s.%d.%u", stem, int(getpid()), serial++);
+        const int fd
+            = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    return open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    return -1;
+}
+
+// True when `name` is `stem` or a temporary name of it: "<stem>.<digits>.<digits>".
+static bool is_temp_of(const char* name, const char* stem)
+{
+    const size_t n = strlen(stem);
+    if (strncmp(name, stem, n) != 0)
+        return false;
+    const char* s = name + n;
+    if (!*s)
+        return true;
+    for (int part = 0; part < 2; part++) {
+        if (*s++ != '.' || !isdigit(uint8_t(*s)))
+            return false;
+        while (isdigit(uint8_t(*s)))
+            s++;
+    }
+    return !*s;
+}
+
+void remove_stale_temps()
+{
+    DIR* d = opendir(".");
+    if (!d)
+        return;
+    // readdir64: a 32-bit readdir fails on a directory whose entries have
+    // 64-bit offsets (ext4's hashes), as seen by a 32-bit program on a 64-bit
+    // kernel.
+    while (const dirent64* e = readdir64(d)) {
+        struct stat st;
+        if ((is_temp_of(e->d_name, rsp_fname) || is_temp_of(e->d_name, dat_tmp_fname))
+            && lstat(e->d_name, &st) == 0 && S_ISREG(st.st_mode) && unlink(e->d_name) != 0) {
+            // Left for the next start: removing it is only tidying.
+        }
+    }
+    closedir(d);
 }
 
 // True when `name` is missing or a regular file: what may be replaced.
@@ -58,31 +109,58 @@ static int put_rsp(int code)
 {
     if (!replaceable(cmd_fname))
         return rsp_unopened;
-    const int fd = create_new(rsp_fname);
+    char tmp[temp_name_size];
+    const int fd = create_temp(rsp_fname, tmp);
     if (fd < 0)
         return rsp_unopened;
     char text[16];
     const int n = snprintf(text, sizeof text, "%d\r", code);
     bool ok = write(fd, text, size_t(n)) == n;
     ok = close(fd) == 0 && ok;
-    if (!ok || rename(rsp_fname, cmd_fname) != 0) {
-        unlink(rsp_fname);
+    if (!ok || rename(tmp, cmd_fname) != 0) {
+        unlink(tmp);
         return rsp_unwritten;
     }
     pending_cmd = 0;
     return rsp_written;
 }
 
+// Writes the response over the command file's own bytes, for when no new
+// file can be made (a directory that takes none, a full card): the bytes of
+// the robot's command are there already. The file must be the command file
+// alone (its only name, no other exchange file or log), as for reading it.
+// One write at the start of the file, so a reader sees the command or the
+// code; what followed the command is cut off after.
+static bool put_rsp_in_place(int code)
+{
+    const int check = open_regular_fd(cmd_fname, false);
+    if (check < 0)
+        return false;
+    const int fd = open(cmd_fname, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat a, b;
+    bool ok = fd >= 0 && fstat(check, &a) == 0 && fstat(fd, &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino && b.st_nlink == 1;
+    close(check);
+    char text[16];
+    const int n = snprintf(text, sizeof text, "%d\r", code);
+    ok = ok && pwrite(fd, text, size_t(n), 0) == n && ftruncate(fd, n) == 0;
+    if (fd >= 0)
+        ok = close(fd) == 0 && ok;
+    return ok;
+}
+
+// Set when a response could not be put in place by a rename: on the way
+// out the 9 goes straight over the command's bytes.
+static bool rename_failed = false;
+
 void tx_rsp(int code)
 {
     // Written whole under another name and renamed over the command file, so
     // a reader finds the robot's command or the whole response, never a part
-    // of it; a response that cannot be written leaves the command in place.
-    // The command file itself must be the solver's own regular file, as the
-    // other exchange files.
+    // of it. The command file itself must be the solver's own regular file,
+    // as the other exchange files.
     const int r = put_rsp(code);
-    if (r != rsp_written)
-        pending_cmd = 0; // no second try on the way out
+    rename_failed = r != rsp_written;
     if (r == rsp_unopened)
         error("tx_rsp: unable to open file");
     if (r == rsp_unwritten)
@@ -92,10 +170,14 @@ void tx_rsp(int code)
 void answer_on_exit()
 {
     // After the error line: the robot is told the command cannot be served,
-    // instead of waiting, and a new start does not serve it again. Once is
-    // all: when this fails too, the card is full or the file not ours.
-    if (pending_cmd != 0)
-        put_rsp(response::unrecognised);
+    // instead of waiting, and a new start does not serve it again. Where no
+    // new file can be made, over the command's own bytes; when that fails
+    // too, the file is not ours to write.
+    if (pending_cmd == 0)
+        return;
+    if (rename_failed || put_rsp(response::unrecognised) != rsp_written)
+        put_rsp_in_place(response::unrecognised);
+    pending_cmd = 0;
 }
 
 void flush_log()
@@ -115,28 +197,30 @@ void flush_log()
 int read_cmd()
 {
     // A command is a few characters: the first cmd_bytes decide, however
-    // large the file. A number still going on at their end is no command.
+    // large the file. A number still going on at their end is no command;
+    // one that ends with the file is whole, so one byte more is read to tell.
     constexpr int cmd_bytes = 32;
     const int fd = open_regular_fd(cmd_fname, false);
     if (fd < 0)
         return 1;
-    char buf[cmd_bytes];
+    char buf[cmd_bytes + 1];
     const ssize_t got = read(fd, buf, sizeof buf);
     close(fd);
+    const int end = got > cmd_bytes ? cmd_bytes : int(got);
     int i = 0;
-    while (i < got && isspace(uint8_t(buf[i])))
+    while (i < end && isspace(uint8_t(buf[i])))
         i++;
     bool neg = false;
-    if (i < got && (buf[i] == '+' || buf[i] == '-'))
+    if (i < end && (buf[i] == '+' || buf[i] == '-'))
         neg = buf[i++] == '-';
     long long v = 0;
     const int digits = i;
-    for (; i < got && isdigit(uint8_t(buf[i])); i++) {
+    for (; i < end && isdigit(uint8_t(buf[i])); i++) {
         v = v * 10 + (buf[i] - '0');
         if (v > 2147483648LL)
             return 1;
     }
-    if (i == digits || (i == got && got == cmd_bytes))
+    if (i == digits || (i == cmd_bytes && got > cmd_bytes && isdigit(uint8_t(buf[i]))))
         return 1;
     v = neg ? -v : v;
     return v < INT_MIN || v > INT_MAX ? 1 : int(v);
@@ -186,20 +270,23 @@ int next_dir(const cube& c, int i)
     return 0;
 }
 
-// The data file's new content is written to dat_tmp_fname and renamed over
-// it once whole: the robot, or a start after a kill, finds the old content or
-// the new one, never a part; a link of the data file elsewhere (a hard link)
-// keeps its bytes. `open_msg` when the file cannot be created or the data
-// file is no regular file (a FIFO, a device, a symlink stay as they are).
+// The data file's new content is written to a temporary file of its own and
+// renamed over it once whole: the robot, or a start after a kill, finds the
+// old content or the new one, never a part; a link of the data file elsewhere
+// (a hard link) keeps its bytes. `open_msg` when the file cannot be created
+// or the data file is no regular file (a FIFO, a device, a symlink stay as
+// they are).
+static char dat_tmp[temp_name_size];
+
 static FILE* open_result(const char* open_msg)
 {
-    const int fd = replaceable(dat_fname) ? create_new(dat_tmp_fname) : -1;
+    const int fd = replaceable(dat_fname) ? create_temp(dat_tmp_fname, dat_tmp) : -1;
     if (fd < 0)
         error(open_msg);
     FILE* f = fdopen(fd, "w");
     if (!f) {
         close(fd);
-        unlink(dat_tmp_fname);
+        unlink(dat_tmp);
         error(open_msg);
     }
     return f;
@@ -208,8 +295,8 @@ static FILE* open_result(const char* open_msg)
 // Puts the written result in place; `write_msg` when any of it failed.
 static void commit_result(FILE* f, bool ok, const char* write_msg)
 {
-    if (!close_written(f, ok) || rename(dat_tmp_fname, dat_fname) != 0) {
-        unlink(dat_tmp_fname);
+    if (!close_written(f, ok) || rename(dat_tmp, dat_fname) != 0) {
+        unlink(dat_tmp);
         error(write_msg);
     }
 }

@@ -24,11 +24,12 @@ extern int mvp;
 extern int fp[cube::max_moves];
 extern int rp[cube::max_moves];
 
-// Writes the response code to the command file ("%d\r"): to "tqxcmd.tmp",
-// then renamed over the command file, so a reader sees the command or the
-// whole response. When the write fails the command file keeps the robot's
-// command and the process ends with "tx_rsp: unable to write file"; a
-// command file that is not a regular file gives "tx_rsp: unable to open file".
+// Writes the response code to the command file ("%d\r"): to a temporary
+// file of its own ("tqxcmd.tmp.PID.N"), then renamed over the command file,
+// so a reader sees the command or the whole response. When that fails the
+// process ends with "tx_rsp: unable to write file", or "tx_rsp: unable to
+// open file" for a command file that is not a regular file or a temporary
+// file that cannot be made; on the way out answer_on_exit tells the robot.
 void tx_rsp(int code);
 
 // Notes the command being served, until tx_rsp answers it.
@@ -36,9 +37,15 @@ void serving(int cmd);
 
 // For atexit: when the process ends (through error()) while a command is
 // being served, answers 9 first, as for a command that cannot be served, so
-// the robot is told and no later start serves that command again. Nothing
-// when the response cannot be written either.
+// the robot is told and no later start serves that command again. Where no
+// temporary file can be made (a directory that takes no new file, a full
+// card), the 9 is written over the command file's own bytes. Nothing when
+// the command file cannot be written at all.
 void answer_on_exit();
+
+// Removes the temporary files a killed copy left ("tqxcmd.tmp", "tqxdat.tmp"
+// and their numbered names, regular files only), once the directory is ours.
+void remove_stale_temps();
 
 // Flushes standard output, the log. The first time a log write is seen to
 // have failed, "log: unable to write standard output" goes to standard error;
@@ -47,7 +54,8 @@ void flush_log();
 
 // The integer in the command file; 1 (idle) when the file is missing, empty
 // or does not start with a number that fits an int. Only the first 32 bytes
-// are read: a number still going on at their end is idle too.
+// decide: a number still going on after them is idle too; one that ends with
+// the file is whole.
 int read_cmd();
 
 // Command 8: reads the count and the face and turn pairs from the data file
@@ -64,7 +72,8 @@ int next_dir(const cube& c, int i);
 // Writes c's move list ("n\r", then "face\r turn\r next_dir\r" per move, no
 // blanks) to the data file and turns c by it; the move list stays unchanged.
 // "write_moves: unable to write file" when any of it failed to reach the file.
-// The list goes to "tqxdat.tmp", renamed over the data file once whole, as
+// The list goes to a temporary file of its own ("tqxdat.tmp.PID.N", created
+// exclusively, removed when it fails), renamed over the data file once whole, as
 // the response is: a kill leaves the old data file or the whole list, and a
 // data file linked elsewhere is replaced, never written through.
 void write_moves(cube& c);

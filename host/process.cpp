@@ -13,8 +13,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "cube/check.h"
-
 const char* const vm_name = "./lms2012";
 int vm_pid = -1;
 // The start time of vm_pid's process, so a reused PID never passes for it.
@@ -135,7 +133,7 @@ int ps_header_columns(const char* line)
     }
 }
 
-int find_pid(const char* name, const int* skip, int n_skip, bool (*accept)(int pid))
+int find_pid(const char* name, const int* skip, int n_skip, bool (*accept)(int pid, const char* name))
 {
     FILE* p = popen(ps_command, "r");
     if (!p)
@@ -174,7 +172,7 @@ int find_pid(const char* name, const int* skip, int n_skip, bool (*accept)(int p
         bool skipped = e.pid == self;
         for (int i = 0; i < n_skip; i++)
             skipped = skipped || e.pid == skip[i];
-        if (!skipped && (!accept || accept(e.pid)))
+        if (!skipped && (!accept || accept(e.pid, name)))
             result = e.pid;
     }
     pclose(p);
@@ -205,19 +203,25 @@ bool has_command(int pid, const char* name)
 {
     char path[40];
     snprintf(path, sizeof path, "/proc/%d/cmdline", pid);
-    const size_t n = strlen(name);
-    char buf[64];
-    CHECK(n < sizeof buf);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     // The word and the byte after it: the NUL that ends argv[0], or a blank
-    // in a process that rewrote its arguments as one line.
-    const ssize_t got = read(fd, buf, n + 1);
+    // in a process that rewrote its arguments as one line. Read in pieces:
+    // a path as argv[0] may be long.
+    const size_t n = strlen(name);
+    char buf[256];
+    size_t at = 0;
+    bool same = true;
+    while (same && at < n) {
+        const size_t want = n - at < sizeof buf ? n - at : sizeof buf;
+        const ssize_t got = read(fd, buf, want);
+        same = got > 0 && memcmp(buf, name + at, size_t(got)) == 0;
+        at += same ? size_t(got) : 0;
+    }
+    const ssize_t got = same ? read(fd, buf, 1) : -1;
     close(fd);
-    if (got < ssize_t(n) || memcmp(buf, name, n) != 0)
-        return false;
-    return got == ssize_t(n) || buf[n] == '\0' || buf[n] == ' ';
+    return same && (got == 0 || (got == 1 && (buf[0] == '\0' || buf[0] == ' ')));
 }
 
 int usecs()
@@ -302,9 +306,9 @@ bool in_own_directory(int pid)
 // A VM candidate from the process list: its own command line must start
 // with the exact word too ("ps" may show a name in braces before it), and it
 // must run in this directory.
-bool vm_here(int pid)
+bool vm_here(int pid, const char* name)
 {
-    return has_command(pid, vm_name) && in_own_directory(pid);
+    return has_command(pid, name) && in_own_directory(pid);
 }
 
 } // namespace

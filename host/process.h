@@ -45,8 +45,9 @@ int ps_header_columns(const char* line);
 // PID of another process whose command word is exactly `name`; when several
 // are listed the last one wins; -1 when there is none or "ps" cannot run.
 // The solver's own PID never matches, nor do the n_skip PIDs of `skip`, nor,
-// with `accept`, a PID it turns down.
-int find_pid(const char* name, const int* skip = nullptr, int n_skip = 0, bool (*accept)(int pid) = nullptr);
+// with `accept`, a PID it turns down (called with the PID and `name`).
+int find_pid(const char* name, const int* skip = nullptr, int n_skip = 0,
+    bool (*accept)(int pid, const char* name) = nullptr);
 
 // Notes the VM among the processes that started this one (parent, its
 // parent, ...): on the brick the robot program in the VM starts the solver,

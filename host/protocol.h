@@ -11,8 +11,11 @@
 // as a regular file of its own (host/files.h).
 constexpr const char* cmd_fname = "tqxcmd.rtf"; // one code each way
 constexpr const char* dat_fname = "tqxdat.rtf"; // a command's input or result
-constexpr const char* rsp_fname = "tqxcmd.tmp"; // a response until it is renamed over the command file
-constexpr const char* dat_tmp_fname = "tqxdat.tmp"; // a result until it is renamed over the data file
+// The stems of the temporary names ("<stem>.<pid>.<n>") of a response until it
+// is renamed over the command file, and of a result until it is renamed over
+// the data file.
+constexpr const char* rsp_fname = "tqxcmd.tmp";
+constexpr const char* dat_tmp_fname = "tqxdat.tmp";
 constexpr const char* out_fname = "tqx_out.rtf"; // the solver's standard output
 constexpr const char* err_fname = "tqx_err.rtf"; // the solver's standard error
 

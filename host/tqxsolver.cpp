@@ -20,12 +20,15 @@ int main(int argc, char** argv)
     const bool detached = argc != 2;
     if (detached)
         enter_directory(self);
-    // The logs are truncated only once the copy that wrote them has gone.
-    const bool claimed = claim_directory(r);
+    // Before any file of the directory is opened for writing: a refused
+    // start says why on the standard error it was started with and leaves
+    // every file as it was, and the logs are truncated only once the copy
+    // that wrote them has gone.
+    if (!claim_directory(self, r))
+        error("claim_directory: held by another process");
+    remove_stale_temps();
     if (detached)
         open_logs();
-    if (!claimed)
-        error("claim_directory: held by another process");
     print_banner(self, r);
     find_vm();
     // error() ends the process through exit(): whatever failed, the VM does

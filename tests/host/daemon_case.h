@@ -128,6 +128,19 @@ protected:
         return at != std::string::npos && atoi(log.c_str() + at + 5) == vm ? pid : -1;
     }
 
+    // The names of the daemon's temporary files in the directory (their
+    // stems and the numbered names).
+    std::vector<std::string> temps() const
+    {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path)) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind(rsp_fname, 0) == 0 || n.rfind(dat_tmp_fname, 0) == 0)
+                found.push_back(n);
+        }
+        return found;
+    }
+
     std::string file(const char* name) const
     {
         std::string s;

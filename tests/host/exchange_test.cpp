@@ -56,7 +56,10 @@ cube with_moves(const std::vector<std::pair<int, int>>& moves)
 TEST_F(Exchange, CommandFileValue)
 {
     EXPECT_EQ(read_cmd(), 1); // missing
-    const std::pair<const char*, int> cases[] = {
+    // The first 32 bytes decide: a number that ends with the file there is
+    // whole, one still going on after them is not.
+    const std::string pad(31, ' ');
+    const std::pair<std::string, int> cases[] = {
         {"", 1},
         {"abc", 1},
         {"\r\n \t", 1},
@@ -68,10 +71,16 @@ TEST_F(Exchange, CommandFileValue)
         {"-2", -2},
         {"7", 7},
         {"4 6", 4},
+        {pad + "2", 2},
+        {pad + "2\r", 2},
+        {pad.substr(1) + "24", 24},
+        {pad + "24", 1},
+        {pad + " 2", 1},
+        {pad.substr(2) + "-67", -67},
     };
-    for (auto [text, value] : cases) {
+    for (const auto& [text, value] : cases) {
         put(cmd_fname, text);
-        EXPECT_EQ(read_cmd(), value) << text;
+        EXPECT_EQ(read_cmd(), value) << '"' << text << '"';
     }
 }
 
@@ -286,7 +295,8 @@ TEST_F(Exchange, CutResponseLeavesTheCommand)
     put(cmd_fname, "2\r");
     EXPECT_EXIT(respond_with_one_byte_room(), testing::ExitedWithCode(1), "");
     EXPECT_EQ(get(cmd_fname), "2\r");
-    EXPECT_FALSE(std::filesystem::exists(rsp_fname));
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        EXPECT_NE(e.path().filename().string().rfind(rsp_fname, 0), 0u) << e.path();
 }
 
 // The scramble command in this process, where seeding the generator as the

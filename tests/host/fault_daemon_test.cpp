@@ -110,7 +110,6 @@ struct fault_case {
     fault what; // file_limit: the daemon's writes end at `limit` bytes; else the data file is that
     long limit;
     const char* message;
-    bool told; // answered 9 before the end; else the response cannot be written either
 };
 
 void PrintTo(const fault_case& c, std::ostream* os)
@@ -165,12 +164,11 @@ TEST_P(FaultCase, EndsWithItsErrorAndNoResultAnswered)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(file("err.log"), std::string("ERROR: ") + c.message + "\n");
-    // The robot is told (9) where a response can be written at all, so no
-    // start serves the command again; a response cut short never stands in
-    // the command file in part.
-    EXPECT_EQ(file(cmd_fname), std::to_string(c.told ? response::unrecognised : c.cmd) + "\r");
-    EXPECT_FALSE(exists(rsp_fname));
-    EXPECT_FALSE(exists(dat_tmp_fname));
+    // The robot is told (9), so no start serves the command again: where a
+    // response cannot be renamed into place, over the command's own bytes
+    // (with room for one byte, its digit alone; the robot's "\r" stays).
+    EXPECT_EQ(file(cmd_fname), std::to_string(response::unrecognised) + "\r");
+    EXPECT_EQ(temps(), std::vector<std::string>());
     EXPECT_EQ(nice_of(vm), 0) << "the VM stays at the priority of a solve";
 
     // Nothing logged as done.
@@ -197,33 +195,32 @@ const char* const rsp_cut = "tx_rsp: unable to write file";
 INSTANTIATE_TEST_SUITE_P(Cases, FaultCase,
     testing::Values(
         // A full card: each written exchange file fails part-way.
-        fault_case {"pingResponseCut", command::ping, input::none, fault::file_limit, 1, rsp_cut, false},
-        fault_case {
-            "patternResponseCut", command::pattern, input::pattern, fault::file_limit, 1, rsp_cut, false},
+        fault_case {"pingResponseCut", command::ping, input::none, fault::file_limit, 1, rsp_cut},
+        fault_case {"patternResponseCut", command::pattern, input::pattern, fault::file_limit, 1, rsp_cut},
         fault_case {"scrambleListCut", command::scramble, input::none, fault::file_limit, 16,
-            "write_moves: unable to write file", true},
+            "write_moves: unable to write file"},
         fault_case {"scanListCut", command::scan, input::scan, fault::file_limit, 16,
-            "write_moves: unable to write file", true},
+            "write_moves: unable to write file"},
         fault_case {"scanReportCut", command::scan, input::blank_scan, fault::file_limit, 16,
-            "write_cube: unable to write file", true},
+            "write_cube: unable to write file"},
         // A data file that is a device, here one that is always full.
         fault_case {"scrambleIntoDevice", command::scramble, input::none, fault::device, 0,
-            "write_moves: unable to open file", true},
+            "write_moves: unable to open file"},
         fault_case {"scanFromDevice", command::scan, input::none, fault::device, 0,
-            "read_rgb_colors: unable to open file", true},
+            "read_rgb_colors: unable to open file"},
         fault_case {"patternFromDevice", command::pattern, input::none, fault::device, 0,
-            "read_moves: unable to open file", true},
+            "read_moves: unable to open file"},
         // A FIFO nobody writes or reads: refused at once instead of waited on.
         fault_case {"scrambleIntoFifo", command::scramble, input::none, fault::fifo, 0,
-            "write_moves: unable to open file", true},
+            "write_moves: unable to open file"},
         fault_case {"scanFromFifo", command::scan, input::none, fault::fifo, 0,
-            "read_rgb_colors: unable to open file", true},
+            "read_rgb_colors: unable to open file"},
         fault_case {"patternFromFifo", command::pattern, input::none, fault::fifo, 0,
-            "read_moves: unable to open file", true},
+            "read_moves: unable to open file"},
         fault_case {"scanFromDirectory", command::scan, input::none, fault::directory, 0,
-            "read_rgb_colors: unable to open file", true},
+            "read_rgb_colors: unable to open file"},
         fault_case {"patternFromDirectory", command::pattern, input::none, fault::directory, 0,
-            "read_moves: unable to open file", true}),
+            "read_moves: unable to open file"}),
     [](const testing::TestParamInfo<fault_case>& i) { return std::string(i.param.name); });
 
 TEST_F(Faults, FullLogIsReportedOnceAndServingGoesOn)
@@ -493,8 +490,7 @@ TEST_P(Restart, EveryKillPointIsAnsweredOnTheNextStart)
 
     ASSERT_GT(start_daemon(), 0);
     ASSERT_EQ(robot_link::wait_response(dir.path, start_ms), c.answer) << file("out.log");
-    EXPECT_FALSE(exists(dat_tmp_fname));
-    EXPECT_FALSE(exists(rsp_fname));
+    EXPECT_EQ(temps(), std::vector<std::string>());
     if (c.answer == response::moves) {
         cube solved = scanned;
         EXPECT_GT(apply_answer(solved), 0);

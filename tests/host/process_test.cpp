@@ -181,7 +181,16 @@ struct command_case {
 
 TEST(HasCommand, FirstWordOfTheOwnCommandLine)
 {
+    // A path as argv[0] may be longer than any buffer: compared in pieces.
+    const std::string long_name = "./" + std::string(600, 'a');
+    std::string changed = long_name;
+    changed[300] = 'b';
+    const std::string longer = long_name + "a";
     const command_case cases[] = {
+        {{long_name, "900"}, long_name.c_str(), true},
+        {{long_name, "900"}, changed.c_str(), false},
+        {{long_name, "900"}, longer.c_str(), false},
+        {{longer, "900"}, long_name.c_str(), false},
         {{"./lms2012", "900"}, "./lms2012", true},
         // A process that rewrote its arguments as one line.
         {{"./lms2012 x", "900"}, "./lms2012", true},

@@ -6,7 +6,9 @@
 // no other test's copy is ever taken for one of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <poll.h>
 #include <string>
 #include <sys/inotify.h>
@@ -59,6 +61,31 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     std::string short_name() const { return "./" + name; }
+
+    // A process of `exe` (a copy of flock) that holds the directory's lock,
+    // started in `cwd`, once it holds it: no copy of this program. Without a
+    // fork: the holder is the process stopped at the end of the test.
+    pid_t lock_holder(const std::string& exe, const std::string& cwd)
+    {
+        const pid_t holder = procs.add(test_host::spawn(exe,
+            {"flock", "-F", dir.path, "sh", "-c", "echo > " + dir / "locked" + "; exec sleep 900"}, cwd));
+        // flock has the lock once its command runs.
+        for (int i = 0; i < 2000 && holder > 0 && !exists("locked"); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return exists("locked") ? holder : -1;
+    }
+
+    // Starts a copy beside a lock holder that is no copy: the start is
+    // refused on the starter's standard error, and the copy ends.
+    void start_refused()
+    {
+        ASSERT_TRUE(start_detached(short_name(), dir.path));
+        EXPECT_EQ(
+            wait_for("starter.err", "\n", 0, start_ms), "ERROR: claim_directory: held by another process\n");
+        for (int i = 0; i < 400 && !copies().empty(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_TRUE(copies().empty());
+    }
 
     // Every process of this test's binary, by either spelling.
     std::vector<pid_t> copies() const
@@ -178,21 +205,10 @@ TEST_P(LockHeld, ByAnotherProgramIsAnErrorAndItIsLeftAlone)
         exe = dir / "flock";
         std::filesystem::copy_file(flock, exe);
     }
-    // Without a fork: the holder is the process stopped at the end of the test.
-    const pid_t holder = procs.add(test_host::spawn(exe,
-        {"flock", "-F", dir.path, "sh", "-c", "echo > " + dir / "locked" + "; exec sleep 900"},
-        c.in_directory ? dir.path : "/"));
+    const pid_t holder = lock_holder(exe, c.in_directory ? dir.path : "/");
     ASSERT_GT(holder, 0);
-    // flock has the lock once its command runs.
-    for (int i = 0; i < 2000 && !exists("locked"); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(exists("locked"));
     put(cmd_fname, "2\r");
-    ASSERT_TRUE(start_detached(short_name(), dir.path));
-    EXPECT_EQ(wait_for(err_fname, "\n", 0, start_ms), "ERROR: claim_directory: held by another process\n");
-    for (int i = 0; i < 400 && !copies().empty(); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    EXPECT_TRUE(copies().empty());
+    start_refused();
     EXPECT_TRUE(test_host::running(holder)) << "the lock holder was signalled";
     EXPECT_EQ(file(cmd_fname), "2\r") << "answered beside the holder";
     EXPECT_EQ(file(out_fname).find("Stopped process"), std::string::npos);
@@ -202,6 +218,241 @@ INSTANTIATE_TEST_SUITE_P(Cases, LockHeld,
     testing::Values(holder_case {"elsewhere", false, false}, holder_case {"inTheDirectory", true, false},
         holder_case {"runFromTheDirectory", true, true}),
     [](const testing::TestParamInfo<holder_case>& i) { return std::string(i.param.name); });
+
+// Hostile set-ups met at start-up and while answering, one row each: the
+// daemon must touch nothing it was refused, signal nothing that is not a
+// copy, and tell the robot whatever the directory lets it write.
+class Guarded : public Startup {
+protected:
+    // The regular files of the directory and their bytes, but the binary and
+    // the starter's own captures.
+    std::map<std::string, std::string> snapshot() const
+    {
+        std::map<std::string, std::string> all;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path)) {
+            const std::string n = e.path().filename().string();
+            if (e.is_regular_file() && n != name && n != "starter.out" && n != "starter.err")
+                all[n] = file(n.c_str());
+        }
+        return all;
+    }
+
+    // A scan of the cube of seed `seed` in the data file.
+    void put_scan(uint32_t seed)
+    {
+        sensor_scan s;
+        sensor_read(robot_link::cube_of(robot_link::random_moves(seed)), seed, sensor_opts(), s);
+        EXPECT_TRUE(sensor_write((dir / dat_fname).c_str(), s));
+    }
+
+public:
+    // The rows of the table below.
+
+    // A process that holds the directory's lock and is no copy: a start
+    // beside it is refused, and leaves every file of the directory, the logs
+    // of an earlier run among them, byte for byte as it was.
+    void refused_start()
+    {
+        const char* flock = "/usr/bin/flock";
+        if (access(flock, X_OK) != 0)
+            GTEST_SKIP() << "SKIPPED: no " << flock;
+        put(out_fname, "an earlier run's log\n");
+        put(err_fname, "an earlier run's errors\n");
+        put(cmd_fname, "2\r");
+        put(dat_fname, "5\r7\r");
+        const pid_t holder = lock_holder(flock, dir.path);
+        ASSERT_GT(holder, 0);
+        const auto before = snapshot();
+        start_refused();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(test_host::running(holder));
+    }
+
+    // A process listed by "ps" under the command word, which is not its
+    // argv[0] but the word after it ("{x} ./NAME -fn0" is tail, its argv[0]
+    // "{x}"): never signalled.
+    void lookalike_left_alone()
+    {
+        const pid_t other = procs.add(
+            test_host::spawn("/usr/bin/tail", {"{x}", short_name(), "-fn0"}, dir.path, "/dev/null"));
+        ASSERT_GT(other, 0);
+        ASSERT_EQ(command_word(other), "{x}");
+        ASSERT_TRUE(start_detached(short_name(), dir.path));
+        ASSERT_EQ(send(command::ping, start_ms), response::done);
+        EXPECT_TRUE(test_host::running(other)) << "the lookalike was signalled";
+        const std::string log = file(out_fname);
+        EXPECT_EQ(log.find("Stopped process"), std::string::npos) << log;
+    }
+
+    // The binary replaced by other bytes of the same program while a copy
+    // started as "./NAME" serves (removed and copied anew, or moved over),
+    // then started by its full path or by the same name: the old copy, its
+    // file now deleted, is stopped, and the new one serves.
+    void upgrade(bool moved_over, bool full_path)
+    {
+        ASSERT_TRUE(start_detached(short_name(), dir.path));
+        ASSERT_EQ(send(command::ping, start_ms), response::done);
+        const std::vector<pid_t> old = copies();
+        ASSERT_EQ(old.size(), 1u);
+        std::string bytes;
+        ASSERT_TRUE(robot_link::read_file(bin, bytes));
+        bytes += '\n'; // past the program's end: other bytes, the same program
+        const std::string fresh = moved_over ? dir / "fresh" : bin;
+        if (!moved_over) {
+            ASSERT_EQ(unlink(bin.c_str()), 0);
+        }
+        ASSERT_TRUE(robot_link::write_file(fresh, bytes));
+        std::filesystem::permissions(fresh, std::filesystem::perms::owner_all);
+        if (moved_over) {
+            ASSERT_EQ(rename(fresh.c_str(), bin.c_str()), 0);
+        }
+        put(cmd_fname, "1\r");
+        ASSERT_TRUE(
+            start_detached(full_path ? bin : short_name(), full_path ? "/" : dir.path, stuck_start_ms));
+        EXPECT_EQ(wait_for_line(out_fname, "Stopped process: ", 0, stuck_start_ms),
+            "Stopped process: " + std::to_string(old[0]));
+        ASSERT_EQ(send(command::ping, start_ms), response::done);
+        const std::vector<pid_t> now = copies();
+        ASSERT_EQ(now.size(), 1u);
+        EXPECT_NE(now[0], old[0]);
+        scan_solves(2);
+        EXPECT_EQ(file(err_fname), "");
+    }
+    void upgrade_removed_and_copied() { upgrade(false, true); }
+    void upgrade_moved_over() { upgrade(true, true); }
+    void upgrade_by_the_same_name() { upgrade(false, false); }
+
+    // A directory that takes no new file while its files stay writable: the
+    // result cannot be made, and the robot is told 9 in the command file
+    // itself before the daemon ends with its error. Root writes anywhere, so
+    // as root the daemon runs as nobody.
+    void read_only_directory_answered()
+    {
+        const char* setpriv = "/usr/bin/setpriv";
+        const bool root = geteuid() == 0;
+        if (root && access(setpriv, X_OK) != 0)
+            GTEST_SKIP() << "SKIPPED: no " << setpriv;
+        put_scan(4);
+        const std::string scan = file(dat_fname);
+        put(cmd_fname, "1\r");
+        for (const char* n : {cmd_fname, dat_fname})
+            ASSERT_EQ(chmod((dir / n).c_str(), 0666), 0);
+        ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+        if (root) {
+            std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            std::vector<std::string> run = test_host::emulated(bin, {bin, "fg"});
+            if (run.size() > 2)
+                run[0] = TQX_EMULATOR_PATH;
+            argv.insert(argv.end(), run.begin(), run.end());
+            pid = procs.add(test_host::spawn(setpriv, argv, dir.path, dir / "out.log", dir / "err.log"));
+        } else {
+            pid = start();
+        }
+        ASSERT_GT(pid, 0);
+        // The robot's command over the file's own bytes, as the daemon cannot
+        // rename either.
+        put(cmd_fname, "6\r");
+        EXPECT_EQ(robot_link::wait_response(dir.path, start_ms), response::unrecognised);
+        int status = 0;
+        ASSERT_TRUE(wait_exit(pid, start_ms, status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(file("err.log"), "ERROR: write_moves: unable to open file\n");
+        EXPECT_EQ(file(cmd_fname), "9\r");
+        EXPECT_EQ(file(dat_fname), scan);
+        EXPECT_EQ(temps(), std::vector<std::string>());
+        chmod(dir.path.c_str(), 0700);
+    }
+
+    // Directories at the temporary names: the old fixed ones and the very
+    // next numbered ones this daemon would take. They are passed over.
+    void directories_at_temp_names()
+    {
+        pid = start();
+        ASSERT_EQ(send(command::ping, start_ms), response::done);
+        std::vector<std::string> planted = {rsp_fname, dat_tmp_fname};
+        // The ping took number 0; a scan takes the next for its result and
+        // its response.
+        for (int k = 1; k <= 4; k++)
+            for (const char* stem : {rsp_fname, dat_tmp_fname})
+                planted.push_back(std::string(stem) + "." + std::to_string(pid) + "." + std::to_string(k));
+        for (const std::string& n : planted)
+            ASSERT_TRUE(std::filesystem::create_directory(dir / n.c_str())) << n;
+        for (uint32_t seed = 5; seed <= 6; seed++)
+            scan_solves(seed);
+        EXPECT_TRUE(test_host::running(pid));
+        std::vector<std::string> left = temps();
+        std::sort(left.begin(), left.end());
+        std::sort(planted.begin(), planted.end());
+        EXPECT_EQ(left, planted) << "a planted directory removed, or a temporary file left";
+        EXPECT_EQ(file("err.log"), "");
+    }
+
+    // What a killed copy leaves at the temporary names, regular files, is
+    // removed by the next start; anything else there, or any other name,
+    // stays.
+    void leftovers_removed_at_start()
+    {
+        const std::vector<std::string> left
+            = {"tqxdat.tmp.123.4", "tqxcmd.tmp.5.67", dat_tmp_fname, rsp_fname};
+        const std::vector<std::string> kept_files
+            = {"tqxdat.tmp.x", "tqxdat.tmp.1.2.3", "tqxcmd.tmp.8.", "tqxdat.tmp8.9"};
+        for (const std::string& n : left)
+            put(n.c_str(), "12\r3\r");
+        for (const std::string& n : kept_files)
+            put(n.c_str(), "not the daemon's\n");
+        ASSERT_TRUE(std::filesystem::create_directory(dir / "tqxdat.tmp.9.9"));
+        ASSERT_EQ(symlink((dir / "tqxdat.tmp.x").c_str(), (dir / "tqxcmd.tmp.1.1").c_str()), 0);
+        pid = start();
+        ASSERT_EQ(send(command::ping, start_ms), response::done);
+        std::vector<std::string> kept = kept_files;
+        kept.push_back("tqxdat.tmp.9.9");
+        kept.push_back("tqxcmd.tmp.1.1");
+        std::sort(kept.begin(), kept.end());
+        std::vector<std::string> now = temps();
+        std::sort(now.begin(), now.end());
+        EXPECT_EQ(now, kept);
+        EXPECT_EQ(file("tqxdat.tmp.x"), "not the daemon's\n");
+    }
+
+    // A command of 31 blanks and "2", 32 bytes in all, its number ending with
+    // the file: whole.
+    void command_ends_on_the_last_byte()
+    {
+        pid = start();
+        ASSERT_EQ(send(command::ping, start_ms), response::done);
+        put(cmd_fname, std::string(31, ' ') + "2");
+        EXPECT_EQ(robot_link::wait_response(dir.path, cmd_ms), response::done);
+    }
+};
+
+struct guarded_case {
+    const char* name;
+    void (Guarded::*run)();
+};
+
+void PrintTo(const guarded_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GuardedCase : public Guarded, public testing::WithParamInterface<guarded_case> { };
+
+TEST_P(GuardedCase, Holds)
+{
+    (this->*GetParam().run)();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GuardedCase,
+    testing::Values(guarded_case {"refusedStartChangesNoFile", &Guarded::refused_start},
+        guarded_case {"lookalikeIsNotSignalled", &Guarded::lookalike_left_alone},
+        guarded_case {"upgradeRemovedAndCopiedByFullPath", &Guarded::upgrade_removed_and_copied},
+        guarded_case {"upgradeMovedOverByFullPath", &Guarded::upgrade_moved_over},
+        guarded_case {"upgradeRemovedAndCopiedBySameName", &Guarded::upgrade_by_the_same_name},
+        guarded_case {"readOnlyDirectoryIsAnswered", &Guarded::read_only_directory_answered},
+        guarded_case {"directoriesAtTempNamesArePassedOver", &Guarded::directories_at_temp_names},
+        guarded_case {"leftoverTempFilesRemovedAtStart", &Guarded::leftovers_removed_at_start},
+        guarded_case {"commandEndingOnTheLastByteIsWhole", &Guarded::command_ends_on_the_last_byte}),
+    [](const testing::TestParamInfo<guarded_case>& i) { return std::string(i.param.name); });
 
 // The quoted argv that starts `file` with `args` from a shell, under the
 // emulator in a cross build.
@@ -595,21 +846,24 @@ INSTANTIATE_TEST_SUITE_P(Quarters, WatchedPings, testing::Range(0, 4));
 
 TEST_F(Watched, CutResponsesAreNeverSeen)
 {
-    command(command::ping);
     for (int round = 0; round < 5; round++) {
+        command(command::ping);
         // Watched from after the spawn: a process with threads can hang in
         // fork under the emulator. The daemon reads no command for a second.
+        // The response cannot be renamed into place: the 9 on the way out
+        // goes over the command's bytes, of which the limit leaves room for
+        // the digit, so the robot's "\r" stays after it.
         pid = procs.add(test_host::spawn(bin, {bin, "fg"}, dir.path, "/dev/null", "/dev/null", false, 1));
         ASSERT_GT(pid, 0);
-        watch({"2\r"});
+        watch({"2\r", "9\r"});
         int status = 0;
         ASSERT_TRUE(wait_exit(pid, start_ms, status));
         unwatch();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(file(cmd_fname), "9\r");
     }
     EXPECT_EQ(bad, 0) << "seen: \"" << bad_text << "\"";
-    EXPECT_EQ(file(cmd_fname), "2\r");
-    EXPECT_FALSE(exists(rsp_fname));
+    EXPECT_EQ(temps(), std::vector<std::string>());
 }
 
 } // namespace
