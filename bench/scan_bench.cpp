@@ -51,6 +51,20 @@
 // processes; --each adds a line for every cube not taken right either way,
 // or vetoed.
 //
+// Harsh cells (--harsh N, alone): the same on the harsh sensor model
+// (harsh_sensor() of robot/sensor.h) at noise 2 and 3 with both kinds of
+// rescan (N cubes each), then N / 4 cubes in each of six cells with one
+// strong effect on top (warm and cool light, one face 30 % darker, a
+// gradient across each face, orange and white moved a third toward red and
+// yellow; noise 2, the same readings on every rescan) and at noise 4 with
+// fresh rescans. Per cell: right at scan 1, 2 and 3, rescans per 100 cubes
+// (after a doubtful scan, after one with no valid try), cubes answered 5,
+// wrong "Solved", given up and what the piece reading decided. Then the
+// study of its thresholds on the scans made: the trusted piece cube taken in
+// place of a refused first or second scan and of a third one with no valid
+// try, by confidence and fit, right / wrong; and the veto's refusals by
+// confidence. Seeds from 4,000,000 + --seed.
+//
 //   scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]
 //   scan_bench --cells N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]
 #include <algorithm>
@@ -80,14 +94,17 @@
 constexpr const char* usage_text
     = "usage: scan_bench [--count N] [--quality N] [--seed N] [--each] [--states FILE]\n"
       "       scan_bench --cells N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]\n"
+      "       scan_bench --harsh N [-j WORKERS] [--seed N] [--each] [--gap G] [--margin M]\n"
       "\n"
       "Times scan and solve over --count sensor-model scans (seeds N..), then measures the\n"
       "classification at noise 0..3 over --quality cubes each (seeds N + 1000000..), rescanned\n"
       "three ways. --cells runs command 6 over N cubes in each of six cells (seeds\n"
-      "N + 2000000..) and reports what the piece reading did (docs/scan-quality.md).\n"
+      "N + 2000000..) and reports what the piece reading did (docs/scan-quality.md); --harsh\n"
+      "runs the cells of the harsh sensor model over N cubes each (seeds N + 4000000..).\n"
       "Progress goes to standard error, the figures to standard output.\n"
       "example: scan_bench --count 20 --quality 100\n"
-      "example: scan_bench --cells 2000 -j 4\n";
+      "example: scan_bench --cells 2000 -j 4\n"
+      "example: scan_bench --harsh 2000 -j 4\n";
 
 [[noreturn]] void usage(const char* why)
 {
@@ -162,7 +179,9 @@ void timing(int count, uint32_t seed0)
         shown.step(i);
         const uint32_t seed = seed0 + uint32_t(i);
         const cube truth = states.empty() ? truth_of(seed) : states[size_t(i)];
-        write_scan(truth, seed, 1);
+        sensor_opts o;
+        o.noise = 1;
+        write_scan(truth, seed, o);
         cube& c = st.work_cube;
         bool taken;
         clock_t t0, t1;
@@ -309,7 +328,9 @@ void quality_cube(
     sensor_scan fixed; // the first scan's readings, turned with the cube
     st.scan_tries = 0; // a new cube, as after a solve
     for (int k = 0; k < last_scan_try; k++) {
-        write_rescan(truth, seed, k, noise, kind, face_colour, fixed);
+        sensor_opts o;
+        o.noise = noise;
+        write_rescan(truth, seed, k, o, kind, face_colour, fixed);
         scan_outcome out;
         scan_verdict v;
         {
@@ -374,7 +395,7 @@ void quality(int count, uint32_t seed0, bool each, rescan_kind kind)
 
 int main(int argc, char** argv)
 {
-    int count = 200, qcount = 1000, ccount = 0, workers = 1, seed = 1;
+    int count = 200, qcount = 1000, ccount = 0, hcount = 0, workers = 1, seed = 1;
     bool each = false;
     constexpr int most = 1000000;
     parse_options(argc, argv, "scan_bench", usage_text,
@@ -385,6 +406,7 @@ int main(int argc, char** argv)
             opt_call("states", load_states)
                 .about("time the first --count states of FILE (face-letter notation)"),
             opt_num("cells", ccount, 0, most).about("cubes per cell: the cells alone"),
+            opt_num("harsh", hcount, 0, most).about("cubes per cell of the harsh sensor: those cells alone"),
             opt_num({"jobs", 'j'}, workers, 1, 64).about("worker processes of --cells"),
             opt_num("gap", bench_rule.gap, 0, most).about("the piece reading's confidence threshold"),
             opt_num("margin", bench_rule.margin, 0, most).about("the piece reading's cost margin")});
@@ -399,6 +421,12 @@ int main(int argc, char** argv)
     {
         quiet q;
         prepare_tables();
+    }
+    if (hcount > 0) {
+        // The harsh cells alone, on seeds of their own.
+        harsh_cells(hcount, uint32_t(seed) + 4000000u, workers, each);
+        rmdir(dir);
+        return 0;
     }
     if (ccount > 0) {
         // Cells alone: the other figures come from their own runs.

@@ -46,16 +46,13 @@ inline void send_scan(const sensor_scan& s)
     sent_scan() = s;
 }
 
-// Sends the sensor's readings of truth as the scan; the colours its
-// centres show are returned in face_colour, or taken from there when its
-// first entry is not -1 (a rescan of the same cube). The scan is left in s
-// when given.
-inline void write_scan(const cube& truth, uint32_t seed, int noise, int* face_colour = nullptr,
-    sensor_scan* out = nullptr, int dark = -1)
+// Sends the sensor's readings of truth (read with the options o) as the
+// scan; the colours its centres show are returned in face_colour, or taken
+// from there when its first entry is not -1 (a rescan of the same cube). The
+// scan is left in s when given.
+inline void write_scan(
+    const cube& truth, uint32_t seed, sensor_opts o, int* face_colour = nullptr, sensor_scan* out = nullptr)
 {
-    sensor_opts o;
-    o.noise = noise;
-    o.dark_face = dark;
     if (face_colour && face_colour[0] >= 0)
         std::copy(face_colour, face_colour + 6, o.face_colour);
     sensor_scan s;
@@ -86,18 +83,18 @@ inline double percentile(std::vector<double> v, int p)
     return v[k == 0 ? 0 : k - 1];
 }
 
-// Scan k (0..2) of the cube truth, sent: the first as the sensor
-// reads it (into fixed), each rescan with the cube tilted first and read
-// again as kind says (a rescan of the same readings turns fixed with the
-// cube). dark: a face lit badly on every scan, -1 none.
-inline void write_rescan(cube& truth, uint32_t seed, int k, int noise, rescan_kind kind, int* face_colour,
-    sensor_scan& fixed, int dark = -1)
+// Scan k (0..2) of the cube truth, sent: the first as the sensor reads it
+// with the options o (into fixed), each rescan with the cube tilted first and
+// read again as kind says (a rescan of the same readings turns fixed with the
+// cube).
+inline void write_rescan(cube& truth, uint32_t seed, int k, const sensor_opts& o, rescan_kind kind,
+    int* face_colour, sensor_scan& fixed)
 {
     if (k > 0)
         robot_link::tilt(truth, face_colour);
     const uint32_t sseed = robot_link::rescan_seed(seed, k);
     if (k == 0 || kind == rescan_fresh) {
-        write_scan(truth, sseed, noise, face_colour, &fixed, dark);
+        write_scan(truth, sseed, o, face_colour, &fixed);
         return;
     }
     sensor_tilt(fixed);
@@ -111,3 +108,7 @@ inline void write_rescan(cube& truth, uint32_t seed, int k, int noise, rescan_ki
 extern piece_thresholds bench_rule;
 // --cells: N cubes in each cell, in -j worker processes.
 void cells(int count, uint32_t seed0, int workers, bool each);
+// --harsh: the cells of the harsh sensor model (robot/sensor.h), N cubes in
+// each of the four plain ones and N / 4 in the others, with the study of the
+// piece reading's thresholds.
+void harsh_cells(int count, uint32_t seed0, int workers, bool each);

@@ -35,8 +35,28 @@ struct cell_result {
     // scanned (right) or another (wrong); the third scan's choice by piece
     // cost and its piece cube in place of the vote (0 none, 1 right, 2
     // wrong); and the outcome of the same cube judged by the tries alone.
-    uint8_t veto_right, veto_wrong, by_cost, filled;
+    uint8_t veto_right, veto_wrong, by_cost, filled, confirmed;
     uint8_t alone;
+    // Each scan made (0..2) as the verdict saw it, with the piece reading's
+    // outputs: the study of its thresholds works on these alone.
+    struct scan_note {
+        uint8_t state; // note_state
+        uint8_t piece_right; // the piece cube is the cube scanned
+        uint8_t solvable; // the piece cube can be solved
+        uint8_t tried_right; // the tries' cube (taken or vetoed) is the cube scanned
+        uint8_t pieces_only; // no valid try, but one with every piece once that cannot be solved
+        int16_t gap, misfit; // the piece reading's confidence and worst facelet (at most 32767)
+        int16_t margin; // the tries' cube's piece cost over the piece cube's; -1: none, or the same cube
+    } note[3];
+};
+
+enum note_state : uint8_t {
+    note_none, // not scanned
+    note_taken, // the tries' cube taken
+    note_doubtful, // valid tries that do not vouch for one cube
+    note_no_valid, // no valid try
+    note_no_colours, // "No six colours"
+    note_vetoed, // the piece reading vetoed the tries' cube
 };
 
 enum cell_outcome : uint8_t {
@@ -91,12 +111,19 @@ bool truth_among_valid(const cube& truth)
 piece_thresholds bench_rule = piece_rule;
 
 namespace {
-constexpr piece_thresholds tries_alone = {INT_MAX, INT_MAX};
+constexpr piece_thresholds tries_alone = {INT_MAX, INT_MAX, INT_MAX, INT_MAX, -1};
 
-// What the piece reading did to the scan sent last, judged apart, into res.
-void piece_part(cell_result& res, const cube& truth, bool third)
+int16_t short_of(int v)
+{
+    return int16_t(std::min(v, 32767));
+}
+
+// What the piece reading did to the scan sent last (scan k of the cube),
+// judged apart, into res.
+void piece_part(cell_result& res, const cube& truth, int k)
 {
     cube c;
+    const bool third = k == last_scan_try - 1;
     const scan_verdict v = judge_readings(c, third, sent_values());
     const uint8_t right = same_facelets(c, truth) ? 1 : 2;
     if (v.vetoed) {
@@ -105,8 +132,27 @@ void piece_part(cell_result& res, const cube& truth, bool third)
     }
     if (v.piece.supported >= 0)
         res.by_cost = right;
-    if (v.piece_filled)
+    if (v.completed)
         res.filled = right;
+    if (v.confirmed)
+        res.confirmed = right;
+    cell_result::scan_note& n = res.note[k];
+    // What the tries and the veto made of it: a confirmed or completed scan
+    // counts as refused by the tries.
+    const bool doubted = v.refused || (v.confirmed && v.first_valid >= 0 && !v.colours_by_pieces);
+    n.state = v.no_colours[0] ? note_no_colours
+        : v.vetoed            ? note_vetoed
+        : v.taken >= 0        ? note_taken
+        : doubted             ? note_doubtful
+                              : note_no_valid;
+    n.piece_right = memcmp(v.piece.facelet, truth.facelet, sizeof truth.facelet) == 0;
+    n.solvable = v.piece.solvable;
+    n.tried_right = (n.state == note_taken || n.state == note_vetoed) && right == 1;
+    n.pieces_only = v.first_valid < 0 && v.first_pieces >= 0;
+    n.gap = short_of(v.piece.gap);
+    n.misfit = short_of(v.piece.misfit);
+    const bool differs = memcmp(v.piece.facelet, c.facelet, sizeof c.facelet) != 0;
+    n.margin = v.piece.tried_cost >= 0 && differs ? short_of(v.piece.tried_cost - v.piece.cost) : -1;
 }
 
 // A third scan's support over all 48 tries, into res: whether it has a valid
@@ -125,7 +171,16 @@ void third_support(cell_result& res)
             || (vc.clean[a] && memcmp(vc.facelet[a], vc.facelet[v.best], sizeof vc.facelet[a]) == 0);
 }
 
-cell_result scan_cell_cube(uint32_t seed, int noise, int dark, rescan_kind kind, bool with_pieces)
+// A cell: the sensor's options, the kind of rescan, and its share of the
+// cubes (1: all of them, 4: a quarter).
+struct cell {
+    sensor_opts o;
+    rescan_kind kind;
+    const char* name;
+    int share;
+};
+
+cell_result scan_cell_cube(uint32_t seed, const cell& cl, bool with_pieces)
 {
     static solver_state st;
     cell_result res {};
@@ -136,10 +191,10 @@ cell_result scan_cell_cube(uint32_t seed, int noise, int dark, rescan_kind kind,
     st.scan_tries = 0;
     res.outcome = cell_given_up;
     for (int k = 0; k < last_scan_try; k++) {
-        write_rescan(truth, seed, k, noise, kind, face_colour, fixed, dark);
+        write_rescan(truth, seed, k, cl.o, cl.kind, face_colour, fixed);
         res.scans = uint8_t(k + 1);
         if (with_pieces)
-            piece_part(res, truth, k == last_scan_try - 1);
+            piece_part(res, truth, k);
         if (k == last_scan_try - 1)
             third_support(res);
         const clock_t t0 = clock();
@@ -165,18 +220,26 @@ cell_result scan_cell_cube(uint32_t seed, int noise, int dark, rescan_kind kind,
     return res;
 }
 
+cell make_cell(int noise, int dark, rescan_kind kind, const char* name)
+{
+    cell c {sensor_opts {}, kind, name, 1};
+    c.o.noise = noise;
+    c.o.dark_face = dark;
+    return c;
+}
+
 // The cells: noise 2 and 3, rescans with fresh noise and with every facelet
 // read as before, and noise 3 with face F lit badly.
-struct cell {
-    int noise;
-    int dark; // a face lit badly on every scan, -1 none
-    rescan_kind kind;
-    const char* name;
-};
-constexpr cell cell_list[]
-    = {{2, -1, rescan_fresh, "noise 2, fresh rescans"}, {2, -1, rescan_same, "noise 2, same readings"},
-        {3, -1, rescan_fresh, "noise 3, fresh rescans"}, {3, -1, rescan_same, "noise 3, same readings"},
-        {3, 0, rescan_fresh, "noise 3, F dark, fresh"}, {3, 0, rescan_same, "noise 3, F dark, same"}};
+const std::vector<cell>& cell_list()
+{
+    static const std::vector<cell> list = {make_cell(2, -1, rescan_fresh, "noise 2, fresh rescans"),
+        make_cell(2, -1, rescan_same, "noise 2, same readings"),
+        make_cell(3, -1, rescan_fresh, "noise 3, fresh rescans"),
+        make_cell(3, -1, rescan_same, "noise 3, same readings"),
+        make_cell(3, 0, rescan_fresh, "noise 3, F dark, fresh"),
+        make_cell(3, 0, rescan_same, "noise 3, F dark, same")};
+    return list;
+}
 
 // The piece reading's part in one cell, for its table.
 struct piece_row {
@@ -190,7 +253,8 @@ const char* const outcome_name[] = {"right", "given up", "wrong \"Solved\"", "wr
 // The cubes of one cell, with the piece reading and by the tries alone, in
 // worker processes that each keep their data file in a directory of their
 // own under dir.
-std::vector<cell_result> run_cell(const cell& cl, int count, uint32_t seed0, int workers, const char* dir)
+std::vector<cell_result> run_cell(
+    const cell& cl, int count, uint32_t seed0, int workers, const char* dir, bool alone = true)
 {
     std::vector<cell_result> rs(static_cast<size_t>(count));
     auto job = [&](int i) {
@@ -206,8 +270,9 @@ std::vector<cell_result> run_cell(const cell& cl, int count, uint32_t seed0, int
             dup2(null, 1);
             close(null);
         }
-        cell_result r = scan_cell_cube(seed0 + uint32_t(i), cl.noise, cl.dark, cl.kind, true);
-        r.alone = scan_cell_cube(seed0 + uint32_t(i), cl.noise, cl.dark, cl.kind, false).outcome;
+        cell_result r = scan_cell_cube(seed0 + uint32_t(i), cl, true);
+        if (alone)
+            r.alone = scan_cell_cube(seed0 + uint32_t(i), cl, false).outcome;
         if (i + workers >= count) {
             unlink(dat_fname);
             const std::string mine = std::string(dir) + "/w" + std::to_string(getpid());
@@ -222,17 +287,23 @@ std::vector<cell_result> run_cell(const cell& cl, int count, uint32_t seed0, int
     return rs;
 }
 
-// --each: a line for every cube not taken right, either way, or vetoed.
+const char* const note_name[] = {"-", "taken", "doubtful", "no valid try", "no six colours", "vetoed"};
+
+// --each: a line for every cube not taken right, either way, or vetoed, with
+// what its last scan was and the piece reading's figures on it.
 void print_misses(const cell& cl, const std::vector<cell_result>& rs, uint32_t seed0)
 {
     for (size_t i = 0; i < rs.size(); i++) {
         const cell_result& r = rs[i];
+        const cell_result::scan_note& n = r.note[r.scans - 1];
         if (r.outcome != cell_right || r.alone != cell_right || r.veto_right || r.veto_wrong)
             printf("  %s: cube %d (seed %u): %s after %d scan%s%s; tries alone: %s; vetoes of a right "
-                   "cube %d, of a wrong one %d\n",
+                   "cube %d, of a wrong one %d; last scan %s, piece cube %s%s, confidence %d, worst "
+                   "facelet %d\n",
                 cl.name, int(i), seed0 + uint32_t(i), outcome_name[r.outcome], r.scans,
                 r.scans > 1 ? "s" : "", r.truth_absent ? ", no valid try gave the cube scanned" : "",
-                outcome_name[r.alone], r.veto_right, r.veto_wrong);
+                outcome_name[r.alone], r.veto_right, r.veto_wrong, note_name[n.state],
+                n.piece_right ? "right" : "wrong", n.solvable ? "" : " (unsolvable)", n.gap, n.misfit);
     }
 }
 
@@ -272,17 +343,19 @@ piece_row tally(const cell& cl, const std::vector<cell_result>& rs)
 void print_pieces(const std::vector<piece_row>& pieces)
 {
     printf(
-        "  the piece reading (confidence >= %d, margin %d): scans vetoed whose tried cube was right / "
+        "  the piece reading (confidence >= %d, veto >= %d with margin %d, confirm >= %d): scans vetoed "
+        "whose "
+        "tried cube was right / "
         "wrong;\n  third scans that took a cheaper valid cube than the most supported, and the piece cube in "
         "place of the vote, right / wrong;\n  against the tries alone: right and wrong \"Solved\" then, "
         "wrong "
         "\"Solved\" removed, right cubes lost (given up / 5 / wrong \"Solved\")\n",
-        bench_rule.gap, bench_rule.margin);
+        bench_rule.gap, bench_rule.veto, bench_rule.margin, bench_rule.confirm);
     printf("  %-24s %15s %17s %13s %14s %8s %s\n", "cell", "vetoed r/w", "by cost r/w", "filled r/w",
         "alone r/w", "removed", "lost (given up/5/wrong)");
     for (size_t c = 0; c < pieces.size(); c++) {
         const piece_row& p = pieces[c];
-        printf("  %-24s %7d/%-7d %8d/%-8d %6d/%-6d %7d/%-6d %8d %4d (%d/%d/%d)\n", cell_list[c].name,
+        printf("  %-24s %7d/%-7d %8d/%-8d %6d/%-6d %7d/%-6d %8d %4d (%d/%d/%d)\n", cell_list()[c].name,
             p.veto_right, p.veto_wrong, p.cost_right, p.cost_wrong, p.fill_right, p.fill_wrong, p.alone_right,
             p.alone_wrong, p.removed, p.lost, p.lost_given_up, p.lost_5, p.lost_wrong);
     }
@@ -303,7 +376,7 @@ void print_study(const std::vector<std::vector<cell_result>>& study)
         printf("   t=%-2d    +r   ", t);
     printf("\n");
     for (size_t c = 0; c < study.size(); c++) {
-        printf("  %-24s", cell_list[c].name);
+        printf("  %-24s", cell_list()[c].name);
         for (int t : limits)
             for (bool or_repaired : {false, true}) {
                 int removed = 0, turned = 0;
@@ -334,7 +407,7 @@ void cells(int count, uint32_t seed0, int workers, bool each)
     char dir[] = "/tmp/tqx-scan-cells-XXXXXX";
     if (!mkdtemp(dir))
         usage("no temporary directory");
-    for (const cell& cl : cell_list) {
+    for (const cell& cl : cell_list()) {
         std::vector<cell_result> rs = run_cell(cl, count, seed0, workers, dir);
         if (each)
             print_misses(cl, rs, seed0);
@@ -343,5 +416,244 @@ void cells(int count, uint32_t seed0, int workers, bool each)
     }
     print_pieces(pieces);
     print_study(study);
+    rmdir(dir);
+}
+
+namespace {
+
+// A cell of the harsh model: its setting (harsh_sensor()) changed by tweak.
+cell harsh_cell(int noise, rescan_kind kind, const char* name, int share, void (*tweak)(sensor_harsh&))
+{
+    cell c {sensor_opts {}, kind, name, share};
+    c.o.noise = noise;
+    c.o.harsh = harsh_sensor();
+    if (tweak)
+        tweak(c.o.harsh);
+    return c;
+}
+
+// The four plain cells of the harsh model, then one strong effect a cell on
+// top of it (noise 2, the same readings on every rescan: the effect is
+// systematic), then noise 4.
+const std::vector<cell>& harsh_list()
+{
+    static const std::vector<cell> list = {
+        harsh_cell(2, rescan_fresh, "noise 2, fresh rescans", 1, nullptr),
+        harsh_cell(2, rescan_same, "noise 2, same readings", 1, nullptr),
+        harsh_cell(3, rescan_fresh, "noise 3, fresh rescans", 1, nullptr),
+        harsh_cell(3, rescan_same, "noise 3, same readings", 1, nullptr),
+        harsh_cell(2, rescan_same, "warm light", 4,
+            [](sensor_harsh& h) {
+                h.light[0] = 1150;
+                h.light[2] = 800;
+            }),
+        harsh_cell(2, rescan_same, "cool light", 4,
+            [](sensor_harsh& h) {
+                h.light[0] = 850;
+                h.light[2] = 1180;
+            }),
+        harsh_cell(2, rescan_same, "face F 30 % darker", 4,
+            [](sensor_harsh& h) {
+                h.dim_face = 0;
+                h.dim = 700;
+            }),
+        harsh_cell(2, rescan_same, "gradient 30 % a face", 4, [](sensor_harsh& h) { h.gradient = 300; }),
+        harsh_cell(2, rescan_same, "orange 1/3 toward red", 4, [](sensor_harsh& h) { h.orange_red = 333; }),
+        harsh_cell(
+            2, rescan_same, "white 1/3 toward yellow", 4, [](sensor_harsh& h) { h.white_yellow = 333; }),
+        harsh_cell(4, rescan_fresh, "noise 4, fresh rescans", 4, nullptr),
+    };
+    return list;
+}
+
+// A cell's line: right at scan 1, 2 and 3; rescans per 100 cubes, and of
+// them the ones after a doubtful scan (vetoes included) and after one with
+// no valid try (or no six colours); cubes answered 5 and wrong "Solved";
+// given up; and what the piece reading decided, right / wrong.
+void harsh_tally(const cell& cl, const std::vector<cell_result>& rs)
+{
+    int right_at[3] = {}, n[4] = {}, rescans = 0, doubtful = 0, no_valid = 0;
+    int veto[2] = {}, filled[3] = {}, by_cost[3] = {}, confirmed[3] = {};
+    for (const cell_result& r : rs) {
+        n[r.outcome]++;
+        if (r.outcome == cell_right)
+            right_at[r.scans - 1]++;
+        rescans += r.scans - 1;
+        for (int k = 0; k + 1 < r.scans; k++) {
+            const uint8_t st = r.note[k].state;
+            doubtful += st == note_doubtful || st == note_vetoed;
+            no_valid += st == note_no_valid || st == note_no_colours;
+        }
+        veto[0] += r.veto_right;
+        veto[1] += r.veto_wrong;
+        filled[r.filled]++;
+        by_cost[r.by_cost]++;
+        confirmed[r.confirmed]++;
+    }
+    const double per = 100.0 / double(rs.size());
+    printf("  %-24s %6d %6d %6d  %6.2f (%5.2f %5.2f) %6d %6d %7d %6d/%-4d %6d/%-4d %6d/%-4d %6d/%-4d\n",
+        cl.name, right_at[0], right_at[1], right_at[2], rescans * per, doubtful * per, no_valid * per,
+        n[cell_wrong_unsolvable], n[cell_wrong_solved], n[cell_given_up], confirmed[1], confirmed[2],
+        filled[1], filled[2], veto[0], veto[1], by_cost[1], by_cost[2]);
+    fflush(stdout);
+}
+
+// The first scans not taken of a cell: why (the tries refused, no valid
+// try, no six colours, vetoed), and the piece cube's confidence on them
+// when it is right and solvable (below the veto's, below the confirm's,
+// above it: then its fit failed), or wrong.
+void first_misses(const cell& cl, const std::vector<cell_result>& rs)
+{
+    int why[6] = {}, right_below_gap = 0, right_below_confirm = 0, right_misfit = 0, wrong = 0;
+    for (const cell_result& r : rs) {
+        const cell_result::scan_note& n = r.note[0];
+        if (r.scans == 1 && r.outcome != cell_given_up)
+            continue;
+        why[n.state]++;
+        if (!n.piece_right || !n.solvable)
+            wrong++;
+        else if (n.gap < bench_rule.veto)
+            right_below_gap++;
+        else if (n.gap < bench_rule.confirm)
+            right_below_confirm++;
+        else
+            right_misfit++;
+    }
+    printf("  %-24s %5d: doubtful %d, no valid try %d, no six colours %d, vetoed %d; piece cube right with "
+           "confidence < %d: %d, < %d: %d, above (misfit or vetoed): %d; wrong or unsolvable: %d\n",
+        cl.name, why[1] + why[2] + why[3] + why[4] + why[5], why[note_doubtful], why[note_no_valid],
+        why[note_no_colours], why[note_vetoed], bench_rule.veto, right_below_gap, bench_rule.confirm,
+        right_below_confirm, right_misfit, wrong);
+}
+
+constexpr int study_gaps[] = {10, 20, 30, 40, 50, 60, 80, 120};
+constexpr int study_fits[] = {64, 96, 128, 192, 256};
+
+// The piece cube of a scan as a rule would take it: solvable, confidence at
+// least g, no facelet more than f over its nearest colour.
+bool trusted(const cell_result::scan_note& n, int g, int f)
+{
+    return n.solvable && n.gap >= g && n.misfit <= f;
+}
+
+bool refused(const cell_result::scan_note& n)
+{
+    return n.state == note_doubtful || n.state == note_no_valid || n.state == note_no_colours;
+}
+
+// Taking the trusted piece cube of the scans that pick selects: for each
+// confidence and fit limit, per cell, the scans it would take right / wrong.
+void study_take(const char* what, const std::vector<std::vector<cell_result>>& study,
+    bool (*pick)(const cell_result&, int k))
+{
+    printf("  %s: piece cube taken right/wrong by confidence >= g and fit <= f\n", what);
+    printf("  %-9s", "g f");
+    for (const cell& cl : harsh_list())
+        printf(" %11.11s", cl.name);
+    printf("   all right/wrong\n");
+    printf("  %-9s", "(scans)");
+    for (const std::vector<cell_result>& rs : study) {
+        int scans = 0;
+        for (const cell_result& r : rs)
+            for (int k = 0; k < r.scans; k++)
+                scans += pick(r, k);
+        printf(" %11d", scans);
+    }
+    printf("\n");
+    for (int g : study_gaps)
+        for (int f : study_fits) {
+            printf("  %3d %-5d", g, f);
+            int all[2] = {};
+            for (const std::vector<cell_result>& rs : study) {
+                int n[2] = {};
+                for (const cell_result& r : rs)
+                    for (int k = 0; k < r.scans; k++)
+                        if (pick(r, k) && trusted(r.note[k], g, f))
+                            n[r.note[k].piece_right ? 0 : 1]++;
+                printf(" %6d/%-4d", n[0], n[1]);
+                all[0] += n[0];
+                all[1] += n[1];
+            }
+            printf("   %d/%d\n", all[0], all[1]);
+        }
+    // For each fit limit, the least confidence that takes no wrong cube in
+    // any cell.
+    printf("  the least g that takes no wrong cube:");
+    for (int f : study_fits) {
+        int least = 0;
+        for (const std::vector<cell_result>& rs : study)
+            for (const cell_result& r : rs)
+                for (int k = 0; k < r.scans; k++)
+                    if (pick(r, k) && trusted(r.note[k], 0, f) && !r.note[k].piece_right)
+                        least = std::max(least, r.note[k].gap + 1);
+        printf(" f=%d: %d", f, least);
+    }
+    printf("\n");
+}
+
+// The veto at margin m: per confidence, the scans whose tries' cube it would
+// refuse, right / wrong, over all cells; and the least confidence that
+// refuses no right cube.
+void study_veto(const std::vector<std::vector<cell_result>>& study, int m)
+{
+    int least = 0;
+    for (const std::vector<cell_result>& rs : study)
+        for (const cell_result& r : rs)
+            for (int k = 0; k < r.scans; k++) {
+                const cell_result::scan_note& n = r.note[k];
+                if (n.solvable && n.margin >= m && n.tried_right)
+                    least = std::max(least, n.gap + 1);
+            }
+    printf("  the veto (margin %d): tries' cubes refused right/wrong by confidence >= g; the least g that "
+           "refuses no right cube: %d\n  ",
+        m, least);
+    for (int g : {least, 10, 20, 30, 40, 50, 60, 80}) {
+        int n[2] = {};
+        for (const std::vector<cell_result>& rs : study)
+            for (const cell_result& r : rs)
+                for (int k = 0; k < r.scans; k++) {
+                    const cell_result::scan_note& s = r.note[k];
+                    if (s.solvable && s.margin >= m && s.gap >= g)
+                        n[s.tried_right ? 0 : 1]++;
+                }
+        printf(" g=%d: %d/%d", g, n[0], n[1]);
+    }
+    printf("\n");
+}
+
+} // namespace
+
+void harsh_cells(int count, uint32_t seed0, int workers, bool each)
+{
+    printf("command 6 on the harsh sensor model, %d cubes a cell (%d in the last seven), up to three scans, "
+           "seed %u, %d workers; the daemon's piece rule: confidence >= %d, veto >= %d with margin %d, "
+           "confirm >= "
+           "%d, fit <= %d\n",
+        count, count / 4, seed0, workers, bench_rule.gap, bench_rule.veto, bench_rule.margin,
+        bench_rule.confirm, bench_rule.fit);
+    printf("  %-24s %20s  %-26s %6s %6s %7s %11s %11s %11s %11s\n", "cell", "right at scan 1 / 2 / 3",
+        "rescans/100 (doubt, none)", "5", "wrong", "given", "confirmed", "completed", "vetoed", "by cost");
+    std::vector<std::vector<cell_result>> study;
+    char dir[] = "/tmp/tqx-scan-harsh-XXXXXX";
+    if (!mkdtemp(dir))
+        usage("no temporary directory");
+    for (const cell& cl : harsh_list()) {
+        std::vector<cell_result> rs = run_cell(cl, count / cl.share, seed0, workers, dir, false);
+        if (each)
+            print_misses(cl, rs, seed0);
+        harsh_tally(cl, rs);
+        study.push_back(std::move(rs));
+    }
+    printf("  first scans not taken\n");
+    for (size_t c = 0; c < study.size(); c++)
+        first_misses(harsh_list()[c], study[c]);
+    study_take("first and second scans refused (doubtful, no valid try, no six colours)", study,
+        [](const cell_result& r, int k) { return k < last_scan_try - 1 && refused(r.note[k]); });
+    study_take("third scans with no valid try (the vote, or a try whose pieces cannot be solved)", study,
+        [](const cell_result& r, int k) {
+            return k == last_scan_try - 1
+                && (r.note[k].state == note_no_valid || r.note[k].state == note_no_colours);
+        });
+    study_veto(study, bench_rule.margin);
     rmdir(dir);
 }

@@ -249,17 +249,37 @@ void run_tries(scan_tries& st, cube& c, bool stop_early, bool last_try);
 // shows it, even one that lacks an edge (which the daemon's path skips).
 void run_tries(scan_tries& st, cube& c, bool last_try, try_hook hook, void* ctx);
 
-// When the piece reading is trusted: the confidence (gap) it needs, and how
-// much more than the piece cube a contradicted cube must cost for the veto.
-// Both in the piece model's cost units (colour/pieces.h). Fixed for the
-// daemon; benches set other values to study them.
+// When the piece reading is trusted, in the piece model's cost units
+// (colour/pieces.h): the confidence (gap) it needs to decide the third scan
+// (its choice by cost, and its cube in place of the vote); for the veto,
+// the confidence and how much more than the piece cube a contradicted cube
+// must cost; the confidence that takes its cube in place of a first or
+// second scan the tries refuse; and the worst facelet a cube it takes may
+// have (misfit). Fixed for the daemon; benches set other values to study
+// them. The veto's and the confirm's were fitted on the harsh sensor
+// model's fit seeds (docs/scan-quality.md).
 struct piece_thresholds {
     int gap;
     int margin;
+    int veto;
+    int confirm;
+    int fit;
 };
-constexpr int piece_gap = 40, piece_margin = 80;
-constexpr int piece_fit = 128;
-extern piece_thresholds piece_rule; // {piece_gap, piece_margin}
+constexpr int piece_gap = 26, piece_margin = 80, piece_veto = 26, piece_confirm = 60, piece_fit = 128;
+extern piece_thresholds piece_rule; // {piece_gap, piece_margin, piece_veto, piece_confirm, piece_fit}
+
+// What decided a scan's cube, for the tools that show it: the tries alone,
+// or the piece reading (confirmed, completed, by cost on the third scan,
+// vetoed).
+enum scan_decider {
+    decided_none, // nothing taken, nothing vetoed
+    decided_tries,
+    decided_by_cost,
+    decided_confirmed,
+    decided_completed,
+    decided_vetoed,
+};
+scan_decider decider_of(const scan_verdict& v);
 
 // The verdict on tries run by run_tries; last_try from the third scan in a row.
 scan_verdict judge_tries(const scan_tries& st, bool last_try);
@@ -267,9 +287,11 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try);
 // The verdict with the piece reading p of the same scan as a second opinion.
 // With a confident p, the third scan takes the valid cube of least piece
 // cost (ties: the one met first) rather than the most supported one, and
-// with no try giving valid pieces the piece cube itself (piece_filled, when
-// it fits). Then, on any scan, the veto. A third scan judged with a
-// confident p needs all 48 tries run (run_tries without stop_early).
+// with no valid try the piece cube itself (completed, when it fits). Then,
+// on any scan, the veto. Before the third scan, a scan the tries refuse
+// takes the piece cube when it is trusted enough (confirmed). A third scan
+// judged with a confident p needs all 48 tries run (run_tries without
+// stop_early).
 scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try);
 
 // Classifies the 162 readings in values (the data file's order, any int)
@@ -283,8 +305,11 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
 // calibration; the cube then holds try 0's classification (the same as try
 // 48), or on the last try the confident piece cube ("Piece reading: no valid
 // attempt, ..."), or else that of the first try with valid pieces ("Valid
-// pieces: %d", BRIGHT and that calibration again). A scan that shows no six
-// colours (no_colours) prints "No six colours: <why>" and the raw readings
+// pieces: %d", BRIGHT and that calibration again). A confirmed scan leaves
+// the piece cube (with the letters of A1's classification, or of try 0's)
+// and says so in a "Piece reading: confirmed ..." line: after the readings
+// when no try was valid, else followed by the raw readings. A scan that
+// shows no six colours (no_colours) prints "No six colours: <why>" and the raw readings
 // instead, and leaves the classification of the try that shows its colours
 // apart, or of try 0. The piece reading is read before the tries, on the raw
 // readings; a third scan that takes a cheaper cube than the most supported

@@ -35,13 +35,13 @@ scan_outcome outcome_of(cube& c, const scan_history& h, const scan_verdict& v, b
         return scan_invalid;
     if (v.vetoed)
         return last_try ? scan_vetoed : scan_doubtful;
-    if (v.taken >= 0)
+    if (v.taken >= 0 || v.confirmed)
         return scan_taken;
     if (v.refused)
         return scan_doubtful;
     if (!last_try)
         return scan_invalid;
-    if (v.piece_filled)
+    if (v.completed)
         return scan_taken;
     if (v.first_pieces >= 0)
         return scan_taken; // the first try with valid pieces, solvable or not

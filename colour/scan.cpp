@@ -77,7 +77,7 @@ void print_no_valid(cube& c, const scan_verdict& v, const blue_stats& bs, bool l
     set_colors(nullptr, true);
     for (int k = 0; k < 4; k++)
         set_colors(&rgbcal[k], true);
-    if (v.piece_filled) {
+    if (v.completed) {
         memcpy(c.facelet, v.piece.facelet, sizeof c.facelet);
         printf("Piece reading: no valid attempt, the piece cube taken: cost %d, confidence %d\n",
             v.piece.cost, v.piece.gap);
@@ -88,6 +88,25 @@ void print_no_valid(cube& c, const scan_verdict& v, const blue_stats& bs, bool l
         determine_colors(c, attempt_method(v.first_pieces));
         c.valid_pieces(); // its repairs, as its piece check made them
     }
+}
+
+// Why the tries refuse a confirmed scan, in a clause.
+void tries_refusal(const scan_verdict& v, char* out, size_t n)
+{
+    const int a1 = v.first_valid, a2 = v.second_valid;
+    if (v.colours_by_pieces)
+        snprintf(out, n, "attempt %d puts readings one to the sensor into different colours",
+            v.apart >= 0 ? v.apart : a1);
+    else if (a1 < 0)
+        snprintf(out, n, "no valid attempt");
+    else if (v.doubt == scan_verdict::doubt_alone)
+        snprintf(out, n, "no valid attempt after %d", a1);
+    else if (v.doubt == scan_verdict::doubt_differ)
+        snprintf(out, n, "attempts %d and %d give different cubes", a1, a2);
+    else if (v.doubt == scan_verdict::doubt_support)
+        snprintf(out, n, "attempt %d's cube lacks the support", a1);
+    else
+        snprintf(out, n, "attempt %d's cube rests on repairs", a1);
 }
 
 // True when no try after a can change the verdict: before the third scan in
@@ -155,24 +174,48 @@ int apart_try(int a, colour_fault& f)
 }
 
 // A scan that shows no six colours hands on no cube at all: none taken, none
-// vetoed, none filled in by the pieces.
+// vetoed, none confirmed or completed by the pieces.
 void hand_on_none(scan_verdict& v)
 {
     v.taken = no_try;
-    v.vetoed = v.piece_filled = false;
+    v.vetoed = v.confirmed = v.completed = false;
+}
+
+// Whether the piece cube may stand for a scan: before the third scan in a
+// row as confirmed takes it, from the third on as completed does.
+bool trusted_for(const scan_verdict::piece_opinion& o, bool last_try)
+{
+    return o.fits && (last_try ? o.confident : o.solvable && o.gap >= piece_rule.confirm);
+}
+
+// The piece cube in place of the tries: confirmed before the third scan in a
+// row, completed from it on.
+void take_piece_cube(scan_verdict& v, bool last_try)
+{
+    v.confirmed = !last_try;
+    v.completed = last_try;
+    v.refused = v.vetoed = false;
+    v.taken = no_try;
 }
 
 // A scan's readings must show six colours for its cube to be handed on. A
 // cube that only the readings' order (a tie in every try of it) or
 // differences within the sensor's noise make is what a blank sensor or
 // garbage makes too: ties keep the readings in face order, which is the
-// solved cube's.
+// solved cube's. A trusted piece cube shows its six colours by its
+// confidence: on a harsh sensor two readings of neighbouring colours (orange
+// and red, centres too) can lie within the noise of each other, and a try
+// that puts readings within the noise into different colours is then itself
+// no valid try when the piece cube is trusted: the scan shows the piece
+// cube.
 void judge_colours(scan_verdict& v, bool last_try)
 {
+    if (v.confirmed || v.completed)
+        return;
+    colour_fault f;
     const int handed = v.taken >= 0 ? v.taken : !last_try ? no_try : v.first_pieces >= 0 ? v.first_pieces : 0;
     if (handed < 0)
         return;
-    colour_fault f;
     v.apart = apart_try(handed, f);
     if (v.apart < 0) {
         snprintf(v.no_colours, sizeof v.no_colours,
@@ -183,6 +226,11 @@ void judge_colours(scan_verdict& v, bool last_try)
         restore_try(c, v.apart);
         if (colours_apart(c, f))
             return;
+        if (trusted_for(v.piece, last_try)) {
+            take_piece_cube(v, last_try);
+            v.colours_by_pieces = true;
+            return;
+        }
         snprintf(v.no_colours, sizeof v.no_colours,
             "%s readings %d and %d read as different colours, but [%d,%d,%d] and [%d,%d,%d] are one to the "
             "sensor",
@@ -339,9 +387,13 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try)
     return v;
 }
 
-piece_thresholds piece_rule = {piece_gap, piece_margin};
+piece_thresholds piece_rule = {piece_gap, piece_margin, piece_veto, piece_confirm, piece_fit};
 
-scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try)
+namespace {
+
+// The piece reading's opinion beside the tries' verdict: the third scan's
+// choice by cost or the piece cube in place of the vote, then the veto.
+scan_verdict judge_pieces(const scan_tries& st, const piece_read& p, bool last_try)
 {
     scan_verdict v = judge_tries(st, last_try);
     scan_verdict::piece_opinion& o = v.piece;
@@ -355,11 +407,13 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
             const int* d = p.dist[reading_of(f, k)];
             o.misfit = std::max(o.misfit, d[p.facelet[f][k]] - *std::min_element(d, d + 6));
         }
+    o.fits = o.misfit <= piece_rule.fit;
     if (last_try && o.confident) {
+        // In place of the vote, and of a try whose whole pieces cannot be
+        // solved (which would be answered 5).
         if (v.first_valid < 0) {
-            // In place of the vote; a try with valid pieces that cannot be
-            // solved is taken still, and answered 5.
-            v.piece_filled = v.first_pieces < 0 && o.misfit <= piece_fit;
+            if (o.fits)
+                take_piece_cube(v, true);
             return v;
         }
         int least = scan_tries::no_cube, least_cost = 0;
@@ -384,7 +438,7 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
     const uint8_t(&taken)[n_faces][n_positions] = st.cubes[st.cube_of[v.taken]].facelet;
     o.tried = v.taken;
     o.tried_cost = piece_cost(p, taken);
-    if (o.confident && memcmp(taken, p.facelet, sizeof taken) != 0
+    if (o.solvable && p.gap >= piece_rule.veto && memcmp(taken, p.facelet, sizeof taken) != 0
         && o.tried_cost - o.cost >= piece_rule.margin) {
         v.vetoed = true;
         v.doubt = scan_verdict::doubt_pieces;
@@ -392,6 +446,29 @@ scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try
         v.taken = no_try;
     }
     return v;
+}
+
+} // namespace
+
+scan_verdict judge_scan(const scan_tries& st, const piece_read& p, bool last_try)
+{
+    scan_verdict v = judge_pieces(st, p, last_try);
+    // Before the third scan in a row: a scan that the tries refuse, and that
+    // the piece reading does not veto, takes the trusted piece cube rather
+    // than a rescan.
+    if (!last_try && v.taken < 0 && !v.vetoed && trusted_for(v.piece, false))
+        take_piece_cube(v, false);
+    return v;
+}
+
+scan_decider decider_of(const scan_verdict& v)
+{
+    return v.vetoed              ? decided_vetoed
+        : v.confirmed            ? decided_confirmed
+        : v.completed            ? decided_completed
+        : v.taken < 0            ? decided_none
+        : v.piece.supported >= 0 ? decided_by_cost
+                                 : decided_tries;
 }
 
 scan_verdict judge_readings(
@@ -447,6 +524,22 @@ scan_verdict judge_readings(
             printf("Piece reading: attempt %d's cube costs %d, attempt %d's (the most support) %d\n", v.taken,
                 v.piece.tried_cost, v.piece.supported, v.piece.supported_cost);
         printf("Valid: %d\n", v.taken);
+    } else if (v.confirmed) {
+        // The log keeps the readings the tries refused, as for a doubtful
+        // scan: after the readings when no try was valid, before them
+        // otherwise.
+        if (v.first_valid < 0)
+            print_no_valid(c, v, bs, false);
+        else
+            restore_try(c, v.first_valid); // its letters
+        memcpy(c.facelet, v.piece.facelet, sizeof c.facelet);
+        char why[96];
+        tries_refusal(v, why, sizeof why);
+        printf(
+            "Piece reading: confirmed, the piece cube taken: cost %d, confidence %d, worst facelet %d (%s)\n",
+            v.piece.cost, v.piece.gap, v.piece.misfit, why);
+        if (v.first_valid >= 0)
+            set_colors(nullptr, true);
     } else if (v.refused)
         restore_try(c, v.first_valid);
     else if (v.vetoed)

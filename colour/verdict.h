@@ -77,11 +77,12 @@ struct scan_verdict {
 
     // The piece reading's opinion, read once per scan from the raw readings
     // (colour/pieces.h). Confident: its cube is solvable and the next-best
-    // whole cube costs at least piece_rule.gap more.
+    // whole cube costs at least piece_rule.gap more. Fits: every facelet's
+    // cost over its nearest colour at most piece_rule.fit.
     struct piece_opinion {
         uint8_t facelet[n_faces][n_positions] = {}; // the piece cube
         int cost = 0, gap = 0;
-        bool solvable = false, confident = false;
+        bool solvable = false, confident = false, fits = false;
         // The worst facelet: how much more its colour in the piece cube
         // costs than the colour it reads nearest. A cube with a piece
         // missing or doubled (a defect, or two readings exchanged) reads
@@ -95,13 +96,24 @@ struct scan_verdict {
         // (-1 otherwise).
         int supported = no_try, supported_cost = -1;
     } piece;
-    // The veto: a confident piece cube unlike the cube the tries would take,
-    // which costs at least piece_rule.margin more. Before the third scan the
-    // scan is then refused (doubt_pieces); from the third on nothing is
-    // taken and command 6 answers 5.
+    // The veto: a solvable piece cube of confidence at least piece_rule.veto,
+    // unlike the cube the tries would take, which costs at least
+    // piece_rule.margin more. Before the third scan the scan is then refused
+    // (doubt_pieces); from the third on nothing is taken and command 6
+    // answers 5.
     bool vetoed = false;
-    // The third scan, with no try giving valid pieces, took the confident
-    // piece cube in place of the vote over the last three scans: only when
-    // every facelet fits it (misfit at most piece_fit).
-    bool piece_filled = false;
+    // Before the third scan in a row, a scan that the tries refuse (doubtful,
+    // or no valid try) took the piece cube: solvable, confidence at least
+    // piece_rule.confirm, every facelet fitting it (misfit at most
+    // piece_rule.fit). Never a vetoed scan.
+    bool confirmed = false;
+    // From the third scan on, with no valid try, the confident piece cube
+    // was taken when every facelet fits it: in place of the vote over the
+    // last three scans, and of a try whose pieces are whole but cannot be
+    // solved.
+    bool completed = false;
+    // A confirmed or completed scan whose tries' cube put readings that are
+    // one value to the sensor into different colours: that try is no valid
+    // try, and the scan, whose piece cube is trusted, still shows a cube.
+    bool colours_by_pieces = false;
 };

@@ -97,7 +97,9 @@ struct expectation {
     int first_valid = no_try, second_valid = no_try;
     int first_pieces = no_try; // the first try with valid pieces
     int chosen = no_try; // the try whose cube the tries would take
-    bool vetoed = false, filled = false;
+    // The piece cube vetoes it, or is taken in place of a refused first or
+    // second scan, or of a third one with no valid try.
+    bool vetoed = false, confirmed = false, completed = false;
 };
 
 bool valid_try(const scan_tries& st, int a)
@@ -165,12 +167,14 @@ expectation expect(const scan_tries& st, const piece_read& p, bool last_try)
             e.second_valid = a;
     }
     const bool confident = p.solvable() && p.gap >= piece_rule.gap;
+    const bool fits = misfit_of(p) <= piece_rule.fit;
     e.chosen = last_try ? chosen_last(st, p, confident) : vouched_first(st, e.first_valid, e.second_valid);
-    e.filled = last_try && confident && e.first_pieces < 0 && misfit_of(p) <= piece_fit;
-    if (e.chosen >= 0 && confident) {
+    e.completed = last_try && confident && e.first_valid < 0 && fits;
+    if (e.chosen >= 0 && p.solvable() && p.gap >= piece_rule.veto) {
         const facelets& x = st.cubes[st.cube_of[e.chosen]].facelet;
         e.vetoed = !same(x, p.facelet) && piece_cost(p, x) - p.cost >= piece_rule.margin;
     }
+    e.confirmed = !last_try && e.chosen < 0 && p.solvable() && p.gap >= piece_rule.confirm && fits;
     return e;
 }
 
@@ -217,7 +221,7 @@ void check_left(
         left = e.first_valid;
     else if (last_try && e.first_pieces >= 0)
         left = e.first_pieces;
-    if (v.piece_filled)
+    if (v.confirmed || v.completed)
         CHECK(same(c.facelet, p.facelet));
     else
         CHECK(same(c.facelet, try_cube(left).facelet));
@@ -236,7 +240,7 @@ void check_verdict(const scan_verdict& v, bool last_try, const cube& c)
     // the try that tells its colours apart, or try 0's.
     const bool colours = !v.no_colours[0];
     if (!colours) {
-        CHECK(v.taken < 0 && !v.vetoed && !v.piece_filled);
+        CHECK(v.taken < 0 && !v.vetoed && !v.confirmed && !v.completed);
         CHECK(same(c.facelet, try_cube(v.apart >= 0 ? v.apart : 0).facelet));
     }
     if (!in_range()) {
@@ -262,11 +266,25 @@ void check_verdict(const scan_verdict& v, bool last_try, const cube& c)
     if (!colours)
         return;
     if (e.first_valid >= 0)
-        CHECK((v.taken >= 0) + (v.refused && !v.vetoed) + v.vetoed == 1);
+        CHECK((v.taken >= 0) + (v.refused && !v.vetoed) + v.vetoed + v.confirmed + v.completed == 1);
+    CHECK(!(v.confirmed && v.completed));
+    if (v.colours_by_pieces) {
+        // The tries' cube put readings within the noise into different
+        // colours; the trusted piece cube stands for the scan.
+        CHECK(v.confirmed != last_try && v.completed == last_try);
+        CHECK(p.solvable() && p.gap >= (last_try ? piece_rule.gap : piece_rule.confirm));
+        CHECK(misfit_of(p) <= piece_rule.fit);
+        CHECK(v.taken < 0 && !v.vetoed && !v.refused);
+        CHECK(same(c.facelet, p.facelet));
+        return;
+    }
     CHECK(v.vetoed == e.vetoed);
     CHECK(v.taken == (e.vetoed ? no_try : e.chosen));
-    CHECK(v.piece_filled == e.filled);
+    CHECK(v.confirmed == e.confirmed);
+    CHECK(v.completed == e.completed);
     check_left(v, last_try, c, e, p);
+    if (v.confirmed || v.completed)
+        return; // the piece cube, no try handed on
 
     const int handed = v.taken >= 0 ? v.taken : !last_try ? no_try : e.first_pieces >= 0 ? e.first_pieces : 0;
     if (handed >= 0)

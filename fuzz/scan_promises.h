@@ -10,20 +10,27 @@
 // The reader's verdict v on the scan whose raw readings stand in r, g, b, and
 // the cube c it left (last_try from the third scan in a row):
 // - the fate: a reading outside the sensor's range shows no cube; a scan that
-//   shows none is never taken, vetoed or filled in; a scan with a valid try
-//   is taken, refused (only before the third scan) or vetoed, one of them;
+//   shows none is never taken, vetoed, confirmed or completed; a scan with a
+//   valid try is taken, refused (only before the third scan), vetoed,
+//   confirmed or completed, one of them;
 // - which cube: before the third scan the first valid try's, exactly when the
 //   next valid try gives the same cube, no other cube has as much support and
 //   one of its valid tries needed no repair; from the third on the cube with
 //   the most support, or with a confident piece reading the valid cube of
-//   least piece cost (ties: the one met first either way), or with no try
-//   giving valid pieces the piece cube when every facelet fits it;
-// - the veto: exactly when the piece reading is confident and the cube chosen
-//   is another, costing at least piece_rule.margin more;
+//   least piece cost (ties: the one met first either way);
+// - the veto: exactly when the piece cube can be solved, its confidence is at
+//   least piece_rule.veto and the cube chosen is another, costing at least
+//   piece_rule.margin more;
+// - the piece cube in place of the tries, when every facelet fits it (misfit
+//   at most piece_rule.fit): before the third scan when the tries choose no
+//   cube and nothing is vetoed, at a confidence of piece_rule.confirm
+//   (confirmed); from the third on when no try is valid, confident
+//   (completed); or, on either, when the cube handed on puts readings within
+//   the noise into different colours, at those confidences;
 // - the cube left: the one taken (every piece, solvable), refused or vetoed,
-//   the piece cube filled in, the first with valid pieces on the last try,
-//   else try 0's (or, with no six colours, the try that shows its colours);
-//   always facelets 0..5 and the six letters;
+//   the piece cube confirmed or completed, the first with valid pieces on the
+//   last try, else try 0's (or, with no six colours, the try that shows its
+//   colours); always facelets 0..5 and the six letters;
 // - a cube handed on shows six colours (readings in range, groups the
 //   measures split but for a lone tie, colours apart by more than the noise).
 // All 48 tries are run again here, so an early stop of the reader that

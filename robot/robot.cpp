@@ -6,7 +6,7 @@
 //   tqxrobot [-t SECONDS] DIR pattern "R U R' U'"
 //   tqxrobot [-t SECONDS] DIR scramble
 //   tqxrobot [-t SECONDS] DIR scan [--scramble "<moves>"] [--seed N|random] [--noise N]
-//            [--tint R,G,B] [--swap A,B] [--dark F] [--pattern "<moves>"] [--expect N]
+//            [--harsh 0|1] [--tint R,G,B] [--swap A,B] [--dark F] [--pattern "<moves>"] [--expect N]
 //            [--rescans N] [--rescan fresh|same|near] [--save FILE]
 //
 // scramble sends 4 and turns a solved cube by the move list it gets back.
@@ -54,7 +54,9 @@ void print_usage(FILE* out)
         "       tqxrobot [-t SECONDS] DIR scan [options]\n"
         "  --scramble \"<moves>\"  scan the cube these turns make (default: random from the seed)\n"
         "  --seed N|random       seed of the random cube and of the sensor (default 1)\n"
-        "  --noise N             sensor noise 0..3 (default 1)\n"
+        "  --noise N             sensor noise 0..3, 4 with --harsh (default 1)\n"
+        "  --harsh 0|1           1: the sensor as harsh as a real one (light colour, shade, a\n"
+        "                        darker gradient, nearer colours, a gain per scan, shot noise)\n"
         "  --tint R,G,B          overall gain per channel in percent (default 100,100,100)\n"
         "  --swap A,B            exchange the readings A and B (0..%d)\n"
         "  --dark F              face F (F D B U R L or 0..5) badly lit\n"
@@ -330,8 +332,12 @@ int parse_scan_args(int argc, char** argv, scan_args& s)
         } else if (opt == "--seed")
             ok = parse_int(v, 0, 2147483647, s.seed);
         else if (opt == "--noise")
-            ok = parse_int(v, 0, 3, o.noise);
-        else if (opt == "--tint")
+            ok = parse_int(v, 0, 4, o.noise);
+        else if (opt == "--harsh") {
+            int on = 0;
+            ok = parse_int(v, 0, 1, on);
+            o.harsh = on ? harsh_sensor() : sensor_harsh {};
+        } else if (opt == "--tint")
             ok = parse_list(v, 3, 1, 1000, o.tint);
         else if (opt == "--swap") {
             ok = parse_list(v, 2, 0, n_readings - 1, pair) && pair[0] != pair[1];

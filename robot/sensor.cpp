@@ -52,11 +52,51 @@ int place_gain(int k)
     return k == centre_pos ? 1000 : k % 2 ? 950 : 890;
 }
 
+// Where place k sits on its face, -1..1 across and down: position 0 is a
+// corner, then clockwise, the centre in the middle.
+constexpr int place_x[readings_per_face] = {-1, 0, 1, 1, 1, 0, -1, -1, 0};
+constexpr int place_y[readings_per_face] = {-1, -1, -1, 0, 1, 1, 1, 0, 0};
+
+// The brightness of place k of face f under a gradient of g per mille from
+// one side of the face to the other; each face slopes another way.
+int gradient_gain(int f, int k, int g)
+{
+    const int t = f % 4 == 0 ? place_x[k] : f % 4 == 1 ? place_y[k] : f % 4 == 2 ? -place_x[k] : -place_y[k];
+    return 1000 + g * t / 2;
+}
+
+int isqrt(int v)
+{
+    int x = 0;
+    while ((x + 1) * (x + 1) <= v)
+        x++;
+    return x;
+}
+
+// The colour's readings under the centre of the spot, with the harsh
+// model's colours moved toward their neighbours.
+int colour_rgb(int colour, int ch, const sensor_harsh& h)
+{
+    const int v = base_rgb[colour][ch];
+    if (colour == sensor_orange)
+        return v + (base_rgb[sensor_red][ch] - v) * h.orange_red / 1000;
+    if (colour == sensor_white)
+        return v + (base_rgb[sensor_yellow][ch] - v) * h.white_yellow / 1000;
+    return v;
+}
+
+// A drawn harsh amplitude at noise level n: its level-3 value scaled.
+int harsh_amp(int a, int n)
+{
+    return a * n / 3;
+}
+
 } // namespace
 
 void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan& s)
 {
-    CHECK(o.swap_a < n_readings && o.swap_b < n_readings && o.dark_face < n_faces);
+    CHECK(o.swap_a < n_readings && o.swap_b < n_readings && o.dark_face < n_faces
+        && o.harsh.dim_face < n_faces);
     for (int f = 0; f < n_faces && o.face_colour[0] >= 0; f++)
         CHECK(o.face_colour[f] >= 0 && o.face_colour[f] < n_faces);
     prng rnd(seed);
@@ -69,11 +109,17 @@ void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan
 
     // Noise amplitudes by level: brightness and channel gain in per mille,
     // channel offset in raw units. Level 3 loses a scan now and then.
-    static constexpr int bright_tab[4] = {0, 40, 80, 120};
-    static constexpr int chan_tab[4] = {0, 40, 90, 160};
-    static constexpr int offset_tab[4] = {0, 4, 8, 12};
-    const int n = std::min(std::max(o.noise, 0), 3);
+    // Level 4 only in the harsh model.
+    static constexpr int bright_tab[5] = {0, 40, 80, 120, 160};
+    static constexpr int chan_tab[5] = {0, 40, 90, 160, 220};
+    static constexpr int offset_tab[5] = {0, 4, 8, 12, 16};
+    const sensor_harsh& h = o.harsh;
+    const int n = std::min(std::max(o.noise, 0), h.on ? 4 : 3);
     const int bn = bright_tab[n], cn = chan_tab[n], on = offset_tab[n];
+    // The harsh model's draws, a stream apart so the plain one stays as it is.
+    prng hrnd(seed ^ 0x68e31da4u);
+    const int sg = harsh_amp(h.scan_gain, n), sh = harsh_amp(h.shade, n), shot = harsh_amp(h.shot, n);
+    const int scan_gain = h.on ? 1000 + hrnd.range(-sg, sg) : 1000;
     for (int f = 0; f < n_faces; f++)
         for (int k = 0; k < readings_per_face; k++) {
             int colour = s.face_colour[k == 8 ? f : c.facelet[f][k]];
@@ -82,11 +128,23 @@ void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan
             int bright = place_gain(k) + rnd.range(-bn, bn);
             if (f == o.dark_face)
                 bright = bright * 11 / 20;
+            if (h.on) {
+                bright = bright * gradient_gain(f, k, h.gradient) / 1000;
+                bright = bright * (1000 + hrnd.range(-sh, sh)) / 1000;
+                bright = bright * scan_gain / 1000;
+                if (f == h.dim_face)
+                    bright = bright * h.dim / 1000;
+            }
             for (int ch = 0; ch < 3; ch++) {
-                int v = base_rgb[colour][ch] * bright / 1000;
+                int v = colour_rgb(colour, ch, h) * bright / 1000;
                 // Two statements: the order of the draws must not be left to the compiler.
                 v = v * (1000 + rnd.range(-cn, cn)) / 1000;
                 v += rnd.range(-on, on);
+                if (h.on) {
+                    const int a = shot * isqrt(std::max(v, 0)) / 1000;
+                    v += hrnd.range(-a, a);
+                    v = v * h.light[ch] / 1000;
+                }
                 v = v * o.tint[ch] / 100;
                 if (f == o.dark_face && ch == 2)
                     v = v * 3 / 2; // the stray light on that face is bluish
@@ -96,6 +154,21 @@ void sensor_read(const cube& c, uint32_t seed, const sensor_opts& o, sensor_scan
     if (o.swap_a >= 0 && o.swap_b >= 0)
         for (int ch = 0; ch < 3; ch++)
             std::swap(s.raw[3 * o.swap_a + ch], s.raw[3 * o.swap_b + ch]);
+}
+
+sensor_harsh harsh_sensor()
+{
+    sensor_harsh h;
+    h.on = true;
+    h.light[0] = 1060; // a slightly warm light
+    h.light[2] = 920;
+    h.gradient = 200;
+    h.orange_red = 220;
+    h.white_yellow = 200;
+    h.shade = 80;
+    h.scan_gain = 100;
+    h.shot = 1000;
+    return h;
 }
 
 void sensor_tilt(sensor_scan& s)

@@ -19,8 +19,35 @@
 
 enum sensor_colour { sensor_white, sensor_red, sensor_orange, sensor_yellow, sensor_green, sensor_blue };
 
+// What a real reflected-light sensor adds to the plain model, all in per
+// mille. Off by default: the readings are then exactly the plain model's,
+// draw for draw. The fixed effects stay the same on every scan of a cube;
+// the drawn ones (shade, scan gain, shot noise) come from a stream of their
+// own and grow with the noise level (their amplitude is the one of level 3,
+// scaled by level / 3).
+struct sensor_harsh {
+    bool on = false; // also lets the noise reach level 4
+    int light[3] = {1000, 1000, 1000}; // the light's colour: a gain per channel
+    int dim_face = -1, dim = 1000; // one face lit darker: its brightness (-1: none)
+    int gradient = 0; // brightness change across each face, from one side to the other
+    int orange_red = 0; // how far orange's colour lies toward red's
+    int white_yellow = 0; // how far white's colour lies toward yellow's
+    int shade = 0; // each facelet's brightness, +- (drawn)
+    int scan_gain = 0; // the whole scan's brightness, +- (drawn)
+    int shot = 0; // noise that grows with the value: +- shot * sqrt(v) / 1000 (drawn)
+};
+
+// The harsh setting of the benches and the stand-in robot's --harsh: every
+// effect at once, mildly, as a robot builder's sensor shows them. Calibrated
+// so that at noise 3, with the same readings on every rescan, the scan rule
+// of the tries beside the piece reading's veto rescans about 28 cubes in 100
+// (docs/scan-quality.md).
+sensor_harsh harsh_sensor();
+
 struct sensor_opts {
-    int noise = 1; // 0 none, 1 a good sensor, 2 a worn one, 3 poor light (higher acts as 3)
+    // 0 none, 1 a good sensor, 2 a worn one, 3 poor light, 4 (harsh only)
+    // worse still; higher acts as the highest
+    int noise = 1;
     int tint[3] = {100, 100, 100}; // overall per-channel gain in percent
     int swap_a = -1, swap_b = -1; // reading indexes whose triples are exchanged (-1: none)
     int dark_face = -1; // a face lit badly: dim and coloured (-1: none)
@@ -28,6 +55,7 @@ struct sensor_opts {
     // drawn from the seed. A rescan of the same physical cube passes the
     // colours of the first scan (turned with the cube) and another seed.
     int face_colour[n_faces] = {-1, -1, -1, -1, -1, -1};
+    sensor_harsh harsh;
 };
 
 struct sensor_scan {

@@ -334,8 +334,10 @@ void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a,
     const bool blind = a.verdict.no_colours[0] != 0;
     const bool ok = a.first_valid >= 0 && !blind;
     const bool doubtful = a.refused;
-    const char* badge = !ok ? "#c62828" : doubtful ? "#e09000" : "#2e7d32";
+    const bool confirmed = a.verdict.confirmed;
+    const char* badge = confirmed ? "#2e7d32" : !ok ? "#c62828" : doubtful ? "#e09000" : "#2e7d32";
     const std::string verdict = blind ? "NO SIX COLOURS"
+        : confirmed                   ? "PIECE CUBE CONFIRMED"
         : !ok                         ? "NO VALID TRY"
         : a.verdict.vetoed            ? "TRY " + str(a.verdict.piece.tried) + ": VETOED"
                                       : "TRY " + str(a.first_valid) + (doubtful ? ": DOUBTFUL" : " ACCEPTED");
@@ -355,6 +357,11 @@ void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a,
     std::string rule;
     if (blind)
         rule = "the readings show no six colours: the daemon answers 7 (scan error) to every scan of them";
+    else if (confirmed)
+        rule = "the tries refuse it; the piece reading confirms its cube (confidence "
+            + str(a.verdict.piece.gap) + ", at least " + str(piece_rule.confirm) + "; worst facelet "
+            + str(a.verdict.piece.misfit) + ", at most " + str(piece_rule.fit)
+            + "): the daemon solves the piece cube";
     else if (!ok && a.third.no_colours[0])
         rule = "the daemon answers 7 (scan error); the third scan in a row shows no six colours";
     else if (!ok)
@@ -434,8 +441,10 @@ std::string third_by_pieces(const scan_analysis& a)
     if (t.vetoed)
         third += "vetoed (try " + str(t.piece.tried) + ", cost " + str(t.piece.tried_cost)
             + "): 5, the robot stops";
-    else if (t.piece_filled)
-        third += "no try valid, the piece cube taken in place of the vote";
+    else if (t.completed)
+        third += std::string("no try valid, the piece cube taken in place of ")
+            + (t.first_pieces >= 0 ? "the try whose pieces cannot be solved (completed)"
+                                   : "the vote (completed)");
     else if (t.taken >= 0 && t.piece.supported >= 0)
         third += "try " + str(t.taken) + " (cost " + str(t.piece.tried_cost) + ") over try "
             + str(t.piece.supported) + " with the most support (cost " + str(t.piece.supported_cost) + ")";
@@ -443,7 +452,8 @@ std::string third_by_pieces(const scan_analysis& a)
         third += "try " + str(t.taken) + ", cost " + str(t.piece.tried_cost)
             + (t.piece.confident ? ", the cheapest valid cube" : "");
     else
-        third += "no valid try; the piece cube would fill in only when confident and when every facelet fits";
+        third += "no valid try; the piece cube would complete it only when confident and when every facelet "
+                 "fits";
     return third;
 }
 
@@ -473,14 +483,19 @@ std::vector<std::string> piece_lines(const scan_analysis& a, int differ)
     if (v.piece.tried >= 0 || v.vetoed)
         lines.push_back("the cube the tries take before the third scan, try " + str(v.piece.tried) + ": cost "
             + str(v.piece.tried_cost) + ", " + str(v.piece.tried_cost - p.cost)
-            + " over the piece cube; veto (" + str(piece_rule.margin)
-            + " over, from a confident piece cube): "
-            + (v.vetoed ? "FIRED, the daemon answers 7" : "not fired"));
+            + " over the piece cube; veto (" + str(piece_rule.margin) + " over, from a confidence of "
+            + str(piece_rule.veto) + "): " + (v.vetoed ? "FIRED, the daemon answers 7" : "not fired"));
+    else if (v.confirmed)
+        lines.push_back(
+            "the tries take no cube before the third scan; the piece reading confirms its own (from "
+            + str(piece_rule.confirm) + ")");
     else
-        lines.push_back("the tries take no cube before the third scan: nothing to veto");
+        lines.push_back(
+            "the tries take no cube before the third scan: nothing to veto, nothing to confirm (from "
+            + str(piece_rule.confirm) + ")");
     lines.push_back(third_by_pieces(a));
     lines.push_back("worst facelet: " + str(v.piece.misfit)
-        + " over the colour it reads nearest (the piece cube " + "fills in only up to " + str(piece_fit)
+        + " over the colour it reads nearest (the piece cube is taken only up to " + str(piece_rule.fit)
         + "); ringed: facelets unlike the cube shown above");
     return lines;
 }
@@ -523,11 +538,12 @@ std::string page(const scan_source& s, const scan_analysis& a)
         + "\" data-refused=\"" + (a.refused ? "1" : "0") + "\" data-shown=\"" + str(a.shown)
         + "\" data-differs=\"" + str(a.differs) + "\" data-vetoed=\"" + (a.verdict.vetoed ? "1" : "0")
         + "\" data-third-vetoed=\"" + (a.third.vetoed ? "1" : "0") + "\" data-piece-filled=\""
-        + (a.third.piece_filled ? "1" : "0") + "\" data-piece-cost=\"" + str(a.pieces.cost)
+        + (a.third.completed ? "1" : "0") + "\" data-piece-cost=\"" + str(a.pieces.cost)
         + "\" data-piece-gap=\"" + str(a.pieces.gap) + "\" data-piece-confident=\""
         + (a.verdict.piece.confident ? "1" : "0") + "\" data-shown-cost=\"" + str(a.shown_cost)
-        + "\" data-tried-cost=\"" + str(a.verdict.piece.tried_cost) + "\" data-page-width=\""
-        + str(page_width) + "\" data-page-height=\"" + str(page_height) + "\">\n";
+        + "\" data-tried-cost=\"" + str(a.verdict.piece.tried_cost) + "\" data-decided=\""
+        + decided_name(decider_of(a.verdict)) + "\" data-third-decided=\"" + decided_name(decider_of(a.third))
+        + "\" data-page-width=\"" + str(page_width) + "\" data-page-height=\"" + str(page_height) + "\">\n";
     o += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + str(page_width) + "\" height=\""
         + str(page_height) + "\" viewBox=\"0 0 " + str(page_width) + " " + str(page_height) + "\">\n";
     verdict_block(o, s, a, title);

@@ -446,7 +446,7 @@ std::string third_scan(const scan_analysis& a)
         return "which shows no six colours: 7";
     if (t.vetoed)
         return "which is vetoed: 5, no moves";
-    if (t.piece_filled)
+    if (t.completed)
         return "which takes the piece cube";
     if (t.taken < 0)
         return "which takes no valid try";
@@ -457,12 +457,73 @@ std::string third_scan(const scan_analysis& a)
     return s;
 }
 
+std::string decided_name(scan_decider d)
+{
+    switch (d) {
+    case decided_tries:
+        return "tries";
+    case decided_by_cost:
+        return "by-cost";
+    case decided_confirmed:
+        return "confirmed";
+    case decided_completed:
+        return "completed";
+    case decided_vetoed:
+        return "vetoed";
+    case decided_none:
+        break;
+    }
+    return "none";
+}
+
+namespace {
+
+std::string try_name(int t)
+{
+    return "try " + std::to_string(t) + " (calibration " + std::to_string(attempt_cal(t)) + ", method "
+        + std::to_string(attempt_method(t)) + ")";
+}
+
+// What the tries make of the scan before the third in a row, as a clause;
+// `until` ends the clause of a refusal.
+std::string tries_clause(const scan_analysis& a, const std::string& until)
+{
+    const scan_verdict& v = a.verdict;
+    if (v.doubt == scan_verdict::doubt_alone)
+        return "doubtful: " + try_name(a.first_valid) + " is the only valid try" + until;
+    if (v.doubt == scan_verdict::doubt_differ)
+        return "doubtful: " + try_name(a.first_valid) + " and the next valid try "
+            + std::to_string(a.next_valid) + " differ in " + std::to_string(a.differs) + " facelet"
+            + (a.differs > 1 ? "s" : "") + until;
+    if (v.doubt == scan_verdict::doubt_support) {
+        const int other = v.best == a.first_valid ? v.rival : v.best;
+        return "doubtful: " + try_name(a.first_valid) + " and the next valid try agree, but its cube has "
+            + std::to_string(v.tries[a.first_valid]) + " of " + std::to_string(v.n_valid)
+            + " valid tries, support " + std::to_string(v.support[a.first_valid]) + ", try "
+            + std::to_string(other) + "'s cube " + std::to_string(v.tries[other]) + ", support "
+            + std::to_string(v.support[other]) + until;
+    }
+    if (v.doubt == scan_verdict::doubt_repaired)
+        return "doubtful: " + try_name(a.first_valid) + " and the next valid try agree, but each of the "
+            + std::to_string(v.tries[a.first_valid]) + " valid tries giving its cube needed a repair" + until;
+    if (v.colours_by_pieces)
+        return "no try valid: " + try_name(v.apart >= 0 ? v.apart : a.first_valid)
+            + " puts readings one to the sensor into different colours";
+    if (a.first_pieces >= 0)
+        return "no try valid: " + std::to_string(a.n_pieces) + " tr"
+            + (a.n_pieces > 1 ? "ies give" : "y gives")
+            + " all pieces in an unsolvable arrangement, the first " + try_name(a.first_pieces);
+    int missing = 0;
+    for (const problem& p : a.problems)
+        missing += p.kind == "missing";
+    return "no try valid: no try gives all 20 pieces (shown: " + try_name(a.shown) + ", "
+        + std::to_string(missing) + " missing)";
+}
+
+} // namespace
+
 std::string summary(const scan_analysis& a)
 {
-    auto try_name = [](int t) {
-        return "try " + std::to_string(t) + " (calibration " + std::to_string(attempt_cal(t)) + ", method "
-            + std::to_string(attempt_method(t)) + ")";
-    };
     std::string s;
     const scan_verdict& v = a.verdict;
     const std::string until = ", so the daemon answers 7 until the third scan in a row, " + third_scan(a);
@@ -473,35 +534,17 @@ std::string summary(const scan_analysis& a)
         s = "vetoed: " + try_name(v.piece.tried) + " costs " + std::to_string(v.piece.tried_cost)
             + " by pieces, the piece cube " + std::to_string(v.piece.cost) + " (confidence "
             + std::to_string(v.piece.gap) + "): 7 until the third scan in a row, " + third_scan(a);
+    else if (v.confirmed)
+        s = "confirmed: the piece cube (cost " + std::to_string(v.piece.cost) + ", confidence "
+            + std::to_string(v.piece.gap) + ", worst facelet " + std::to_string(v.piece.misfit)
+            + ") taken where the tries refuse: " + tries_clause(a, "");
     else if (a.first_valid >= 0 && !a.refused)
         s = "accepted " + try_name(a.first_valid) + ", next valid try " + std::to_string(a.next_valid)
             + " agrees; its cube has " + std::to_string(v.tries[a.first_valid]) + " of "
             + std::to_string(v.n_valid) + " valid tries, support " + std::to_string(v.support[a.first_valid]);
-    else if (v.doubt == scan_verdict::doubt_alone)
-        s = "doubtful: " + try_name(a.first_valid) + " is the only valid try" + until;
-    else if (v.doubt == scan_verdict::doubt_differ)
-        s = "doubtful: " + try_name(a.first_valid) + " and the next valid try " + std::to_string(a.next_valid)
-            + " differ in " + std::to_string(a.differs) + " facelet" + (a.differs > 1 ? "s" : "") + until;
-    else if (v.doubt == scan_verdict::doubt_support) {
-        const int other = v.best == a.first_valid ? v.rival : v.best;
-        s = "doubtful: " + try_name(a.first_valid) + " and the next valid try agree, but its cube has "
-            + std::to_string(v.tries[a.first_valid]) + " of " + std::to_string(v.n_valid)
-            + " valid tries, support " + std::to_string(v.support[a.first_valid]) + ", try "
-            + std::to_string(other) + "'s cube " + std::to_string(v.tries[other]) + ", support "
-            + std::to_string(v.support[other]) + until;
-    } else if (v.doubt == scan_verdict::doubt_repaired) {
-        s = "doubtful: " + try_name(a.first_valid) + " and the next valid try agree, but each of the "
-            + std::to_string(v.tries[a.first_valid]) + " valid tries giving its cube needed a repair" + until;
-    } else if (a.first_pieces >= 0) {
-        s = "no try valid: " + std::to_string(a.n_pieces) + " tr" + (a.n_pieces > 1 ? "ies give" : "y gives")
-            + " all pieces in an unsolvable arrangement, the first " + try_name(a.first_pieces);
-    } else {
-        int missing = 0;
-        for (const problem& p : a.problems)
-            missing += p.kind == "missing";
-        s = "no try valid: no try gives all 20 pieces (shown: " + try_name(a.shown) + ", "
-            + std::to_string(missing) + " missing)";
-        if (a.third.piece_filled)
+    else {
+        s = tries_clause(a, until);
+        if (a.first_valid < 0 && a.third.completed)
             s += "; the third scan in a row takes the piece cube";
         else if (a.third_voted && a.third_outcome == scan_taken)
             s += "; the third scan in a row takes the vote over the last three";

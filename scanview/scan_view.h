@@ -106,6 +106,9 @@ std::string cube_letters(const cube& c);
 // One line: the accepted try, or why the daemon refuses the scan, none held
 // or the readings show no six colours, and the cube.
 std::string summary(const scan_analysis& a);
+// What decided a verdict, as the page's attributes name it: "tries",
+// "by-cost", "confirmed", "completed", "vetoed" or "none".
+std::string decided_name(scan_decider d);
 // What the third scan in a row does with these readings, as a clause
 // ("which takes try 25", "which is vetoed: 5, no moves").
 std::string third_scan(const scan_analysis& a);

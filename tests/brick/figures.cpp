@@ -14,9 +14,10 @@
 //   brick_figures marks PATH I MS the same, and at every list the search
 //                                 takes, a getppid call with the length as
 //                                 its argument (tests/brick/deadline.sh)
-//   brick_figures scans N NOISE [LAST]
+//   brick_figures scans N NOISE [LAST [HARSH]]
 //                                 start-up tables, then N scans of the sensor
-//                                 model (cubes turned randomly, seeds 1..N)
+//                                 model (cubes turned randomly, seeds 1..N;
+//                                 its harsh setting when HARSH is 1)
 //                                 judged by judge_readings as a first try,
 //                                 or as a third in a row when LAST is 1
 //   brick_figures pieces N NOISE READ
@@ -151,11 +152,13 @@ int main(int argc, char** argv)
         printf("length %d\n", c.mv_n);
         return 0;
     }
-    if ((argc == 4 || argc == 5) && strcmp(argv[1], "scans") == 0) {
+    if (argc >= 4 && argc <= 6 && strcmp(argv[1], "scans") == 0) {
         const int n = atoi(argv[2]);
-        const bool last_try = argc == 5 && atoi(argv[4]) != 0;
+        const bool last_try = argc >= 5 && atoi(argv[4]) != 0;
         sensor_opts o;
         o.noise = atoi(argv[3]);
+        if (argc == 6 && atoi(argv[5]) != 0)
+            o.harsh = harsh_sensor(); // the harsh sensor model
         prepare();
         if (!freopen("/dev/null", "w", stdout)) // the reader's log lines
             return 1;
@@ -221,7 +224,7 @@ int main(int argc, char** argv)
     fprintf(help ? stdout : stderr,
         "usage: brick_figures solve0 N | solve SEED MS | scanfile PATH SEED | state PATH I MS | marks PATH I "
         "MS | scans N "
-        "NOISE [LAST] | pieces N NOISE READ |"
+        "NOISE [LAST [HARSH]] | pieces N NOISE READ |"
         " clock N | vmcheck PID N | vmlookup N\n");
     if (help)
         printf("\nWorkloads whose instructions tests/brick/figures.sh and states.sh count under\n"

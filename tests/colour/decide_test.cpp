@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cube/cube_map.h"
+#include "robot_scans.h"
 #include "scan_fixtures.h"
 #include "scan_util.h"
 
@@ -49,6 +50,7 @@ struct outcome_case {
     const char* scan; // nullptr: the garbage readings
     bool last_try;
     scan_outcome want;
+    const piece_thresholds* rule = nullptr; // the piece reading's, nullptr: the daemon's
 };
 
 class DecideOutcome : public scan_dir, public testing::WithParamInterface<outcome_case> { };
@@ -67,6 +69,7 @@ TEST_P(DecideOutcome, FollowsTheVerdict)
     const cube newest = h.newest, mid = h.mid;
     cube c;
     std::string log;
+    const piece_rule_as rule(t.rule ? *t.rule : piece_rule);
     const scan_decision d = decide(c, h, t.last_try, &log);
     EXPECT_EQ(d.outcome, t.want) << log;
     EXPECT_EQ(d.outcome == scan_doubtful, log.find("Doubtful scan: ") != std::string::npos) << log;
@@ -84,9 +87,14 @@ TEST_P(DecideOutcome, FollowsTheVerdict)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecideOutcome,
     testing::Values(outcome_case {"taken", scan_13, false, scan_taken},
-        outcome_case {"doubtful", scan_ro, false, scan_doubtful},
+        outcome_case {"doubtful", scan_ro, false, scan_doubtful, &no_confirm},
+        outcome_case {"doubtfulConfirmed", scan_ro, false, scan_taken},
         outcome_case {"doubtfulTakenOnTheThird", scan_ro, true, scan_taken},
-        outcome_case {"noValidTry", nullptr, false, scan_invalid}),
+        outcome_case {"noValidTry", nullptr, false, scan_invalid},
+        // The piece reading not trusted: the third scan takes the first try
+        // with valid pieces, with its corner repair (every piece there).
+        outcome_case {
+            "firstValidPiecesWithTheirRepair", scan_repaired_last, true, scan_taken, &never_trusted}),
     [](const testing::TestParamInfo<outcome_case>& i) { return std::string(i.param.name); });
 
 // A third scan with no valid pieces takes, piece by piece, the value the
@@ -150,5 +158,71 @@ TEST_F(Decide, VoteWithoutWholePiecesIsInvalid)
     ASSERT_TRUE(d.voted);
     EXPECT_EQ(d.outcome, scan_invalid);
 }
+
+// What decides a scan beside the tries, one robot scan each: before the
+// change each was refused, taken wrong or answered otherwise. The outcome,
+// what decided it (the verdict's flags, its log line) and the cube, the one
+// scanned or none.
+struct decision_case {
+    const char* name;
+    uint32_t seed;
+    int noise, dark;
+    bool harsh, last_try;
+    scan_outcome want;
+    scan_decider by;
+    const char* log; // a line the log holds
+};
+
+class DecideByPieces : public scan_dir, public testing::WithParamInterface<decision_case> { };
+
+TEST_P(DecideByPieces, TakesOrRefusesAsThePiecesSay)
+{
+    const decision_case& t = GetParam();
+    cube truth;
+    if (t.harsh)
+        harsh_scan(t.seed, t.noise, truth);
+    else
+        robot_scan(t.seed, t.noise, t.dark, false, 0, truth);
+    write_readings();
+    history h;
+    cube c;
+    std::string log;
+    const scan_decision d = decide(c, h, t.last_try, &log);
+    EXPECT_EQ(d.outcome, t.want) << log;
+    EXPECT_EQ(decider_of(d.verdict), t.by) << log;
+    EXPECT_NE(log.find(t.log), std::string::npos) << log;
+    EXPECT_FALSE(d.voted);
+    EXPECT_EQ(d.verdict.no_colours[0], 0) << d.verdict.no_colours;
+    if (d.outcome == scan_taken) {
+        EXPECT_TRUE(same_facelets(c, truth)) << log;
+        EXPECT_TRUE(same_facelets(h.newest, truth));
+    } else {
+        // Vetoed: the cube the tries took was not the one scanned, the piece
+        // cube is.
+        EXPECT_FALSE(same_facelets(c, truth));
+        EXPECT_EQ(memcmp(d.verdict.piece.facelet, truth.facelet, sizeof truth.facelet), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scans, DecideByPieces,
+    testing::Values(
+        // No try valid, face F lit badly: the piece cube on the first scan.
+        decision_case {"confirmedWithNoValidTry", 3000031, 3, 0, false, false, scan_taken, decided_confirmed,
+            "Piece reading: confirmed, the piece cube taken: cost "},
+        // Every valid try of the first one's cube needed a repair.
+        decision_case {"confirmedOverRepairs", 7000009, 3, -1, true, false, scan_taken, decided_confirmed,
+            "(attempt 1's cube rests on repairs)\n"},
+        // The tries' cube puts two readings within the noise into different
+        // colours ("No six colours" before): the scan shows the piece cube.
+        decision_case {"confirmedOverColoursWithinTheNoise", 7005814, 3, -1, true, false, scan_taken,
+            decided_confirmed, "puts readings one to the sensor into different colours)"},
+        // The third scan: a try's whole pieces cannot be solved (5 before).
+        decision_case {"completedOverUnsolvablePieces", 7000109, 3, -1, true, true, scan_taken,
+            decided_completed, "Piece reading: no valid attempt, the piece cube taken: cost "},
+        // A wrong cube of the tries, the piece cube right at confidence 34
+        // (taken wrong before).
+        decision_case {"vetoedAtLowConfidence", 7103428, 4, -1, true, false, scan_doubtful, decided_vetoed,
+            "Piece reading: attempt 1's cube costs "}),
+    [](const testing::TestParamInfo<decision_case>& i) { return std::string(i.param.name); });
 
 } // namespace

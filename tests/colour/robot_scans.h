@@ -10,16 +10,13 @@
 #include "robot/link.h"
 #include "robot/sensor.h"
 
-// Scan k (0 the first) of the cube of seed (robot_link::random_moves) at
-// noise, face dark lit badly (-1 none), each rescan fresh or the same
-// readings tilted with the cube; the readings also in r, g, b. truth is the
-// cube as it sits for scan k.
-inline sensor_scan robot_scan(uint32_t seed, int noise, int dark, bool same, int k, cube& truth)
+// Scan k (0 the first) of the cube of seed (robot_link::random_moves) read
+// with the options o (or at noise, face dark lit badly, -1 none), each
+// rescan fresh or the same readings tilted with the cube; the readings also
+// in r, g, b. truth is the cube as it sits for scan k.
+inline sensor_scan robot_scan(uint32_t seed, sensor_opts o, bool same, int k, cube& truth)
 {
     truth = robot_link::cube_of(robot_link::random_moves(seed));
-    sensor_opts o;
-    o.noise = noise;
-    o.dark_face = dark;
     sensor_scan s;
     for (int j = 0; j <= k; j++) {
         if (j > 0)
@@ -39,6 +36,23 @@ inline sensor_scan robot_scan(uint32_t seed, int noise, int dark, bool same, int
     return s;
 }
 
+inline sensor_scan robot_scan(uint32_t seed, int noise, int dark, bool same, int k, cube& truth)
+{
+    sensor_opts o;
+    o.noise = noise;
+    o.dark_face = dark;
+    return robot_scan(seed, o, same, k, truth);
+}
+
+// The first scan of seed on the harsh sensor model (robot/sensor.h) at noise.
+inline sensor_scan harsh_scan(uint32_t seed, int noise, cube& truth)
+{
+    sensor_opts o;
+    o.noise = noise;
+    o.harsh = harsh_sensor();
+    return robot_scan(seed, o, false, 0, truth);
+}
+
 // The piece reading trusted as the daemon trusts it, or never: the tries
 // alone, as before it was read. Restores the rule on leaving.
 struct piece_rule_as {
@@ -46,4 +60,7 @@ struct piece_rule_as {
     explicit piece_rule_as(piece_thresholds t) { piece_rule = t; }
     ~piece_rule_as() { piece_rule = saved; }
 };
-constexpr piece_thresholds never_trusted = {1 << 30, 1 << 30};
+constexpr piece_thresholds never_trusted = {1 << 30, 1 << 30, 1 << 30, 1 << 30, -1};
+// The daemon's rule without confirm: the tries' refusals of a first or second
+// scan stand.
+constexpr piece_thresholds no_confirm = {piece_gap, piece_margin, piece_veto, 1 << 30, piece_fit};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "robot/sensor.h"
+#include "robot_scans.h"
 #include "scan_fixtures.h"
 #include "scan_util.h"
 
@@ -101,13 +102,16 @@ TEST_F(ScanSolve, LastTryFallsBackToFirstValidPieces)
 }
 
 // Scans whose first fully valid attempt nothing vouches for before the last
-// try: the scan is refused with the line naming why and the raw readings,
-// the cube holding the first valid attempt's; the last try takes `taken`.
+// try: by the tries the scan is refused with the line naming why and the raw
+// readings, the cube holding the first valid attempt's; the last try takes
+// `taken`. The piece reading confirms the cube taken last on the first scan
+// already, and says why the tries refused it.
 struct refused_case {
     const char* name;
     void (*load)(); // the readings, into r, g, b and the scan file
     int first, second, taken; // the first two fully valid attempts and the one taken last
     const char* why;
+    const char* confirm_why; // the clause of the confirmed line
     const char* first_cube = nullptr; // what attempts first and taken read, when known
     const char* taken_cube = nullptr;
 };
@@ -150,19 +154,36 @@ TEST_P(RefusedScans, AreRefusedUntilTheLastTry)
         ASSERT_TRUE(same_facelets(want_taken, cube_of(rc.taken_cube)));
     }
     const std::vector<std::string> raw = raw_block();
+    std::string raw_text;
+    for (const std::string& l : raw)
+        raw_text += l + "\n";
 
     cube c;
     scan_verdict v;
-    EXPECT_EQ(read_scan(c, false, &v), "");
-    EXPECT_EQ(v.first_valid, rc.first);
-    EXPECT_EQ(v.second_valid, rc.second);
-    EXPECT_TRUE(v.refused);
-    EXPECT_TRUE(same_cube(c, want_first));
-    std::vector<std::string> out = doubtful_lines(v);
-    ASSERT_EQ(out.size(), 7u);
-    EXPECT_EQ(out[0], rc.why);
-    for (int f = 0; f < 6; f++)
-        EXPECT_EQ(out[1 + f], raw[f]);
+    {
+        const piece_rule_as tries(no_confirm);
+        EXPECT_EQ(read_scan(c, false, &v), "");
+        EXPECT_EQ(v.first_valid, rc.first);
+        EXPECT_EQ(v.second_valid, rc.second);
+        EXPECT_TRUE(v.refused);
+        EXPECT_FALSE(v.confirmed);
+        EXPECT_TRUE(same_cube(c, want_first));
+        std::vector<std::string> out = doubtful_lines(v);
+        ASSERT_EQ(out.size(), 7u);
+        EXPECT_EQ(out[0], rc.why);
+        for (int f = 0; f < 6; f++)
+            EXPECT_EQ(out[1 + f], raw[f]);
+    }
+
+    const std::string confirmed = read_scan(c, false, &v);
+    EXPECT_TRUE(v.confirmed);
+    EXPECT_FALSE(v.refused);
+    EXPECT_EQ(v.taken, -1);
+    EXPECT_TRUE(same_facelets(c, want_taken));
+    EXPECT_EQ(confirmed,
+        "Piece reading: confirmed, the piece cube taken: cost " + std::to_string(v.piece.cost)
+            + ", confidence " + std::to_string(v.piece.gap) + ", worst facelet "
+            + std::to_string(v.piece.misfit) + " (" + rc.confirm_why + ")\n" + raw_text);
 
     EXPECT_EQ(read_scan(c, true, &v), "Valid: " + std::to_string(rc.taken) + "\n");
     EXPECT_EQ(v.first_valid, rc.first);
@@ -173,9 +194,10 @@ TEST_P(RefusedScans, AreRefusedUntilTheLastTry)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedScans,
     testing::Values(refused_case {"FirstTwoDisagree", RefusedScans::load_scan_ro, 0, 1, 1,
-                        "Doubtful scan: attempts 0 and 1 give different cubes", scan_ro_wrong, scan_ro_cube},
+                        "Doubtful scan: attempts 0 and 1 give different cubes",
+                        "attempts 0 and 1 give different cubes", scan_ro_wrong, scan_ro_cube},
         refused_case {"NoSecondValidAttempt", RefusedScans::load_dark_face, 13, -1, 13,
-            "Doubtful scan: no valid attempt after 13 to agree with it"}),
+            "Doubtful scan: no valid attempt after 13 to agree with it", "no valid attempt after 13"}),
     [](const testing::TestParamInfo<refused_case>& i) { return std::string(i.param.name); });
 
 // Scans read right, whose next fully valid attempt agrees with the first:

@@ -181,10 +181,11 @@ piece_read pieces_of(int piece, const int (&cost)[6], int gap, bool solvable, in
 // margin of 40: the veto on any scan, only from a solvable piece cube at
 // least that confident, unlike the cube the tries take and cheaper by the
 // margin; the third scan's choice of the cheapest valid cube; the piece cube
-// in place of the vote when no try gives valid pieces and every facelet fits.
+// in place of the vote, or of a try whose pieces cannot be solved, when every
+// facelet fits. Confirm is off here (the next test).
 TEST(ScanVote, PieceOpinionByRule)
 {
-    const piece_rule_as rule({20, 40});
+    const piece_rule_as rule({20, 40, 20, 1 << 30, piece_fit});
     struct piece_case {
         const char* tries;
         bool last_try;
@@ -232,7 +233,10 @@ TEST(ScanVote, PieceOpinionByRule)
             dk::doubt_none},
         {"", true, 5, {0, 0, 0, 0, 0, 900}, 19, true, 0, -1, -1, false, false, -1, dk::doubt_none},
         {"", true, 5, {0, 0, 0, 0, 0, 900}, 100, false, 0, -1, -1, false, false, -1, dk::doubt_none},
-        {"aa", true, 5, {1000, 0, 0, 0, 0, 900}, 100, true, 0, -1, -1, false, false, -1, dk::doubt_none},
+        // A try whose whole pieces cannot be solved: the piece cube in its
+        // place, as in place of the vote.
+        {"aa", true, 5, {1000, 0, 0, 0, 0, 900}, 100, true, 0, -1, -1, false, true, -1, dk::doubt_none},
+        {"aa", true, 5, {1000, 0, 0, 0, 0, 900}, 19, true, 0, -1, -1, false, false, -1, dk::doubt_none},
     };
     for (const piece_case& pc : cases) {
         SCOPED_TRACE(std::string(pc.tries) + (pc.last_try ? " third" : " first") + " piece "
@@ -244,7 +248,7 @@ TEST(ScanVote, PieceOpinionByRule)
         const scan_verdict v = judge_scan(st, p, pc.last_try);
         EXPECT_EQ(v.taken, pc.taken);
         EXPECT_EQ(v.vetoed, pc.vetoed);
-        EXPECT_EQ(v.piece_filled, pc.filled);
+        EXPECT_EQ(v.completed, pc.filled);
         EXPECT_EQ(v.piece.supported, pc.supported);
         EXPECT_EQ(v.doubt, pc.doubt);
         EXPECT_EQ(v.refused, pc.doubt != dk::doubt_none && !pc.last_try);
@@ -269,6 +273,67 @@ TEST(ScanVote, PieceOpinionByRule)
                     + std::to_string(v.piece.tried_cost) + ", the piece cube " + std::to_string(p.cost)
                     + " with confidence " + std::to_string(pc.gap));
         }
+    }
+}
+
+// Confirm: before the third scan in a row, a scan the tries refuse (their
+// first two valid tries differ, one stands alone, or none is valid) takes the
+// piece cube when it is solvable, at least as confident as the confirm's
+// bound (60 here) and every facelet fits (misfit at most 100 here); never a
+// scan the tries take, nor one the piece reading vetoes, nor a third scan.
+// What decided each, as the tools name it.
+TEST(ScanVote, ConfirmByRule)
+{
+    const piece_rule_as rule({20, 40, 20, 60, 100});
+    struct confirm_case {
+        const char* tries;
+        bool last_try;
+        int piece, gap;
+        bool solvable;
+        int misfit;
+        bool confirmed, refused;
+        int taken;
+        scan_decider by;
+    };
+    const int costs[6] = {1000, 1000, 0, 0, 0, 900};
+    const confirm_case cases[] = {
+        {"AB", false, 5, 60, true, 0, true, false, -1, decided_confirmed},
+        {"AB", false, 0, 60, true, 0, true, false, -1, decided_confirmed},
+        {"AB", false, 5, 59, true, 0, false, true, -1, decided_none},
+        {"AB", false, 5, 100, false, 0, false, true, -1, decided_none},
+        {"AB", false, 5, 100, true, 100, true, false, -1, decided_confirmed},
+        {"AB", false, 5, 100, true, 101, false, true, -1, decided_none},
+        {"A", false, 0, 60, true, 0, true, false, -1, decided_confirmed},
+        {"", false, 5, 60, true, 0, true, false, -1, decided_confirmed},
+        {"", false, 5, 59, true, 0, false, false, -1, decided_none},
+        {"aa", false, 5, 60, true, 0, true, false, -1, decided_confirmed},
+        // Taken by the tries, or vetoed: no confirm.
+        {"AA", false, 0, 100, true, 0, false, false, 0, decided_tries},
+        {"AAB", false, 5, 100, true, 0, false, true, -1, decided_vetoed},
+        // The third scan takes the best cube; with none valid, the piece cube
+        // is completed, not confirmed.
+        {"AB", true, 5, 60, true, 0, false, false, 0, decided_tries},
+        {"", true, 5, 60, true, 0, false, false, -1, decided_completed},
+    };
+    for (const confirm_case& cc : cases) {
+        SCOPED_TRACE(std::string(cc.tries) + (cc.last_try ? " third" : " first") + " piece "
+            + std::to_string(cc.piece) + " gap " + std::to_string(cc.gap) + " misfit "
+            + std::to_string(cc.misfit) + (cc.solvable ? "" : " unsolvable"));
+        const scan_tries st = tries_of(cc.tries);
+        int cost[6];
+        std::copy(costs, costs + 6, cost);
+        if (std::string(cc.tries) == "AA" || cc.last_try)
+            cost[0] = 900; // the tries' cube no dearer than the piece cube: no veto
+        const piece_read p = pieces_of(cc.piece, cost, cc.gap, cc.solvable, cc.misfit);
+        const scan_verdict v = judge_scan(st, p, cc.last_try);
+        EXPECT_EQ(v.confirmed, cc.confirmed);
+        EXPECT_EQ(v.refused, cc.refused);
+        EXPECT_EQ(v.taken, cc.taken);
+        EXPECT_EQ(v.completed, cc.by == decided_completed);
+        EXPECT_EQ(decider_of(v), cc.by);
+        // The tries' own reason stays for the log.
+        EXPECT_EQ(v.doubt,
+            cc.by == decided_vetoed ? scan_verdict::doubt_pieces : judge_tries(st, cc.last_try).doubt);
     }
 }
 
@@ -421,9 +486,10 @@ TEST_F(ScanVoteRead, RedAndOrangeRenamedConsistentlyIsTheSameCube)
 
 // A badly lit face under a worn sensor: tries 1 and 7 (calibration 0 with
 // the red-green ratio, white chosen two ways) read the same wrong cube, while
-// 12 of the 14 valid tries read the one scanned, none repaired. The first
-// and second scans are refused with the support lines; the third takes the cube most tries
-// give, at its first try, 25.
+// 12 of the 14 valid tries read the one scanned, none repaired. By the
+// tries the first and second scans are refused with the support lines (the
+// piece reading confirms the cube scanned there already); the third takes
+// the cube most tries give, at its first try, 25.
 TEST_F(ScanVoteRead, WrongPairSharingAMeasureIsOutvoted)
 {
     write_scan(scan_25);
@@ -441,6 +507,7 @@ TEST_F(ScanVoteRead, WrongPairSharingAMeasureIsOutvoted)
     for (int k = 0; k < 2; k++) {
         cube c;
         scan_verdict v;
+        const piece_rule_as tries(no_confirm);
         EXPECT_EQ(read_scan(c, false, v), "");
         EXPECT_TRUE(v.refused);
         EXPECT_TRUE(same_cube(c, a1));
@@ -534,9 +601,10 @@ TEST_F(PieceRead, VetoesACubeItContradicts)
 }
 
 // Noise 2, the same readings on every rescan (cube 31259 of the cells): the
-// first two scans are refused by support, and the tries alone then take a
-// misreading on the third, over the cube scanned. With the piece reading the
-// third takes the cheaper valid cube, the one scanned, and says so.
+// first two scans are refused by support (the piece reading confirms the
+// cube scanned there), and the tries alone then take a misreading on the
+// third, over the cube scanned. With the piece reading the third takes the
+// cheaper valid cube, the one scanned, and says so.
 TEST_F(PieceRead, ThirdScanTakesTheCheapestValidCube)
 {
     scan_of(2031260, 2, -1, true, 2);
@@ -548,9 +616,12 @@ TEST_F(PieceRead, ThirdScanTakesTheCheapestValidCube)
         EXPECT_EQ(out, "Valid: " + std::to_string(va.taken) + "\n");
         ASSERT_FALSE(same_facelets(alone, truth));
     }
-    EXPECT_EQ(read_scan(c, false, v), "");
-    EXPECT_EQ(v.doubt, scan_verdict::doubt_support);
-    EXPECT_FALSE(v.vetoed);
+    {
+        const piece_rule_as tries(no_confirm);
+        EXPECT_EQ(read_scan(c, false, v), "");
+        EXPECT_EQ(v.doubt, scan_verdict::doubt_support);
+        EXPECT_FALSE(v.vetoed);
+    }
 
     const std::string out = read_scan(c, true, v);
     EXPECT_TRUE(same_facelets(c, truth));
@@ -574,21 +645,27 @@ TEST_F(PieceRead, ThirdScanTakesTheCheapestValidCube)
 }
 
 // Noise 3, face F lit badly: no try gives valid pieces. Before the third scan
-// that is all; on the third the confident piece cube, the cube scanned, is
-// taken in place of the vote, after the same log of the readings.
+// the tries have nothing (confirm, off here, would take the piece cube); on
+// the third the confident piece cube, the cube scanned, is taken in place of
+// the vote, after the same log of the readings.
 TEST_F(PieceRead, NoValidTryTakesAConfidentPieceCube)
 {
     scan_of(3000031, 3, 0, false, 0);
     cube c;
     scan_verdict v;
-    const std::string first = read_scan(c, false, v);
+    std::string first;
+    {
+        const piece_rule_as tries(no_confirm);
+        first = read_scan(c, false, v);
+    }
     EXPECT_EQ(v.first_pieces, -1);
-    EXPECT_FALSE(v.piece_filled);
+    EXPECT_FALSE(v.completed);
+    EXPECT_FALSE(v.confirmed);
     EXPECT_EQ(first.substr(0, 8), "BRIGHT: ");
     EXPECT_EQ(first.find("Piece reading"), std::string::npos);
 
     const std::string third = read_scan(c, true, v);
-    EXPECT_TRUE(v.piece_filled);
+    EXPECT_TRUE(v.completed);
     EXPECT_LE(v.piece.misfit, piece_fit);
     EXPECT_TRUE(same_facelets(c, truth));
     EXPECT_EQ(third,
@@ -597,7 +674,7 @@ TEST_F(PieceRead, NoValidTryTakesAConfidentPieceCube)
     {
         const piece_rule_as alone(never_trusted);
         EXPECT_EQ(read_scan(c, true, v), first);
-        EXPECT_FALSE(v.piece_filled);
+        EXPECT_FALSE(v.completed);
         EXPECT_FALSE(same_facelets(c, truth));
     }
 }

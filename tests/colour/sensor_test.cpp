@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
+#include "colour/pieces.h"
 #include "robot/link.h"
 #include "robot/sensor.h"
 #include "scan_util.h"
@@ -87,7 +89,9 @@ TEST(Sensor, ReadingsLookLikeTheSensor)
     // Red and orange are the closest pair in hue (white has none).
     cube solved;
     sensor_scan s;
-    sensor_read(solved, 0, sensor_opts {0}, s);
+    sensor_opts quiet;
+    quiet.noise = 0;
+    sensor_read(solved, 0, quiet, s);
     int hue[6];
     for (int f = 0; f < 6; f++) {
         int i = 9 * f + 8;
@@ -221,6 +225,233 @@ TEST(Sensor, JitterIsSmallAndSeeded)
         EXPECT_LE(std::abs(a.raw[i] - s.raw[i]), s.raw[i] / 45 + 3) << i;
         EXPECT_GE(a.raw[i], 0);
     }
+}
+
+// The harsh model switched on with every effect at zero is the plain model,
+// draw for draw, at every level; level 4 exists only in the harsh model.
+TEST(Sensor, HarshAtZeroIsThePlainModel)
+{
+    for (int noise = 0; noise <= 3; noise++)
+        for (uint32_t seed : {1u, 77u}) {
+            SCOPED_TRACE(testing::Message() << "noise " << noise << " seed " << seed);
+            const cube c = random_cube(seed);
+            sensor_opts plain, zero;
+            plain.noise = zero.noise = noise;
+            zero.harsh.on = true;
+            sensor_scan a, b2;
+            sensor_read(c, seed, plain, a);
+            sensor_read(c, seed, zero, b2);
+            EXPECT_EQ(memcmp(&a, &b2, sizeof a), 0);
+        }
+    const cube c = random_cube(3);
+    sensor_opts o;
+    sensor_scan three, four;
+    o.noise = 3;
+    sensor_read(c, 3, o, three);
+    o.noise = 4;
+    sensor_read(c, 3, o, four);
+    EXPECT_EQ(memcmp(&three, &four, sizeof three), 0);
+    o.harsh.on = true;
+    sensor_read(c, 3, o, four);
+    EXPECT_NE(memcmp(three.raw, four.raw, sizeof three.raw), 0);
+}
+
+// Each fixed effect alone, without noise, on a solved cube whose faces show
+// the colours in sensor_colour order (face f shows colour f): what it changes
+// and what it leaves.
+struct harsh_case {
+    const char* name;
+    void (*set)(sensor_harsh&);
+    // The plain and the harsh readings (channel ch of reading i).
+    void (*check)(const sensor_scan& plain, const sensor_scan& harsh);
+};
+
+int chan(const sensor_scan& s, int i, int ch)
+{
+    return s.raw[3 * i + ch];
+}
+
+int sum_of(const sensor_scan& s, int i)
+{
+    return chan(s, i, 0) + chan(s, i, 1) + chan(s, i, 2);
+}
+
+const harsh_case harsh_cases[] = {
+    {"WarmLight",
+        [](sensor_harsh& h) {
+            h.light[0] = 1200;
+            h.light[2] = 800;
+        },
+        [](const sensor_scan& p, const sensor_scan& h) {
+            for (int i = 0; i < 54; i++) {
+                EXPECT_NEAR(chan(h, i, 0), chan(p, i, 0) * 6 / 5, 1) << i;
+                EXPECT_EQ(chan(h, i, 1), chan(p, i, 1)) << i;
+                EXPECT_NEAR(chan(h, i, 2), chan(p, i, 2) * 4 / 5, 1) << i;
+            }
+        }},
+    {"OneFaceDarker",
+        [](sensor_harsh& h) {
+            h.dim_face = 2;
+            h.dim = 700;
+        },
+        [](const sensor_scan& p, const sensor_scan& h) {
+            for (int i = 0; i < 54; i++)
+                if (i / 9 == 2)
+                    EXPECT_NEAR(sum_of(h, i), sum_of(p, i) * 7 / 10, 3) << i;
+                else
+                    EXPECT_EQ(sum_of(h, i), sum_of(p, i)) << i;
+        }},
+    {"GradientAcrossEachFace", [](sensor_harsh& h) { h.gradient = 300; },
+        [](const sensor_scan& p, const sensor_scan& h) {
+            // Columns and rows of a face: corner, edge, corner each.
+            constexpr int side[4][3] = {{0, 7, 6}, {2, 3, 4}, {0, 1, 2}, {6, 5, 4}};
+            for (int f = 0; f < 6; f++) {
+                int lit[4] = {}, was[4] = {};
+                for (int s = 0; s < 4; s++)
+                    for (int k : side[s]) {
+                        lit[s] += sum_of(h, 9 * f + k);
+                        was[s] += sum_of(p, 9 * f + k);
+                    }
+                // One pair of opposite sides 15 % above and below the plain
+                // reading; the other as before, within rounding.
+                const bool across = std::abs(lit[0] - lit[1]) > std::abs(lit[2] - lit[3]);
+                const int a = across ? 0 : 2;
+                EXPECT_NEAR(std::max(lit[a], lit[a + 1]), was[a] * 115 / 100, was[a] / 50) << f;
+                EXPECT_NEAR(std::min(lit[a], lit[a + 1]), was[a] * 85 / 100, was[a] / 50) << f;
+                EXPECT_NEAR(lit[2 - a], was[2 - a], 3) << f;
+                EXPECT_NEAR(lit[3 - a], was[3 - a], 3) << f;
+                EXPECT_EQ(sum_of(h, 9 * f + 8), sum_of(p, 9 * f + 8)) << f;
+            }
+        }},
+    {"OrangeTowardRed", [](sensor_harsh& h) { h.orange_red = 500; },
+        [](const sensor_scan& p, const sensor_scan& h) {
+            for (int i = 0; i < 54; i++)
+                for (int ch = 0; ch < 3; ch++)
+                    if (i / 9 == sensor_orange)
+                        EXPECT_NEAR(
+                            chan(h, i, ch), (chan(p, i, ch) + chan(p, 9 * sensor_red + i % 9, ch)) / 2, 2)
+                            << i;
+                    else
+                        EXPECT_EQ(chan(h, i, ch), chan(p, i, ch)) << i;
+        }},
+    {"WhiteTowardYellow", [](sensor_harsh& h) { h.white_yellow = 500; },
+        [](const sensor_scan& p, const sensor_scan& h) {
+            for (int i = 0; i < 54; i++)
+                for (int ch = 0; ch < 3; ch++)
+                    if (i / 9 == sensor_white)
+                        EXPECT_NEAR(
+                            chan(h, i, ch), (chan(p, i, ch) + chan(p, 9 * sensor_yellow + i % 9, ch)) / 2, 2)
+                            << i;
+                    else
+                        EXPECT_EQ(chan(h, i, ch), chan(p, i, ch)) << i;
+        }},
+};
+
+class HarshEffect : public testing::TestWithParam<harsh_case> { };
+
+TEST_P(HarshEffect, ChangesWhatItNames)
+{
+    const cube solved;
+    sensor_opts o;
+    o.noise = 0;
+    for (int f = 0; f < 6; f++)
+        o.face_colour[f] = f;
+    sensor_scan plain, harsh;
+    sensor_read(solved, 5, o, plain);
+    o.harsh.on = true;
+    GetParam().set(o.harsh);
+    sensor_read(solved, 5, o, harsh);
+    GetParam().check(plain, harsh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sensor, HarshEffect, testing::ValuesIn(harsh_cases),
+    [](const testing::TestParamInfo<harsh_case>& i) { return std::string(i.param.name); });
+
+// The drawn effects: a gain for the whole scan, one for each facelet, and
+// noise that grows with the value; each seeded and within its amplitude
+// (level 3 here, so the full one).
+TEST(Sensor, HarshDrawsStayWithinTheirAmplitude)
+{
+    const cube solved;
+    sensor_opts o;
+    o.noise = 3;
+    for (int f = 0; f < 6; f++)
+        o.face_colour[f] = f;
+    sensor_scan plain;
+    sensor_read(solved, 9, o, plain);
+    o.harsh.on = true;
+    // A scan's gain alone: every reading scaled by one factor.
+    o.harsh.scan_gain = 100;
+    int factors[2] = {};
+    for (uint32_t seed : {9u, 10u}) {
+        sensor_scan s;
+        sensor_read(solved, seed, o, s);
+        if (seed == 9) {
+            int lo = INT32_MAX, hi = 0;
+            for (int i = 0; i < 54; i++) {
+                const int x = 1000 * sum_of(s, i) / std::max(1, sum_of(plain, i));
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+            EXPECT_LE(hi - lo, 60); // one factor, beside the plain noise's truncations
+            EXPECT_GE(lo, 880);
+            EXPECT_LE(hi, 1120);
+        }
+        long total = 0;
+        for (int i = 0; i < 162; i++)
+            total += s.raw[i];
+        factors[seed - 9] = int(total);
+    }
+    EXPECT_NE(factors[0], factors[1]); // drawn a scan
+    // Shade and shot noise: each reading within its bounds around the plain one.
+    o.harsh.scan_gain = 0;
+    o.harsh.shade = 80;
+    o.harsh.shot = 1000;
+    sensor_scan s, again;
+    sensor_read(solved, 9, o, s);
+    sensor_read(solved, 9, o, again);
+    EXPECT_EQ(memcmp(&s, &again, sizeof s), 0);
+    int changed = 0;
+    for (int i = 0; i < 162; i++) {
+        const int v = plain.raw[i];
+        const int bound = v * 81 / 1000 + int(std::sqrt(double(v) * 1.09)) + 2;
+        EXPECT_LE(std::abs(s.raw[i] - v), bound) << i;
+        changed += s.raw[i] != v;
+    }
+    EXPECT_GT(changed, 100);
+}
+
+// The harsh setting is a hard sensor, still one that the piece reading can
+// read: at noise 3 most first scans give the cube scanned, and every reading
+// stays in the sensor's range, also at level 4.
+TEST(Sensor, HarshSettingStaysReadable)
+{
+    int right = 0;
+    const int n = 60;
+    for (uint32_t seed = 0; seed < n; seed++) {
+        const cube truth = random_cube(seed);
+        sensor_opts o;
+        o.noise = 3;
+        o.harsh = harsh_sensor();
+        sensor_scan s;
+        sensor_read(truth, seed, o, s);
+        piece_read p;
+        int rr[54], gg[54], bb[54];
+        for (int i = 0; i < 54; i++) {
+            rr[i] = s.raw[3 * i];
+            gg[i] = s.raw[3 * i + 1];
+            bb[i] = s.raw[3 * i + 2];
+        }
+        read_by_pieces(p, rr, gg, bb);
+        right += memcmp(p.facelet, truth.facelet, sizeof p.facelet) == 0;
+        o.noise = 4;
+        sensor_read(truth, seed, o, s);
+        for (int i = 0; i < 162; i++) {
+            ASSERT_GE(s.raw[i], 0);
+            ASSERT_LE(s.raw[i], reading_max);
+        }
+    }
+    EXPECT_GE(right, n * 95 / 100);
 }
 
 using SensorFile = scan_dir;

@@ -290,25 +290,23 @@ TEST_F(ScanDaemon, ThirdBadScanIsRepairedByVoting)
     EXPECT_EQ(file("err.log"), "");
 }
 
-// A third scan whose only cube comes from a try that needed a corner repair:
-// the cube taken is that try's after its repair, with every piece, so the
-// daemon solves it and answers (before, the repair was lost, the search met
-// a cube with two pieces missing and the daemon died without an answer).
-TEST_F(ScanDaemon, LastScanTakesItsFirstValidPiecesWithTheirRepair)
+// A scan that no try makes valid, whose first try with valid pieces needed a
+// corner repair: the piece reading confirms its cube on the first scan, and
+// on every scan of it after a solve, so the daemon solves it and answers
+// with a move list each time. (Without the piece reading, the third scan
+// takes that try with its repair: DecideOutcome.)
+TEST_F(ScanDaemon, UnrepairedScanIsConfirmedByThePieces)
 {
     ASSERT_GT(start_with_vm(start_ms), 0);
     for (int k = 0; k < 3; k++) {
         SCOPED_TRACE("scan " + std::to_string(k + 1));
         put(dat_fname, scan_repaired_last);
         const int rsp = send(command::scan, scan_ms);
-        if (k < 2) {
-            ASSERT_EQ(rsp, response::cube_report);
-            log_of_last("Scan error?\n");
-            continue;
-        }
-        ASSERT_TRUE(rsp == response::moves || rsp == response::unsolved) << rsp << file("err.log");
-        const std::string log = log_of_last(rsp == response::moves ? "Solved\n" : "Cube error?\n");
-        EXPECT_NE(log.find("\nValid pieces: "), std::string::npos) << log;
+        ASSERT_EQ(rsp, response::moves) << file("err.log");
+        const std::string log = log_of_last("Solved\n");
+        EXPECT_NE(log.find("\nPiece reading: confirmed, the piece cube taken: cost "), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Valid pieces: "), std::string::npos) << log;
         std::vector<robot_link::move> moves;
         std::string why;
         EXPECT_TRUE(robot_link::read_move_list(file(dat_fname), moves, why)) << why;
@@ -436,53 +434,40 @@ std::string display_of(const cube& c)
     return GetCapturedStdout();
 }
 
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string s;
-    for (const std::string& l : lines)
-        s += l + "\n";
-    return s;
-}
-
 // A scan whose attempt 0 reads a valid cube that is not the one scanned (red
 // and orange exchanged on four facelets) and attempt 1 the right one. The
-// first and second tries are refused: the cube report of attempt 0, its net,
-// the line naming the two attempts, the raw readings, "Scan error?". The
-// third takes the cube most attempts give, attempt 1's, and solves it.
-TEST_F(ScanDaemon, DoubtfulScanIsRefusedUntilTheLastTry)
+// tries refuse it, the piece reading confirms the cube scanned: the first
+// scan's log is the confirmed line (naming the two attempts), the raw
+// readings and the net of the piece cube, which the daemon solves.
+TEST_F(ScanDaemon, DoubtfulScanIsConfirmedByThePieces)
 {
     solver_ready();
+    const cube scanned_cube = cube_of(scan_ro_cube);
     load_text(scan_ro);
-    const std::string raw = joined(raw_block());
-    const cube wrong = cube_of(scan_ro_wrong);
+    std::string raw;
+    for (const std::string& l : raw_block())
+        raw += l + "\n";
+    prepare_scan();
+    cube try0; // whose letters the cube shown keeps
+    attempt_pieces(try0, 0);
     ASSERT_GT(start_with_vm(start_ms), 0);
     seen = file("out.log").size(); // the start-up
-    for (int k = 0; k < 2; k++) {
-        SCOPED_TRACE("try " + std::to_string(k + 1));
-        put(dat_fname, scan_ro);
-        ASSERT_EQ(send(command::scan, scan_ms), response::cube_report);
-        robot_link::cube_report rep;
-        std::string why;
-        ASSERT_TRUE(robot_link::read_cube_report(file(dat_fname), rep, why)) << why;
-        cube shown;
-        for (int f = 0; f < 6; f++)
-            for (int q = 0; q < 8; q++)
-                shown.facelet[f][q] = uint8_t(rep.facelet[f][q]);
-        EXPECT_TRUE(same_facelets(shown, wrong));
-        memcpy(shown.clr, rep.letters, sizeof shown.clr);
-        EXPECT_EQ(log_of_last("Scan error?\n"),
-            display_of(shown) + "Doubtful scan: attempts 0 and 1 give different cubes\n" + raw
-                + "Scan error?\n");
-    }
     put(dat_fname, scan_ro);
     ASSERT_EQ(send(command::scan, scan_ms), response::moves);
-    cube c = wrong, scanned = cube_of(scan_ro_cube);
+    cube c = cube_of(scan_ro_wrong), scanned = scanned_cube;
     ASSERT_GE(apply_answer(c), 0);
     EXPECT_FALSE(c.solved());
     ASSERT_GE(apply_answer(scanned), 0);
     EXPECT_TRUE(scanned.solved());
     const std::string log = log_of_last("Solved\n");
-    EXPECT_EQ(log.substr(0, 9), "Valid: 1\n") << log;
+    const size_t net = log.find('\n') + 1;
+    EXPECT_EQ(log.compare(0, 47, "Piece reading: confirmed, the piece cube taken:"), 0) << log;
+    const std::string why = " (attempts 0 and 1 give different cubes)\n";
+    ASSERT_GE(net, why.size());
+    EXPECT_EQ(log.substr(net - why.size(), why.size()), why) << log;
+    cube shown = scanned_cube;
+    memcpy(shown.clr, try0.clr, sizeof shown.clr);
+    EXPECT_EQ(log.substr(net, raw.size() + display_of(shown).size()), raw + display_of(shown)) << log;
     EXPECT_EQ(file("err.log"), "");
 }
 
@@ -577,10 +562,8 @@ INSTANTIATE_TEST_SUITE_P(Scans, RightScans,
 // unsolved, and every cube ends solved. The rescans read with fresh noise,
 // or every facelet exactly as before (the sensor's errors all systematic,
 // as a robot under the same light reads). Seed 38 is read wrong by attempt
-// 0 of its first scan, so that scan is refused: with fresh noise the robot
-// rescans it once; with the same readings the second scan is refused as well
-// (tries 0 and 1 differ), and the third, the same readings again, takes the
-// cube most tries give: the right one.
+// 0 of its first scan, so the tries refuse it (tries 0 and 1 differ); the
+// piece reading confirms the cube scanned, so the robot never rescans it.
 struct rescan_case {
     const char* name;
     const char* rescan; // the robot's --rescan, nullptr for its default (fresh noise)
@@ -621,8 +604,7 @@ TEST_P(RobotRescans, NoWrongSolve)
             }
             EXPECT_NE(out.find("\nresult: solved\n"), std::string::npos) << out;
             EXPECT_NE(
-                log_of_last("Solved\n").find("\nDoubtful scan: attempts 0 and 1 give different cubes\n"),
-                std::string::npos);
+                log_of_last("Solved\n").find("(attempts 0 and 1 give different cubes)\n"), std::string::npos);
         } else
             log_of_last("Solved\n");
     }
@@ -630,8 +612,8 @@ TEST_P(RobotRescans, NoWrongSolve)
 }
 
 constexpr rescan_case rescan_cases[] = {
-    {"fresh", nullptr, "120", 1, nullptr},
-    {"same", "same", "60", 2, "\nsent: 6 (scan 3 of 3, readings as before)\n"},
+    {"fresh", nullptr, "120", 0, nullptr},
+    {"same", "same", "60", 0, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RobotRescans,

@@ -1,9 +1,11 @@
 // Which scans command 6 takes, through the real daemon: before the third scan
-// in a row only a cube the scan's tries vouch for, never one no try made
-// valid; from the third on the cube most tries give. (The stand-in robot
-// rescanning with the same readings: RobotRescans in scan_daemon_test.cpp.)
+// in a row a cube the scan's tries vouch for, or the piece cube when it
+// confirms a scan the tries refuse; from the third on the cube most tries
+// give, or the piece cube in place of none. (The stand-in robot rescanning
+// with the same readings: RobotRescans in scan_daemon_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -102,69 +104,80 @@ TEST_F(ScanRule, NoValidTryIsAScanErrorBeforeTheThird)
     EXPECT_EQ(file("err.log"), "");
 }
 
-// Two scans refused with the lines that say why (and the raw readings), the
-// third takes the cube most tries give, whose moves solve the cube scanned:
+// First scans the tries refuse, which the piece reading confirms: the first
+// scan is answered 3 with the piece cube, whose moves solve the cube scanned
+// (before, each was refused at least twice):
 // - wrong_pair: tries 1 and 7 agree on a wrong cube, most valid tries give
-//   the one scanned; the refusals give the support line.
+//   the one scanned (refused by support);
 // - repaired_half: a misreading that needs a corner repair in every try
-//   counts half: 12 repaired tries tie with the 6 clean ones of the cube
-//   scanned, which was met first, so the third scan takes attempt 1 and
-//   solves the cube scanned (counted one a try, the misreading won 12 to 6
-//   and "Solved" a cube it left unsolved).
-struct outvoted_case {
+//   (the first two valid tries differ);
+// - dark_face: noise 3, face F lit badly: no try is valid;
+// - harsh_repairs: the harsh sensor at noise 3, every try of the first
+//   valid one's cube repaired;
+// - harsh_colours: the harsh sensor at noise 3: the tries' cube puts two
+//   readings within the noise into different colours ("No six colours"
+//   before).
+struct confirmed_case {
     const char* name;
-    const char* text; // the scan, sent three times
-    const char* cube; // the cube scanned
-    const char* refusal; // the lines before the raw readings of each refusal
-    const char* valid; // the first line of the third scan's log
+    const char* text; // the scan, or nullptr for the robot scan of seed
+    const char* cube; // the cube scanned of text
+    uint32_t seed;
+    int noise, dark;
+    bool harsh;
+    const char* why; // the clause of the confirmed line
 };
 
-void PrintTo(const outvoted_case& c, std::ostream* os)
+void PrintTo(const confirmed_case& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class Outvoted : public ScanRule, public testing::WithParamInterface<outvoted_case> { };
+class Confirmed : public ScanRule, public testing::WithParamInterface<confirmed_case> { };
 
-TEST_P(Outvoted, RefusedTwiceThenTheCubeMostTriesGive)
+TEST_P(Confirmed, FirstScanTakesThePieceCube)
 {
-    const outvoted_case& oc = GetParam();
-    solver_ready();
-    load_text(oc.text);
-    const std::vector<std::string> raw = raw_block();
+    const confirmed_case& cc = GetParam();
+    cube truth;
+    if (cc.text) {
+        load_text(cc.text);
+        truth = cube_of(cc.cube);
+    } else {
+        sensor_opts o;
+        o.noise = cc.noise;
+        o.dark_face = cc.dark;
+        if (cc.harsh)
+            o.harsh = harsh_sensor();
+        robot_scan(cc.seed, o, false, 0, truth);
+    }
+    const std::string text = readings_text();
     ASSERT_GT(start_with_vm(start_ms), 0);
     seen = file("out.log").size();
-    for (int k = 0; k < 2; k++) {
-        SCOPED_TRACE("scan " + std::to_string(k + 1));
-        ASSERT_EQ(scan(oc.text), response::cube_report);
-        std::string want = oc.refusal;
-        for (const std::string& l : raw)
-            want += l + "\n";
-        const std::string log = log_of_last("Scan error?\n");
-        EXPECT_NE(log.find(want + "Scan error?\n"), std::string::npos) << log;
-    }
-    ASSERT_EQ(scan(oc.text), response::moves);
+    ASSERT_EQ(scan(text), response::moves);
     const std::string log = log_of_last("Solved\n");
-    const std::string valid = oc.valid;
-    EXPECT_EQ(log.substr(0, valid.size()), valid) << log;
-    cube c = cube_of(oc.cube);
+    const std::string line = "Piece reading: confirmed, the piece cube taken: cost ";
+    const size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.find('\n', at) - strlen(cc.why) - 2, strlen(cc.why) + 3),
+        std::string("(") + cc.why + ")\n")
+        << log;
+    EXPECT_EQ(log.find("Scan error?"), std::string::npos) << log;
+    cube c = truth;
     ASSERT_GE(apply_answer(c), 0);
     EXPECT_TRUE(c.solved());
     EXPECT_EQ(file("err.log"), "");
 }
 
-const outvoted_case outvoted_cases[] = {
-    {"wrong_pair", scan_25, scan_25_cube,
-        "Doubtful scan: attempt 1's cube has 2 of 14 valid attempts, attempt 25's cube 12\n"
-        "Doubtful scan: attempt 1's cube has support 4, attempt 25's cube 24 (a repaired "
-        "attempt counts half)\n",
-        "Valid: 25\n"},
-    {"repaired_half", scan_tie, scan_tie_cube, "Doubtful scan: attempts 1 and 3 give different cubes\n",
-        "Valid: 1\n"},
+const confirmed_case confirmed_cases[] = {
+    {"wrong_pair", scan_25, scan_25_cube, 0, 0, -1, false, "attempt 1's cube lacks the support"},
+    {"repaired_half", scan_tie, scan_tie_cube, 0, 0, -1, false, "attempts 1 and 3 give different cubes"},
+    {"dark_face", nullptr, nullptr, 3000031, 3, 0, false, "no valid attempt"},
+    {"harsh_repairs", nullptr, nullptr, 7000009, 3, -1, true, "attempt 1's cube rests on repairs"},
+    {"harsh_colours", nullptr, nullptr, 7005814, 3, -1, true,
+        "attempt 1 puts readings one to the sensor into different colours"},
 };
 
-INSTANTIATE_TEST_SUITE_P(ThirdScan, Outvoted, testing::ValuesIn(outvoted_cases),
-    [](const testing::TestParamInfo<outvoted_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(FirstScan, Confirmed, testing::ValuesIn(confirmed_cases),
+    [](const testing::TestParamInfo<confirmed_case>& i) { return std::string(i.param.name); });
 
 // The hue-only tries call red orange and orange red, the others do not: the
 // same facelets, so the first scan is taken, and solves the cube scanned.
@@ -219,24 +232,22 @@ std::string veto_line(const std::string& path, bool last_try)
 }
 
 // Noise 2, the same readings on every rescan (cube 31259 of the cells): the
-// tries alone solve a misreading on the third scan ("Solved" over a cube the
-// robot is left with unsolved); the third scan takes the valid cube the
-// piece reading favours, and the robot's cube ends solved.
-TEST_F(ScanRule, ThirdScanTakesTheCubeThePiecesFavour)
+// tries alone refused the first two scans and solved a misreading on the
+// third ("Solved" over a cube the robot is left with unsolved); the piece
+// reading confirms the cube scanned on the first scan, and the robot's cube
+// ends solved without a rescan.
+TEST_F(ScanRule, RobotsDoubtfulScanIsConfirmedAtOnce)
 {
     ASSERT_GT(start_with_vm(start_ms), 0);
     seen = file("out.log").size();
     const std::vector<std::string> args
         = {"tqxrobot", "-t", "60", dir.path, "scan", "--seed", "2031260", "--noise", "2", "--rescan", "same"};
     const std::string out = robot_run(TQX_ROBOT, args, 3 * start_ms);
-    EXPECT_NE(out.find("\nsent: 6 (scan 3 of 3, readings as before)\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nrescan "), std::string::npos) << out;
     EXPECT_NE(out.find("\nresult: solved\n"), std::string::npos) << out;
-    const std::string all = log_of_last("Solved\n");
-    const size_t third = all.rfind("Scan error?\n");
-    ASSERT_NE(third, std::string::npos) << all;
-    const std::string log = all.substr(third + 12);
-    EXPECT_EQ(log.compare(0, 22, "Piece reading: attempt"), 0) << log;
-    EXPECT_NE(log.find("(the most support)"), std::string::npos) << log;
+    const std::string log = log_of_last("Solved\n");
+    EXPECT_EQ(log.compare(0, 47, "Piece reading: confirmed, the piece cube taken:"), 0) << log;
+    EXPECT_NE(log.find("(attempt 1's cube lacks the support)\n"), std::string::npos) << log;
     EXPECT_EQ(file("err.log"), "");
 }
 
@@ -273,25 +284,29 @@ TEST_F(ScanRule, VetoBeforeTheThirdScanIsAScanError)
     EXPECT_EQ(file("err.log"), "");
 }
 
-// Noise 3, face F lit badly, the same readings on every rescan: the first two
-// scans are refused by the tries (every try of their cube repaired); on the
-// third the tries alone took that cube, not the one scanned, and answered
-// "Solved". The piece reading vetoes it: "Cube error?", 5 with no moves, and
-// the row of scans ends, so the next scan is a first one again.
+// The harsh sensor at noise 4, the same readings on every rescan: the first
+// two scans are refused (the piece cube, right at confidence 34, is too weak
+// to confirm); on the third the tries take a cube that is not the one
+// scanned, and the piece reading vetoes it (at the veto's confidence of 40
+// before, it did not): "Cube error?", 5 with no moves, and the row of scans
+// ends, so the next scan is a first one again.
 TEST_F(ScanRule, VetoOnTheThirdScanIsACubeError)
 {
     solver_ready();
     ASSERT_GT(start_with_vm(start_ms), 0);
     seen = file("out.log").size();
+    sensor_opts o;
+    o.noise = 4;
+    o.harsh = harsh_sensor();
     cube truth;
     std::string text;
     for (int k = 0; k < 3; k++) {
         SCOPED_TRACE("scan " + std::to_string(k + 1));
-        robot_scan(3001158, 3, 0, true, k, truth);
+        robot_scan(7100044, o, true, k, truth);
         text = readings_text();
         if (k < 2) {
             ASSERT_EQ(scan(text), response::cube_report);
-            EXPECT_NE(log_of_last("Scan error?\n").find("\nDoubtful scan: "), std::string::npos);
+            log_of_last("Scan error?\n");
             continue;
         }
         const std::vector<std::string> raw = raw_block();
@@ -304,26 +319,44 @@ TEST_F(ScanRule, VetoOnTheThirdScanIsACubeError)
         EXPECT_EQ(log.find("Moves: "), std::string::npos) << log;
     }
     ASSERT_EQ(scan(text), response::cube_report);
-    EXPECT_NE(log_of_last("Scan error?\n").find("\nDoubtful scan: "), std::string::npos);
+    log_of_last("Scan error?\n");
     EXPECT_EQ(file("err.log"), "");
 }
 
-// Noise 3, face F lit badly: no try gives valid pieces, and the vote over
-// three such scans gives none either (7 again). The third scan takes the
-// confident piece cube, the one scanned, and its moves solve it.
-TEST_F(ScanRule, NoValidTryTakesThePieceCubeOnTheThirdScan)
+// The harsh sensor at noise 3, the same readings on every rescan: no try is
+// valid, and the piece cube, right and confident but too weak to confirm,
+// leaves the first two scans refused (7). The third takes it: in place of
+// the vote (as before), and in place of a try whose whole pieces cannot be
+// solved (answered 5 before). Its moves solve the cube scanned.
+struct completed_case {
+    const char* name;
+    uint32_t seed;
+};
+
+void PrintTo(const completed_case& c, std::ostream* os)
 {
-    cube truth;
-    robot_scan(3000031, 3, 0, false, 0, truth);
-    const std::string text = readings_text();
+    *os << c.name;
+}
+
+class Completed : public ScanRule, public testing::WithParamInterface<completed_case> { };
+
+TEST_P(Completed, ThirdScanTakesThePieceCube)
+{
+    const completed_case& cc = GetParam();
+    sensor_opts o;
+    o.noise = 3;
+    o.harsh = harsh_sensor();
     ASSERT_GT(start_with_vm(start_ms), 0);
     seen = file("out.log").size();
+    cube truth;
     for (int k = 0; k < 2; k++) {
         SCOPED_TRACE("scan " + std::to_string(k + 1));
-        ASSERT_EQ(scan(text), response::cube_report);
+        robot_scan(cc.seed, o, true, k, truth);
+        ASSERT_EQ(scan(readings_text()), response::cube_report);
         EXPECT_EQ(log_of_last("Scan error?\n").find("Piece reading"), std::string::npos);
     }
-    ASSERT_EQ(scan(text), response::moves);
+    robot_scan(cc.seed, o, true, 2, truth);
+    ASSERT_EQ(scan(readings_text()), response::moves);
     const std::string log = log_of_last("Solved\n");
     EXPECT_NE(log.find("\nPiece reading: no valid attempt, the piece cube taken: cost "), std::string::npos)
         << log;
@@ -333,5 +366,11 @@ TEST_F(ScanRule, NoValidTryTakesThePieceCubeOnTheThirdScan)
     EXPECT_TRUE(c.solved());
     EXPECT_EQ(file("err.log"), "");
 }
+
+const completed_case completed_cases[]
+    = {{"in_place_of_the_vote", 7001454}, {"over_unsolvable_pieces", 7000705}};
+
+INSTANTIATE_TEST_SUITE_P(ThirdScan, Completed, testing::ValuesIn(completed_cases),
+    [](const testing::TestParamInfo<completed_case>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -47,9 +47,10 @@ TEST_F(DaemonLog, APagePerScanWhoseReadingsTheLogHolds)
         doubtful(random_cube(worn_seed), worn_seed, worn);
     ASSERT_GT(start_with_vm(start_ms), 0);
     // Scan commands 1 to 5; the good one between resets the count of scans
-    // in a row, so each bad one is answered 7.
+    // in a row, so each bad one is answered 7. The piece reading confirms
+    // the doubtful one, whose readings the log keeps all the same.
     ASSERT_EQ(scan(good.s), response::moves);
-    ASSERT_EQ(scan(doubtful.s), response::cube_report);
+    ASSERT_EQ(scan(doubtful.s), response::moves);
     ASSERT_EQ(scan(bad1.s), response::cube_report);
     ASSERT_EQ(scan(good.s), response::moves);
     ASSERT_EQ(scan(bad2.s), response::cube_report);
@@ -66,10 +67,14 @@ TEST_F(DaemonLog, APagePerScanWhoseReadingsTheLogHolds)
         const fixture* fx;
         const char* summary; // how the summary starts
         const char* log_says; // the log's own line before the readings
+        const char* answer; // the daemon's answer, as the page quotes it
     } want[3] = {
-        {2, &doubtful, "doubtful: ", "the log says &quot;Doubtful scan: attempts "},
-        {3, &bad1, "no try valid:", "the daemon answered &quot;Scan error?&quot;"},
-        {5, &bad2, "no try valid:", "the daemon answered &quot;Scan error?&quot;"},
+        {2, &doubtful, "confirmed: ", "the log says &quot;Piece reading: confirmed, the piece cube taken: ",
+            "the daemon answered &quot;Solved&quot;"},
+        {3, &bad1, "no try valid:", "the daemon answered &quot;Scan error?&quot;",
+            "the daemon answered &quot;Scan error?&quot;"},
+        {5, &bad2, "no try valid:", "the daemon answered &quot;Scan error?&quot;",
+            "the daemon answered &quot;Scan error?&quot;"},
     };
     for (int k = 0; k < 3; k++) {
         SCOPED_TRACE("scan " + std::to_string(want[k].scan_no));
@@ -84,7 +89,7 @@ TEST_F(DaemonLog, APagePerScanWhoseReadingsTheLogHolds)
                 << i;
         }
         EXPECT_NE(html.find(want[k].log_says), std::string::npos);
-        EXPECT_NE(html.find("the daemon answered &quot;Scan error?&quot;"), std::string::npos);
+        EXPECT_NE(html.find(want[k].answer), std::string::npos);
         // The calibrations the log printed are the ones recomputed.
         EXPECT_TRUE(tags_with(html, "data-kind=\"log\"").empty());
     }
@@ -97,7 +102,8 @@ TEST_F(DaemonLog, APagePerScanWhoseReadingsTheLogHolds)
     std::ofstream(dir / "other.rtf", std::ios::binary) << other;
     const run_result o = run_tool({"-o", "pages", "other.rtf"}, dir.path);
     ASSERT_EQ(o.status, 0);
-    // The first WBAL line belongs to scan 3 (a doubtful scan's log has none).
+    // The first WBAL line belongs to scan 3 (a confirmed doubtful scan's log
+    // has none).
     EXPECT_EQ(tags_with(slurp(dir / "pages/other-scan3.html"), "data-kind=\"log\"").size(), 1u);
     EXPECT_TRUE(tags_with(slurp(dir / "pages/other-scan5.html"), "data-kind=\"log\"").empty());
 }
@@ -109,7 +115,7 @@ TEST_F(DaemonLog, APagePerScanWhoseReadingsTheLogHolds)
 std::vector<int> answers_stated(const std::string& summary)
 {
     auto has = [&](const char* words) { return summary.find(words) != std::string::npos; };
-    if (summary.compare(0, 9, "accepted ") == 0)
+    if (summary.compare(0, 9, "accepted ") == 0 || summary.compare(0, 11, "confirmed: ") == 0)
         return {response::moves};
     if (summary.compare(0, 15, "no six colours:") == 0)
         return {response::cube_report, response::cube_report, response::cube_report};

@@ -175,8 +175,9 @@ TEST_F(PageTest, FramesWhereTheNextValidTryDiffers)
 }
 
 // A scan with one valid try alone is doubtful too: a badly lit face, a
-// bluish tint and poor light leave try 13 the only one that holds.
-TEST_F(PageTest, ALoneValidTryIsDoubtful)
+// bluish tint and poor light leave try 13 the only one that holds. The piece
+// reading confirms its cube: the page names both.
+TEST_F(PageTest, ALoneValidTryIsDoubtfulAndConfirmed)
 {
     sensor_opts o;
     o.noise = 3;
@@ -186,22 +187,26 @@ TEST_F(PageTest, ALoneValidTryIsDoubtful)
     const std::string file = dir / "lone.txt";
     ASSERT_TRUE(sensor_write(file.c_str(), fx.s));
     const verdict v = product_verdict(fx.s, dir.path);
-    ASSERT_TRUE(v.early.refused);
+    ASSERT_TRUE(v.early.confirmed);
     ASSERT_EQ(v.early.second_valid, -1);
     const run_result r = run_tool({"-o", "pages", file}, make_out());
     ASSERT_EQ(r.status, 0);
     ASSERT_EQ(r.out.size(), 1u);
     const int t = v.early.first_valid;
-    const std::string want = "pages/lone.html: doubtful: try " + std::to_string(t) + " (calibration "
+    const std::string want = "pages/lone.html: confirmed: the piece cube (cost "
+        + std::to_string(v.early.piece.cost) + ", confidence " + std::to_string(v.early.piece.gap)
+        + ", worst facelet " + std::to_string(v.early.piece.misfit)
+        + ") taken where the tries refuse: doubtful: try " + std::to_string(t) + " (calibration "
         + std::to_string(attempt_cal(t)) + ", method " + std::to_string(attempt_method(t))
-        + ") is the only valid try";
+        + ") is the only valid try; cube ";
     EXPECT_EQ(r.out[0].compare(0, want.size(), want), 0) << r.out[0];
-    EXPECT_EQ(r.out[0].substr(r.out[0].rfind("; cube ") + 7), scanview::cube_letters(v.c));
     const std::string html = slurp(dir / "pages/lone.html");
     const std::string body = tags_with(html, "<body")[0];
-    EXPECT_EQ(attr(body, "data-refused"), "1");
+    EXPECT_EQ(attr(body, "data-refused"), "0");
+    EXPECT_EQ(attr(body, "data-decided"), "confirmed");
     EXPECT_EQ(int_attr(body, "data-next-valid"), -1);
     EXPECT_EQ(attr(tag_of(html, "try-" + std::to_string(t)), "data-role"), "first");
+    EXPECT_NE(html.find(">PIECE CUBE CONFIRMED<"), std::string::npos);
 }
 
 void PageTest::check_frames(
@@ -233,8 +238,11 @@ void PageTest::check_frames(
     for (size_t at = words.find(" (not "); at != std::string::npos; at = words.find(" (not ", at + 1))
         named++;
     EXPECT_EQ(named, differ) << words;
-    EXPECT_EQ(attr(tags_with(html, "<body")[0], "data-refused"), "1");
-    EXPECT_NE(line.find("doubtful: try "), std::string::npos) << line;
+    // The tries refuse it, the piece reading confirms it.
+    EXPECT_EQ(attr(tags_with(html, "<body")[0], "data-refused"), "0");
+    EXPECT_EQ(attr(tags_with(html, "<body")[0], "data-decided"), "confirmed");
+    EXPECT_NE(line.find("confirmed: the piece cube (cost "), std::string::npos) << line;
+    EXPECT_NE(line.find("taken where the tries refuse: doubtful: try "), std::string::npos) << line;
     EXPECT_NE(
         line.find(" and the next valid try " + std::to_string(next) + " differ in " + std::to_string(differ)),
         std::string::npos)
@@ -520,9 +528,9 @@ void load_scan_text(const char* text)
 }
 
 // A scan whose first two valid tries agree on a cube most valid tries do not
-// give: the page and the line name the rule's verdict (doubtful, the third
-// scan taking the best-supported cube's first try) and every try's support,
-// counted here try by try.
+// give: the page and the line name the rule's verdict (the tries' doubt,
+// the piece reading's confirm) and every try's support, counted here try by
+// try.
 TEST_F(PageTest, SupportOfEveryTryAndTheVerdictByIt)
 {
     const std::string file = dir / "outvoted.txt";
@@ -533,14 +541,15 @@ TEST_F(PageTest, SupportOfEveryTryAndTheVerdictByIt)
     const run_result r = run_tool({"-o", "pages", file}, make_out());
     ASSERT_EQ(r.status, 0);
     ASSERT_EQ(r.out.size(), 1u);
-    EXPECT_NE(
-        r.out[0].find(": doubtful: try 1 (calibration 0, method 1) and the next valid try agree, but its "
-                      "cube has 2 of 14 valid tries, support 4, try 25's cube 12, support 24, so the daemon "
-                      "answers 7 until the third scan in a row, which takes try 25; cube "),
+    EXPECT_NE(r.out[0].find(") taken where the tries refuse: doubtful: try 1 (calibration 0, method 1) and "
+                            "the next valid try agree, but its cube has 2 of 14 valid tries, support 4, try "
+                            "25's cube 12, support 24; cube "),
         std::string::npos)
         << r.out[0];
+    EXPECT_EQ(r.out[0].find(": confirmed: the piece cube (cost "), r.out[0].find(':')) << r.out[0];
     const std::string html = slurp(dir / "pages/outvoted.html");
-    EXPECT_EQ(attr(tags_with(html, "<body")[0], "data-refused"), "1");
+    EXPECT_EQ(attr(tags_with(html, "<body")[0], "data-refused"), "0");
+    EXPECT_EQ(attr(tags_with(html, "<body")[0], "data-decided"), "confirmed");
 
     load_scan_text(scan_25);
     cube tried[n_voting];
@@ -580,23 +589,35 @@ TEST_F(PageTest, PieceReadingShowsItsCubeCostsConfidenceAndVeto)
         const char* name;
         uint32_t seed;
         int noise, dark;
-        bool same;
+        bool harsh, same;
         int k; // the scan of the row
         const char* line; // the summary's start
         const char* band; // in the band's words
+        const char* decided; // what decided before the third scan, and from it on
+        const char* third_decided;
     };
     const piece_case cases[] = {
-        {"vetoed", 3000841, 3, 0, false, 1, "vetoed: try 1 (calibration 0, method 1) costs ",
-            "FIRED, the daemon answers 7"},
-        {"third_vetoed", 3001158, 3, 0, true, 2, "doubtful: ", "the third scan in a row: vetoed (try 24"},
-        {"by_cost", 2031260, 2, -1, true, 2, "doubtful: ", "with the most support (cost "},
-        {"filled", 3000031, 3, 0, false, 0, "no try valid: ", "the piece cube taken in place of the vote"},
-        {"agrees", 3, 1, -1, false, 0, "accepted try ", "the piece cube itself"},
+        {"vetoed", 3000841, 3, 0, false, false, 1, "vetoed: try 1 (calibration 0, method 1) costs ",
+            "FIRED, the daemon answers 7", "vetoed", "vetoed"},
+        {"third_vetoed", 3001158, 3, 0, false, true, 2,
+            "confirmed: ", "the third scan in a row: vetoed (try 24", "confirmed", "vetoed"},
+        {"by_cost", 2031260, 2, -1, false, true, 2, "confirmed: ", "with the most support (cost ",
+            "confirmed", "by-cost"},
+        {"filled", 3000031, 3, 0, false, false, 0, "confirmed: ", "the piece cube taken in place of the vote",
+            "confirmed", "completed"},
+        {"completed", 7000705, 3, -1, true, false, 0, "no try valid: ",
+            "the piece cube taken in place of the try whose pieces cannot be solved", "none", "completed"},
+        {"agrees", 3, 1, -1, false, false, 0, "accepted try ", "the piece cube itself", "tries", "tries"},
     };
     for (const piece_case& pc : cases) {
         SCOPED_TRACE(pc.name);
         cube truth;
-        const sensor_scan s = robot_scan(pc.seed, pc.noise, pc.dark, pc.same, pc.k, truth);
+        sensor_opts o;
+        o.noise = pc.noise;
+        o.dark_face = pc.dark;
+        if (pc.harsh)
+            o.harsh = harsh_sensor();
+        const sensor_scan s = robot_scan(pc.seed, o, pc.same, pc.k, truth);
         piece_read p;
         read_by_pieces(p);
         const verdict v = product_verdict(s, dir.path);
@@ -619,7 +640,9 @@ TEST_F(PageTest, PieceReadingShowsItsCubeCostsConfidenceAndVeto)
         const std::string body = tags_with(html, "<body")[0];
         EXPECT_EQ(attr(body, "data-vetoed"), v.early.vetoed ? "1" : "0");
         EXPECT_EQ(attr(body, "data-third-vetoed"), third.vetoed ? "1" : "0");
-        EXPECT_EQ(attr(body, "data-piece-filled"), third.piece_filled ? "1" : "0");
+        EXPECT_EQ(attr(body, "data-piece-filled"), third.completed ? "1" : "0");
+        EXPECT_EQ(attr(body, "data-decided"), pc.decided);
+        EXPECT_EQ(attr(body, "data-third-decided"), pc.third_decided);
         EXPECT_EQ(int_attr(body, "data-piece-cost"), p.cost);
         EXPECT_EQ(int_attr(body, "data-piece-gap"), p.gap);
         EXPECT_EQ(attr(body, "data-piece-confident"), v.early.piece.confident ? "1" : "0");
