@@ -54,7 +54,7 @@ void print_usage(FILE* out)
         "       tqxrobot [-t SECONDS] DIR scan [options]\n"
         "  --scramble \"<moves>\"  scan the cube these turns make (default: random from the seed)\n"
         "  --seed N|random       seed of the random cube and of the sensor (default 1)\n"
-        "  --noise N             sensor noise 0..3, 4 with --harsh (default 1)\n"
+        "  --noise N             sensor noise 0..4, 4 with --harsh (default 1)\n"
         "  --harsh 0|1           1: the sensor as harsh as a real one (light colour, shade, a\n"
         "                        darker gradient, nearer colours, a gain per scan, shot noise)\n"
         "  --tint R,G,B          overall gain per channel in percent (default 100,100,100)\n"
@@ -293,11 +293,12 @@ struct scan_args {
 // The values a scan option takes, for its error; "" for an unknown option.
 const char* range_of(const std::string& opt)
 {
-    static const char* const ranges[][2] = {{"--seed", "0..2147483647 or random"}, {"--noise", "0..3"},
-        {"--tint", "R,G,B, each 1..1000"}, {"--swap", "A,B, two different readings 0..53"},
-        {"--dark", "F D B U R L or 0..5"}, {"--expect", "3, 5 or 7"}, {"--rescans", "0..9"},
-        {"--rescan", "fresh, same or near"}, {"--scramble", "turns in face letters"},
-        {"--pattern", "turns in face letters"}, {"--save", "a file"}};
+    static const char* const ranges[][2]
+        = {{"--seed", "0..2147483647 or random"}, {"--noise", "0..4 (4 with --harsh)"}, {"--harsh", "0 or 1"},
+            {"--tint", "R,G,B, each 1..1000"}, {"--swap", "A,B, two different readings 0..53"},
+            {"--dark", "F D B U R L or 0..5"}, {"--expect", "3, 5 or 7"}, {"--rescans", "0..9"},
+            {"--rescan", "fresh, same or near"}, {"--scramble", "turns in face letters"},
+            {"--pattern", "turns in face letters"}, {"--save", "a file"}};
     for (const auto& r : ranges)
         if (opt == r[0])
             return r[1];

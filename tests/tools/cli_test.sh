@@ -65,7 +65,7 @@ done <<'CASES'
 2|1|pieces_bench: bad option --colour|@B/bench/pieces_bench --colour 1
 1|1|tqxrobot: /nowhere: no such directory|@B/robot/tqxrobot /nowhere ping
 1|1|tqxrobot: plain: not a directory|@B/robot/tqxrobot plain ping
-2|1|tqxrobot: bad --noise 4: 0..3|@B/robot/tqxrobot empty scan --noise 4
+2|1|tqxrobot: bad --noise 5: 0..4 (4 with --harsh)|@B/robot/tqxrobot empty scan --noise 5
 2|1|tqxrobot: bad -t 0: seconds 1..3600|@B/robot/tqxrobot -t 0 empty ping
 2|1|tqxscan: unknown option --pages|@B/scanview/tqxscan --pages x.txt
 1|1|gen_tables: stage 1: empty/mtd1.bin is missing|@B/tablegen/gen_tables --stage 1 --check --out empty
