@@ -251,14 +251,39 @@ TEST_F(ScanRule, RobotsDoubtfulScanIsConfirmedAtOnce)
     EXPECT_EQ(file("err.log"), "");
 }
 
-// Noise 3, face F lit badly, the second scan: the tries took a wrong cube at
-// try 1; the piece reading vetoes it, so the scan is a scan error (7) with the
-// cube report of the cube vetoed, the piece costs and the raw readings.
-TEST_F(ScanRule, VetoBeforeTheThirdScanIsAScanError)
+// Before the third scan the tries took a wrong cube; the piece reading
+// vetoes it, so the scan is a scan error (7) with the cube report of the
+// cube vetoed, the piece costs and the raw readings:
+// - dark_face: noise 3, face F lit badly, the second scan, vetoed at try 1;
+// - harsh_unsure: the harsh sensor at noise 3, the first scan; the piece
+//   cube is right at confidence 11 and only a little cheaper, so the veto
+//   of the third scan would not fire ("Solved" over a wrong cube before).
+struct early_veto_case {
+    const char* name;
+    uint32_t seed;
+    int noise, dark;
+    bool harsh;
+    int k; // the scan of the row, 0 the first
+};
+
+void PrintTo(const early_veto_case& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class EarlyVeto : public ScanRule, public testing::WithParamInterface<early_veto_case> { };
+
+TEST_P(EarlyVeto, IsAScanError)
+{
+    const early_veto_case& ev = GetParam();
     solver_ready();
+    sensor_opts o;
+    o.noise = ev.noise;
+    o.dark_face = ev.dark;
+    if (ev.harsh)
+        o.harsh = harsh_sensor();
     cube truth;
-    robot_scan(3000841, 3, 0, false, 1, truth);
+    robot_scan(ev.seed, o, false, ev.k, truth);
     const std::vector<std::string> raw = raw_block();
     const std::string text = readings_text();
     put(dat_fname, text);
@@ -283,6 +308,14 @@ TEST_F(ScanRule, VetoBeforeTheThirdScanIsAScanError)
             EXPECT_EQ(rep.facelet[f][q], tried.facelet[f][q]);
     EXPECT_EQ(file("err.log"), "");
 }
+
+const early_veto_case early_veto_cases[] = {
+    {"dark_face", 3000841, 3, 0, false, 1},
+    {"harsh_unsure", 4013935, 3, -1, true, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(BeforeTheThirdScan, EarlyVeto, testing::ValuesIn(early_veto_cases),
+    [](const testing::TestParamInfo<early_veto_case>& i) { return std::string(i.param.name); });
 
 // The harsh sensor at noise 4, the same readings on every rescan: the first
 // two scans are refused (the piece cube, right at confidence 34, is too weak
