@@ -133,7 +133,12 @@ void nets(std::string& o, const scan_analysis& a)
     const try_result& acc = a.tries[a.shown];
     text(o, net_left[0], net_top - 10, "What the sensor saw", "h");
     text(o, net_left[1], net_top - 10, "Try " + str(a.shown) + "'s calibration and classes", "h");
-    text(o, net_left[2], net_top - 10, "The cube it became", "h");
+    // A confirmed scan is solved as the piece cube (drawn at the foot of
+    // the page), not as the cube of the try shown here.
+    text(o, net_left[2], net_top - 10,
+        a.verdict.confirmed ? "Try " + str(a.shown) + "'s cube (the daemon takes the piece cube)"
+                            : std::string("The cube it became"),
+        "h");
     for (int i = 0; i < n_readings; i++) {
         raw_facelet(o, a, i);
         cal_facelet(o, a, i, acc, next);
@@ -347,8 +352,21 @@ void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a,
     text(o, 306, 28, "Scan: " + title, "h");
     const std::string line = summary(a);
     const size_t cut = line.find("; cube ");
-    o += "<text id=\"summary\" class=\"t\" data-summary=\"" + esc(line) + "\" x=\"306\" y=\"48\">"
-        + esc(line.substr(0, cut)) + "</text>\n";
+    // An SVG text does not wrap: a summary longer than the page is broken
+    // after a colon or comma into lines of its own, which push the lines
+    // below down; the break keeps its blank, so the text reads as one line.
+    std::string shown = line.substr(0, cut);
+    o += "<text id=\"summary\" class=\"t\" data-summary=\"" + esc(line) + "\" x=\"306\" y=\"48\">";
+    int down = 0;
+    constexpr size_t width = 140; // characters that fit beside the badge
+    while (shown.size() > width) {
+        size_t at = shown.find_last_of(":,", width);
+        at = at == std::string::npos || at == 0 ? width : at + 1;
+        o += "<tspan x=\"306\" dy=\"" + str(down ? 18 : 0) + "\">" + esc(shown.substr(0, at)) + "</tspan>";
+        shown.erase(0, at);
+        down += 18;
+    }
+    o += down ? "<tspan x=\"306\" dy=\"18\">" + esc(shown) + "</tspan></text>\n" : esc(shown) + "</text>\n";
     std::string log_words;
     if (!s.answer.empty())
         log_words = "the daemon answered \"" + s.answer + "\"";
@@ -383,12 +401,12 @@ void verdict_block(std::string& o, const scan_source& s, const scan_analysis& a,
         rule = "the first two valid tries give the cube with the most support, not by repairs alone: the "
                "daemon "
                "solves it";
-    text(o, 306, 66, rule);
+    text(o, 306, 66 + down, rule);
     if (log_words.size() > 150)
         log_words = log_words.substr(0, 147) + "...";
     if (!log_words.empty())
-        text(o, 306, 84, log_words);
-    text(o, 306, log_words.empty() ? 84 : 102,
+        text(o, 306, 84 + down, log_words);
+    text(o, 306, (log_words.empty() ? 84 : 102) + down,
         "cube " + cube_letters(a.shown_cube) + "; calibrations [" + str(a.cal[0].r) + "," + str(a.cal[0].g)
             + "," + str(a.cal[0].b) + "] [" + str(a.cal[1].r) + "," + str(a.cal[1].g) + "," + str(a.cal[1].b)
             + "] [" + str(a.cal[2].r) + "," + str(a.cal[2].g) + "," + str(a.cal[2].b) + "] ["
