@@ -174,6 +174,11 @@ piece_read pieces_of(int piece, const int (&cost)[6], int gap, bool solvable, in
     p.cost = cost[piece] + misfit;
     p.gap = gap;
     p.checks = {solvable, true, true};
+    // The nearest solvable cube: the piece cube itself, or cube 0 of the
+    // tries when the piece cube cannot be solved.
+    memcpy(p.fixed, p.facelet, sizeof p.fixed);
+    if (!solvable)
+        p.fixed[0][0] = 0;
     return p;
 }
 
@@ -227,6 +232,14 @@ TEST(ScanVote, PieceOpinionByRule)
         {"BAAA", true, 5, {1000, 1000, 0, 0, 0, 990}, 30, true, 0, 0, 0, false, false, 1, dk::doubt_none},
         {"AAAB", true, 5, {1200, 1000, 0, 0, 0, 900}, 100, true, 0, -1, 3, true, false, 0, dk::doubt_pieces},
         {"AAAbB", true, 5, {1200, 960, 980, 0, 0, 950}, 100, true, 0, 4, 4, false, false, 0, dk::doubt_none},
+        // A piece cube that cannot be solved: on the third scan the veto
+        // refuses any cube but its nearest solvable one (cube 0 here).
+        {"AAAB", true, 5, {1000, 1200, 0, 0, 0, 900}, 100, false, 0, 0, 0, false, false, -1, dk::doubt_none},
+        {"BAAA", true, 5, {1000, 1200, 0, 0, 0, 900}, 100, false, 0, -1, 1, true, false, -1,
+            dk::doubt_pieces},
+        {"BAAA", true, 5, {1000, 1200, 0, 0, 0, 900}, 19, false, 0, 1, 1, false, false, -1, dk::doubt_none},
+        {"BAAA", false, 5, {1000, 1200, 0, 0, 0, 900}, 100, false, 0, -1, -1, false, false, -1,
+            dk::doubt_differ},
         {"A*A*AB", true, 0, {900, 1000}, 100, true, 0, 0, 0, false, false, -1, dk::doubt_none},
         // No valid try on the third scan: the piece cube, when it fits and
         // no try has valid pieces.

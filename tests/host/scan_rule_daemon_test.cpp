@@ -317,25 +317,42 @@ const early_veto_case early_veto_cases[] = {
 INSTANTIATE_TEST_SUITE_P(BeforeTheThirdScan, EarlyVeto, testing::ValuesIn(early_veto_cases),
     [](const testing::TestParamInfo<early_veto_case>& i) { return std::string(i.param.name); });
 
-// The harsh sensor at noise 4, the same readings on every rescan: the first
-// two scans are refused (the piece cube, right at confidence 34, is too weak
-// to confirm); on the third the tries take a cube that is not the one
-// scanned, and the piece reading vetoes it (at the veto's confidence of 40
-// before, it did not): "Cube error?", 5 with no moves, and the row of scans
-// ends, so the next scan is a first one again.
-TEST_F(ScanRule, VetoOnTheThirdScanIsACubeError)
+// The harsh sensor, the same readings on every rescan: the first two scans
+// are refused; on the third the tries take a cube that is not the one
+// scanned, and the piece reading vetoes it: "Cube error?", 5 with no moves,
+// and the row of scans ends, so the next scan is a first one again.
+// - low_confidence: noise 4, the piece cube right at confidence 34 (too weak
+//   to confirm; the veto of confidence 40 once let it pass);
+// - unsolvable_pieces: noise 3, the piece cube cannot be solved and the
+//   tries' cube is not its nearest solvable cube ("Solved" over a wrong
+//   cube before).
+struct third_veto_case {
+    const char* name;
+    uint32_t seed;
+    int noise;
+};
+
+void PrintTo(const third_veto_case& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class ThirdVeto : public ScanRule, public testing::WithParamInterface<third_veto_case> { };
+
+TEST_P(ThirdVeto, IsACubeError)
+{
+    const third_veto_case& tv = GetParam();
     solver_ready();
     ASSERT_GT(start_with_vm(start_ms), 0);
     seen = file("out.log").size();
     sensor_opts o;
-    o.noise = 4;
+    o.noise = tv.noise;
     o.harsh = harsh_sensor();
     cube truth;
     std::string text;
     for (int k = 0; k < 3; k++) {
         SCOPED_TRACE("scan " + std::to_string(k + 1));
-        robot_scan(7100044, o, true, k, truth);
+        robot_scan(tv.seed, o, true, k, truth);
         text = readings_text();
         if (k < 2) {
             ASSERT_EQ(scan(text), response::cube_report);
@@ -356,54 +373,12 @@ TEST_F(ScanRule, VetoOnTheThirdScanIsACubeError)
     EXPECT_EQ(file("err.log"), "");
 }
 
-// The harsh sensor at noise 3, the same readings on every rescan: no try is
-// valid, and the piece cube, right and confident but too weak to confirm,
-// leaves the first two scans refused (7). The third takes it: in place of
-// the vote (as before), and in place of a try whose whole pieces cannot be
-// solved (answered 5 before). Its moves solve the cube scanned.
-struct completed_case {
-    const char* name;
-    uint32_t seed;
+const third_veto_case third_veto_cases[] = {
+    {"low_confidence", 7100044, 4},
+    {"unsolvable_pieces", 4004670, 3},
 };
 
-void PrintTo(const completed_case& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class Completed : public ScanRule, public testing::WithParamInterface<completed_case> { };
-
-TEST_P(Completed, ThirdScanTakesThePieceCube)
-{
-    const completed_case& cc = GetParam();
-    sensor_opts o;
-    o.noise = 3;
-    o.harsh = harsh_sensor();
-    ASSERT_GT(start_with_vm(start_ms), 0);
-    seen = file("out.log").size();
-    cube truth;
-    for (int k = 0; k < 2; k++) {
-        SCOPED_TRACE("scan " + std::to_string(k + 1));
-        robot_scan(cc.seed, o, true, k, truth);
-        ASSERT_EQ(scan(readings_text()), response::cube_report);
-        EXPECT_EQ(log_of_last("Scan error?\n").find("Piece reading"), std::string::npos);
-    }
-    robot_scan(cc.seed, o, true, 2, truth);
-    ASSERT_EQ(scan(readings_text()), response::moves);
-    const std::string log = log_of_last("Solved\n");
-    EXPECT_NE(log.find("\nPiece reading: no valid attempt, the piece cube taken: cost "), std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("Valid pieces"), std::string::npos) << log;
-    cube c = truth;
-    ASSERT_GE(apply_answer(c), 0);
-    EXPECT_TRUE(c.solved());
-    EXPECT_EQ(file("err.log"), "");
-}
-
-const completed_case completed_cases[]
-    = {{"in_place_of_the_vote", 7001454}, {"over_unsolvable_pieces", 7000705}};
-
-INSTANTIATE_TEST_SUITE_P(ThirdScan, Completed, testing::ValuesIn(completed_cases),
-    [](const testing::TestParamInfo<completed_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(ThirdScan, ThirdVeto, testing::ValuesIn(third_veto_cases),
+    [](const testing::TestParamInfo<third_veto_case>& i) { return std::string(i.param.name); });
 
 } // namespace
