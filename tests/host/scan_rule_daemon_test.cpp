@@ -381,4 +381,54 @@ const third_veto_case third_veto_cases[] = {
 INSTANTIATE_TEST_SUITE_P(ThirdScan, ThirdVeto, testing::ValuesIn(third_veto_cases),
     [](const testing::TestParamInfo<third_veto_case>& i) { return std::string(i.param.name); });
 
+// The harsh sensor at noise 3, the same readings on every rescan: no try is
+// valid, and the piece cube, right and confident but too weak to confirm,
+// leaves the first two scans refused (7). The third takes it: in place of
+// the vote (as before), and in place of a try whose whole pieces cannot be
+// solved (answered 5 before). Its moves solve the cube scanned.
+struct completed_case {
+    const char* name;
+    uint32_t seed;
+};
+
+void PrintTo(const completed_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Completed : public ScanRule, public testing::WithParamInterface<completed_case> { };
+
+TEST_P(Completed, ThirdScanTakesThePieceCube)
+{
+    const completed_case& cc = GetParam();
+    sensor_opts o;
+    o.noise = 3;
+    o.harsh = harsh_sensor();
+    ASSERT_GT(start_with_vm(start_ms), 0);
+    seen = file("out.log").size();
+    cube truth;
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE("scan " + std::to_string(k + 1));
+        robot_scan(cc.seed, o, true, k, truth);
+        ASSERT_EQ(scan(readings_text()), response::cube_report);
+        EXPECT_EQ(log_of_last("Scan error?\n").find("Piece reading"), std::string::npos);
+    }
+    robot_scan(cc.seed, o, true, 2, truth);
+    ASSERT_EQ(scan(readings_text()), response::moves);
+    const std::string log = log_of_last("Solved\n");
+    EXPECT_NE(log.find("\nPiece reading: no valid attempt, the piece cube taken: cost "), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Valid pieces"), std::string::npos) << log;
+    cube c = truth;
+    ASSERT_GE(apply_answer(c), 0);
+    EXPECT_TRUE(c.solved());
+    EXPECT_EQ(file("err.log"), "");
+}
+
+const completed_case completed_cases[]
+    = {{"in_place_of_the_vote", 7001454}, {"over_unsolvable_pieces", 7000705}};
+
+INSTANTIATE_TEST_SUITE_P(ThirdScan, Completed, testing::ValuesIn(completed_cases),
+    [](const testing::TestParamInfo<completed_case>& i) { return std::string(i.param.name); });
+
 } // namespace
