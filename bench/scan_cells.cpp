@@ -47,6 +47,7 @@ struct cell_result {
         uint8_t pieces_only; // no valid try, but one with every piece once that cannot be solved
         int16_t gap, misfit; // the piece reading's confidence and worst facelet (at most 32767)
         int16_t margin; // the tries' cube's piece cost over the piece cube's; -1: none, or the same cube
+        uint8_t tried_fixed; // the tries' cube is the nearest solvable cube of an unsolvable piece cube
     } note[3];
 };
 
@@ -111,7 +112,7 @@ bool truth_among_valid(const cube& truth)
 piece_thresholds bench_rule = piece_rule;
 
 namespace {
-constexpr piece_thresholds tries_alone = {INT_MAX, INT_MAX, INT_MAX, INT_MAX, -1};
+constexpr piece_thresholds tries_alone = {INT_MAX, INT_MAX, INT_MAX, INT_MAX, -1, INT_MAX};
 
 int16_t short_of(int v)
 {
@@ -153,6 +154,12 @@ void piece_part(cell_result& res, const cube& truth, int k)
     n.misfit = short_of(v.piece.misfit);
     const bool differs = memcmp(v.piece.facelet, c.facelet, sizeof c.facelet) != 0;
     n.margin = v.piece.tried_cost >= 0 && differs ? short_of(v.piece.tried_cost - v.piece.cost) : -1;
+    n.tried_fixed = 0;
+    if (n.state == note_taken && !n.solvable) {
+        piece_read p;
+        read_by_pieces(p); // r, g, b: the raw readings judge_readings left
+        n.tried_fixed = memcmp(p.fixed, c.facelet, sizeof c.facelet) == 0;
+    }
 }
 
 // A third scan's support over all 48 tries, into res: whether it has a valid
@@ -343,14 +350,15 @@ piece_row tally(const cell& cl, const std::vector<cell_result>& rs)
 void print_pieces(const std::vector<piece_row>& pieces)
 {
     printf(
-        "  the piece reading (confidence >= %d, veto >= %d with margin %d, confirm >= %d): scans vetoed "
+        "  the piece reading (confidence >= %d, veto >= %d with margin %d (%d before the third scan), "
+        "confirm >= %d): scans vetoed "
         "whose "
         "tried cube was right / "
         "wrong;\n  third scans that took a cheaper valid cube than the most supported, and the piece cube in "
         "place of the vote, right / wrong;\n  against the tries alone: right and wrong \"Solved\" then, "
         "wrong "
         "\"Solved\" removed, right cubes lost (given up / 5 / wrong \"Solved\")\n",
-        bench_rule.gap, bench_rule.veto, bench_rule.margin, bench_rule.confirm);
+        bench_rule.gap, bench_rule.veto, bench_rule.margin, bench_rule.doubt, bench_rule.confirm);
     printf("  %-24s %15s %17s %13s %14s %8s %s\n", "cell", "vetoed r/w", "by cost r/w", "filled r/w",
         "alone r/w", "removed", "lost (given up/5/wrong)");
     for (size_t c = 0; c < pieces.size(); c++) {
@@ -621,16 +629,58 @@ void study_veto(const std::vector<std::vector<cell_result>>& study, int m)
     printf("\n");
 }
 
+// Scans whose tries' cube was taken against a solvable piece cube that
+// differs from it: per scan (first and second, then third), right / wrong,
+// by the piece cube's confidence and the cost of the tries' cube over it.
+void study_disagree(const std::vector<std::vector<cell_result>>& study)
+{
+    printf(
+        "  tries' cube taken against a solvable piece cube, right/wrong, by confidence >= g, margin >= m\n");
+    for (int third = 0; third < 2; third++)
+        for (int m : {0, 20, 40, 80}) {
+            printf("  %s m=%-3d", third ? "third scans " : "scans 1 to 2", m);
+            for (int g : {0, 5, 10, 15, 20, 26}) {
+                int n[2] = {};
+                for (const std::vector<cell_result>& rs : study)
+                    for (const cell_result& r : rs)
+                        for (int k = 0; k < r.scans; k++) {
+                            const cell_result::scan_note& s = r.note[k];
+                            if ((k == last_scan_try - 1) == bool(third) && s.state == note_taken && s.solvable
+                                && s.margin >= m && s.gap >= g)
+                                n[s.tried_right ? 0 : 1]++;
+                        }
+                printf(" g=%d: %d/%d", g, n[0], n[1]);
+            }
+            printf("\n");
+        }
+    // Taken against a piece cube that cannot be solved, by its confidence.
+    for (int third = 0; third < 2; third++) {
+        printf("  %s against an unsolvable piece cube:", third ? "third scans " : "scans 1 to 2");
+        for (int g : {0, 10, 20, 40, 80}) {
+            int n[4] = {};
+            for (const std::vector<cell_result>& rs : study)
+                for (const cell_result& r : rs)
+                    for (int k = 0; k < r.scans; k++) {
+                        const cell_result::scan_note& s = r.note[k];
+                        if ((k == last_scan_try - 1) == bool(third) && s.state == note_taken && !s.solvable
+                            && s.gap >= g)
+                            n[(s.tried_right ? 0 : 1) + (s.tried_fixed ? 0 : 2)]++;
+                    }
+            printf(" g=%d: %d/%d (not its repair %d/%d)", g, n[0] + n[2], n[1] + n[3], n[2], n[3]);
+        }
+        printf("\n");
+    }
+}
+
 } // namespace
 
 void harsh_cells(int count, uint32_t seed0, int workers, bool each)
 {
     printf("command 6 on the harsh sensor model, %d cubes a cell (%d in the last seven), up to three scans, "
-           "seed %u, %d workers; the daemon's piece rule: confidence >= %d, veto >= %d with margin %d, "
-           "confirm >= "
-           "%d, fit <= %d\n",
+           "seed %u, %d workers; the daemon's piece rule: confidence >= %d, veto >= %d with margin %d "
+           "(%d before the third scan), confirm >= %d, fit <= %d\n",
         count, count / 4, seed0, workers, bench_rule.gap, bench_rule.veto, bench_rule.margin,
-        bench_rule.confirm, bench_rule.fit);
+        bench_rule.doubt, bench_rule.confirm, bench_rule.fit);
     printf("  %-24s %20s  %-26s %6s %6s %7s %11s %11s %11s %11s\n", "cell", "right at scan 1 / 2 / 3",
         "rescans/100 (doubt, none)", "5", "wrong", "given", "confirmed", "completed", "vetoed", "by cost");
     std::vector<std::vector<cell_result>> study;
@@ -655,5 +705,6 @@ void harsh_cells(int count, uint32_t seed0, int workers, bool each)
                 && (r.note[k].state == note_no_valid || r.note[k].state == note_no_colours);
         });
     study_veto(study, bench_rule.margin);
+    study_disagree(study);
     rmdir(dir);
 }

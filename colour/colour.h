@@ -253,20 +253,26 @@ void run_tries(scan_tries& st, cube& c, bool last_try, try_hook hook, void* ctx)
 // (colour/pieces.h): the confidence (gap) it needs to decide the third scan
 // (its choice by cost, and its cube in place of the vote); for the veto,
 // the confidence and how much more than the piece cube a contradicted cube
-// must cost; the confidence that takes its cube in place of a first or
-// second scan the tries refuse; and the worst facelet a cube it takes may
-// have (misfit). Fixed for the daemon; benches set other values to study
-// them. The veto's and the confirm's were fitted on the harsh sensor
-// model's fit seeds (docs/scan-quality.md).
+// must cost, from the third scan on (margin) and before it (doubt); the
+// confidence that takes its cube in place of a first or second scan the
+// tries refuse; and the worst facelet a cube it takes may have (misfit).
+// Fixed for the daemon; benches set other values to study them. The veto's
+// and the confirm's were fitted on the harsh sensor model's fit seeds
+// (docs/scan-quality.md). A doubt of 0 refuses a first or second scan whose
+// tries' cube is not a solvable piece cube: a rescan is cheap beside a
+// wrong "Solved".
 struct piece_thresholds {
     int gap;
     int margin;
     int veto;
     int confirm;
     int fit;
+    int doubt;
 };
-constexpr int piece_gap = 26, piece_margin = 80, piece_veto = 26, piece_confirm = 60, piece_fit = 128;
-extern piece_thresholds piece_rule; // {piece_gap, piece_margin, piece_veto, piece_confirm, piece_fit}
+constexpr int piece_gap = 26, piece_margin = 80, piece_veto = 0, piece_confirm = 60, piece_fit = 128,
+              piece_doubt = 0;
+// {piece_gap, piece_margin, piece_veto, piece_confirm, piece_fit, piece_doubt}
+extern piece_thresholds piece_rule;
 
 // What decided a scan's cube, for the tools that show it: the tries alone,
 // or the piece reading (confirmed, completed, by cost on the third scan,

@@ -387,7 +387,7 @@ scan_verdict judge_tries(const scan_tries& st, bool last_try)
     return v;
 }
 
-piece_thresholds piece_rule = {piece_gap, piece_margin, piece_veto, piece_confirm, piece_fit};
+piece_thresholds piece_rule = {piece_gap, piece_margin, piece_veto, piece_confirm, piece_fit, piece_doubt};
 
 namespace {
 
@@ -438,8 +438,12 @@ scan_verdict judge_pieces(const scan_tries& st, const piece_read& p, bool last_t
     const uint8_t(&taken)[n_faces][n_positions] = st.cubes[st.cube_of[v.taken]].facelet;
     o.tried = v.taken;
     o.tried_cost = piece_cost(p, taken);
-    if (o.solvable && p.gap >= piece_rule.veto && memcmp(taken, p.facelet, sizeof taken) != 0
-        && o.tried_cost - o.cost >= piece_rule.margin) {
+    // Against a piece cube that cannot be solved, only its nearest solvable
+    // cube stands on the third scan.
+    const bool against = o.solvable ? memcmp(taken, p.facelet, sizeof taken) != 0
+            && o.tried_cost - o.cost >= (last_try ? piece_rule.margin : piece_rule.doubt)
+                                    : last_try && memcmp(taken, p.fixed, sizeof taken) != 0;
+    if (p.gap >= piece_rule.veto && against) {
         v.vetoed = true;
         v.doubt = scan_verdict::doubt_pieces;
         v.refused = !last_try;

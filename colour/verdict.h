@@ -98,9 +98,10 @@ struct scan_verdict {
     } piece;
     // The veto: a solvable piece cube of confidence at least piece_rule.veto,
     // unlike the cube the tries would take, which costs at least
-    // piece_rule.margin more. Before the third scan the scan is then refused
-    // (doubt_pieces); from the third on nothing is taken and command 6
-    // answers 5.
+    // piece_rule.margin more (before the third scan piece_rule.doubt); from
+    // the third scan on also a piece cube that cannot be solved, of that
+    // confidence, when the tries' cube is not its nearest solvable one. Before the third scan the scan is
+    // then refused (doubt_pieces); from the third on nothing is taken and command 6 answers 5.
     bool vetoed = false;
     // Before the third scan in a row, a scan that the tries refuse (doubtful,
     // or no valid try) took the piece cube: solvable, confidence at least

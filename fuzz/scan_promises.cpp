@@ -170,9 +170,11 @@ expectation expect(const scan_tries& st, const piece_read& p, bool last_try)
     const bool fits = misfit_of(p) <= piece_rule.fit;
     e.chosen = last_try ? chosen_last(st, p, confident) : vouched_first(st, e.first_valid, e.second_valid);
     e.completed = last_try && confident && e.first_valid < 0 && fits;
-    if (e.chosen >= 0 && p.solvable() && p.gap >= piece_rule.veto) {
+    if (e.chosen >= 0 && p.gap >= piece_rule.veto) {
         const facelets& x = st.cubes[st.cube_of[e.chosen]].facelet;
-        e.vetoed = !same(x, p.facelet) && piece_cost(p, x) - p.cost >= piece_rule.margin;
+        e.vetoed = p.solvable() ? !same(x, p.facelet)
+                && piece_cost(p, x) - p.cost >= (last_try ? piece_rule.margin : piece_rule.doubt)
+                                : last_try && !same(x, p.fixed);
     }
     e.confirmed = !last_try && e.chosen < 0 && p.solvable() && p.gap >= piece_rule.confirm && fits;
     return e;

@@ -20,7 +20,10 @@
 //   least piece cost (ties: the one met first either way);
 // - the veto: exactly when the piece cube can be solved, its confidence is at
 //   least piece_rule.veto and the cube chosen is another, costing at least
-//   piece_rule.margin more;
+//   piece_rule.margin more (before the third scan piece_rule.doubt); or,
+//   from the third scan on, when the piece cube cannot be solved, its
+//   confidence is at least piece_rule.veto and the cube chosen is not its
+//   nearest solvable cube;
 // - the piece cube in place of the tries, when every facelet fits it (misfit
 //   at most piece_rule.fit): before the third scan when the tries choose no
 //   cube and nothing is vetoed, at a confidence of piece_rule.confirm

@@ -501,7 +501,7 @@ std::vector<std::string> piece_lines(const scan_analysis& a, int differ)
     if (v.piece.tried >= 0 || v.vetoed)
         lines.push_back("the cube the tries take before the third scan, try " + str(v.piece.tried) + ": cost "
             + str(v.piece.tried_cost) + ", " + str(v.piece.tried_cost - p.cost)
-            + " over the piece cube; veto (" + str(piece_rule.margin) + " over, from a confidence of "
+            + " over the piece cube; veto (" + str(piece_rule.doubt) + " over, from a confidence of "
             + str(piece_rule.veto) + "): " + (v.vetoed ? "FIRED, the daemon answers 7" : "not fired"));
     else if (v.confirmed)
         lines.push_back(

@@ -222,7 +222,14 @@ INSTANTIATE_TEST_SUITE_P(Scans, DecideByPieces,
         // A wrong cube of the tries, the piece cube right at confidence 34
         // (taken wrong before).
         decision_case {"vetoedAtLowConfidence", 7103428, 4, -1, true, false, scan_doubtful, decided_vetoed,
-            "Piece reading: attempt 1's cube costs "}),
+            "Piece reading: attempt 1's cube costs "},
+        // Before the third scan, a wrong cube of the tries against a right
+        // piece cube of confidence 11 (noise 3) and 13 (noise 4), below any
+        // confidence the veto once needed: refused, not taken wrong.
+        decision_case {"refusedAgainstAnUnsureRightPieceCube", 4013935, 3, -1, true, false, scan_doubtful,
+            decided_vetoed, "Piece reading: attempt "},
+        decision_case {"refusedAgainstAnUnsureRightPieceCubeAtNoise4", 4003203, 4, -1, true, false,
+            scan_doubtful, decided_vetoed, "Piece reading: attempt "}),
     [](const testing::TestParamInfo<decision_case>& i) { return std::string(i.param.name); });
 
 } // namespace

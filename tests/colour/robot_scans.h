@@ -60,7 +60,8 @@ struct piece_rule_as {
     explicit piece_rule_as(piece_thresholds t) { piece_rule = t; }
     ~piece_rule_as() { piece_rule = saved; }
 };
-constexpr piece_thresholds never_trusted = {1 << 30, 1 << 30, 1 << 30, 1 << 30, -1};
+constexpr piece_thresholds never_trusted = {1 << 30, 1 << 30, 1 << 30, 1 << 30, -1, 1 << 30};
 // The daemon's rule without confirm: the tries' refusals of a first or second
 // scan stand.
-constexpr piece_thresholds no_confirm = {piece_gap, piece_margin, piece_veto, 1 << 30, piece_fit};
+constexpr piece_thresholds no_confirm
+    = {piece_gap, piece_margin, piece_veto, 1 << 30, piece_fit, piece_doubt};

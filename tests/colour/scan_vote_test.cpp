@@ -174,18 +174,23 @@ piece_read pieces_of(int piece, const int (&cost)[6], int gap, bool solvable, in
     p.cost = cost[piece] + misfit;
     p.gap = gap;
     p.checks = {solvable, true, true};
+    // The nearest solvable cube: the piece cube itself, or cube 0 of the
+    // tries when the piece cube cannot be solved.
+    memcpy(p.fixed, p.facelet, sizeof p.fixed);
+    if (!solvable)
+        p.fixed[0][0] = 0;
     return p;
 }
 
 // The piece reading's part in the verdict, with a confidence of 20 and a
-// margin of 40: the veto on any scan, only from a solvable piece cube at
-// least that confident, unlike the cube the tries take and cheaper by the
-// margin; the third scan's choice of the cheapest valid cube; the piece cube
-// in place of the vote, or of a try whose pieces cannot be solved, when every
-// facelet fits. Confirm is off here (the next test).
+// margin of 40 (10 before the third scan): the veto on any scan, only from a
+// solvable piece cube at least that confident, unlike the cube the tries
+// take and cheaper by the margin of that scan; the third scan's choice of the cheapest valid cube; the piece
+// cube in place of the vote, or of a try whose pieces cannot be solved, when every facelet fits. Confirm is
+// off here (the next test).
 TEST(ScanVote, PieceOpinionByRule)
 {
-    const piece_rule_as rule({20, 40, 20, 1 << 30, piece_fit});
+    const piece_rule_as rule({20, 40, 20, 1 << 30, piece_fit, 10});
     struct piece_case {
         const char* tries;
         bool last_try;
@@ -208,7 +213,9 @@ TEST(ScanVote, PieceOpinionByRule)
         {"AA", false, 5, {940, 0, 0, 0, 0, 900}, 20, true, 0, -1, 0, true, false, -1, dk::doubt_pieces},
         {"AA", false, 5, {1000, 0, 0, 0, 0, 900}, 19, true, 0, 0, 0, false, false, -1, dk::doubt_none},
         {"AA", false, 5, {1000, 0, 0, 0, 0, 900}, 100, false, 0, 0, 0, false, false, -1, dk::doubt_none},
-        {"AA", false, 5, {939, 0, 0, 0, 0, 900}, 30, true, 0, 0, 0, false, false, -1, dk::doubt_none},
+        {"AA", false, 5, {939, 0, 0, 0, 0, 900}, 30, true, 0, -1, 0, true, false, -1, dk::doubt_pieces},
+        {"AA", false, 5, {910, 0, 0, 0, 0, 900}, 30, true, 0, -1, 0, true, false, -1, dk::doubt_pieces},
+        {"AA", false, 5, {909, 0, 0, 0, 0, 900}, 30, true, 0, 0, 0, false, false, -1, dk::doubt_none},
         {"..A*A", false, 0, {900}, 100, true, 0, 2, 2, false, false, -1, dk::doubt_none},
         {"..A*A", false, 5, {1000, 0, 0, 0, 0, 900}, 100, true, 0, -1, 2, true, false, -1, dk::doubt_pieces},
         // Refused by the tries anyway: no veto, the tries' reason.
@@ -221,9 +228,18 @@ TEST(ScanVote, PieceOpinionByRule)
         {"AAAB", true, 1, {1200, 1000}, 100, true, 0, 3, 3, false, false, 0, dk::doubt_none},
         {"AAAB", true, 1, {1200, 1000}, 10, true, 0, 0, 0, false, false, -1, dk::doubt_none},
         {"AAAB", true, 5, {1000, 1000, 0, 0, 0, 990}, 30, true, 0, 0, 0, false, false, -1, dk::doubt_none},
+        {"AAAB", true, 5, {939, 1000, 0, 0, 0, 900}, 30, true, 0, 0, 0, false, false, -1, dk::doubt_none},
         {"BAAA", true, 5, {1000, 1000, 0, 0, 0, 990}, 30, true, 0, 0, 0, false, false, 1, dk::doubt_none},
         {"AAAB", true, 5, {1200, 1000, 0, 0, 0, 900}, 100, true, 0, -1, 3, true, false, 0, dk::doubt_pieces},
         {"AAAbB", true, 5, {1200, 960, 980, 0, 0, 950}, 100, true, 0, 4, 4, false, false, 0, dk::doubt_none},
+        // A piece cube that cannot be solved: on the third scan the veto
+        // refuses any cube but its nearest solvable one (cube 0 here).
+        {"AAAB", true, 5, {1000, 1200, 0, 0, 0, 900}, 100, false, 0, 0, 0, false, false, -1, dk::doubt_none},
+        {"BAAA", true, 5, {1000, 1200, 0, 0, 0, 900}, 100, false, 0, -1, 1, true, false, -1,
+            dk::doubt_pieces},
+        {"BAAA", true, 5, {1000, 1200, 0, 0, 0, 900}, 19, false, 0, 1, 1, false, false, -1, dk::doubt_none},
+        {"BAAA", false, 5, {1000, 1200, 0, 0, 0, 900}, 100, false, 0, -1, -1, false, false, -1,
+            dk::doubt_differ},
         {"A*A*AB", true, 0, {900, 1000}, 100, true, 0, 0, 0, false, false, -1, dk::doubt_none},
         // No valid try on the third scan: the piece cube, when it fits and
         // no try has valid pieces.
@@ -284,7 +300,7 @@ TEST(ScanVote, PieceOpinionByRule)
 // What decided each, as the tools name it.
 TEST(ScanVote, ConfirmByRule)
 {
-    const piece_rule_as rule({20, 40, 20, 60, 100});
+    const piece_rule_as rule({20, 40, 20, 60, 100, 40});
     struct confirm_case {
         const char* tries;
         bool last_try;

@@ -251,14 +251,39 @@ TEST_F(ScanRule, RobotsDoubtfulScanIsConfirmedAtOnce)
     EXPECT_EQ(file("err.log"), "");
 }
 
-// Noise 3, face F lit badly, the second scan: the tries took a wrong cube at
-// try 1; the piece reading vetoes it, so the scan is a scan error (7) with the
-// cube report of the cube vetoed, the piece costs and the raw readings.
-TEST_F(ScanRule, VetoBeforeTheThirdScanIsAScanError)
+// Before the third scan the tries took a wrong cube; the piece reading
+// vetoes it, so the scan is a scan error (7) with the cube report of the
+// cube vetoed, the piece costs and the raw readings:
+// - dark_face: noise 3, face F lit badly, the second scan, vetoed at try 1;
+// - harsh_unsure: the harsh sensor at noise 3, the first scan; the piece
+//   cube is right at confidence 11 and only a little cheaper, so the veto
+//   of the third scan would not fire ("Solved" over a wrong cube before).
+struct early_veto_case {
+    const char* name;
+    uint32_t seed;
+    int noise, dark;
+    bool harsh;
+    int k; // the scan of the row, 0 the first
+};
+
+void PrintTo(const early_veto_case& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class EarlyVeto : public ScanRule, public testing::WithParamInterface<early_veto_case> { };
+
+TEST_P(EarlyVeto, IsAScanError)
+{
+    const early_veto_case& ev = GetParam();
     solver_ready();
+    sensor_opts o;
+    o.noise = ev.noise;
+    o.dark_face = ev.dark;
+    if (ev.harsh)
+        o.harsh = harsh_sensor();
     cube truth;
-    robot_scan(3000841, 3, 0, false, 1, truth);
+    robot_scan(ev.seed, o, false, ev.k, truth);
     const std::vector<std::string> raw = raw_block();
     const std::string text = readings_text();
     put(dat_fname, text);
@@ -284,25 +309,50 @@ TEST_F(ScanRule, VetoBeforeTheThirdScanIsAScanError)
     EXPECT_EQ(file("err.log"), "");
 }
 
-// The harsh sensor at noise 4, the same readings on every rescan: the first
-// two scans are refused (the piece cube, right at confidence 34, is too weak
-// to confirm); on the third the tries take a cube that is not the one
-// scanned, and the piece reading vetoes it (at the veto's confidence of 40
-// before, it did not): "Cube error?", 5 with no moves, and the row of scans
-// ends, so the next scan is a first one again.
-TEST_F(ScanRule, VetoOnTheThirdScanIsACubeError)
+const early_veto_case early_veto_cases[] = {
+    {"dark_face", 3000841, 3, 0, false, 1},
+    {"harsh_unsure", 4013935, 3, -1, true, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(BeforeTheThirdScan, EarlyVeto, testing::ValuesIn(early_veto_cases),
+    [](const testing::TestParamInfo<early_veto_case>& i) { return std::string(i.param.name); });
+
+// The harsh sensor, the same readings on every rescan: the first two scans
+// are refused; on the third the tries take a cube that is not the one
+// scanned, and the piece reading vetoes it: "Cube error?", 5 with no moves,
+// and the row of scans ends, so the next scan is a first one again.
+// - low_confidence: noise 4, the piece cube right at confidence 34 (too weak
+//   to confirm; the veto of confidence 40 once let it pass);
+// - unsolvable_pieces: noise 3, the piece cube cannot be solved and the
+//   tries' cube is not its nearest solvable cube ("Solved" over a wrong
+//   cube before).
+struct third_veto_case {
+    const char* name;
+    uint32_t seed;
+    int noise;
+};
+
+void PrintTo(const third_veto_case& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class ThirdVeto : public ScanRule, public testing::WithParamInterface<third_veto_case> { };
+
+TEST_P(ThirdVeto, IsACubeError)
+{
+    const third_veto_case& tv = GetParam();
     solver_ready();
     ASSERT_GT(start_with_vm(start_ms), 0);
     seen = file("out.log").size();
     sensor_opts o;
-    o.noise = 4;
+    o.noise = tv.noise;
     o.harsh = harsh_sensor();
     cube truth;
     std::string text;
     for (int k = 0; k < 3; k++) {
         SCOPED_TRACE("scan " + std::to_string(k + 1));
-        robot_scan(7100044, o, true, k, truth);
+        robot_scan(tv.seed, o, true, k, truth);
         text = readings_text();
         if (k < 2) {
             ASSERT_EQ(scan(text), response::cube_report);
@@ -322,6 +372,14 @@ TEST_F(ScanRule, VetoOnTheThirdScanIsACubeError)
     log_of_last("Scan error?\n");
     EXPECT_EQ(file("err.log"), "");
 }
+
+const third_veto_case third_veto_cases[] = {
+    {"low_confidence", 7100044, 4},
+    {"unsolvable_pieces", 4004670, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(ThirdScan, ThirdVeto, testing::ValuesIn(third_veto_cases),
+    [](const testing::TestParamInfo<third_veto_case>& i) { return std::string(i.param.name); });
 
 // The harsh sensor at noise 3, the same readings on every rescan: no try is
 // valid, and the piece cube, right and confident but too weak to confirm,
