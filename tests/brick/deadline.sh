@@ -55,18 +55,8 @@ states=$(cd "$(dirname "$states")" && pwd)/$(basename "$states")
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tqx-deadline-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
-gcc -shared -fPIC -O2 -o "$tmp/libp.so" "$here/insn_plugin.c"
-export figures states tmp
-run() { # state number, or "start" for the start-up alone
-    if [ "$1" = start ]; then
-        qemu-arm -cpu arm926 -r 2.6.33 -plugin "$tmp/libp.so" -d plugin -D "$tmp/start.log" "$figures" solve0 0 >/dev/null
-    else
-        qemu-arm -cpu arm926 -r 2.6.33 -plugin "$tmp/libp.so" -d plugin -D "$tmp/$1.log" \
-            "$figures" marks "$states" "$1" 2000000 >"$tmp/$1.out"
-    fi
-}
-export -f run
-{ echo start; seq 0 $((n - 1)); } | xargs -P "$jobs" -I{} bash -c 'run {}'
+. "$here/emu_runs.sh"
+emu_runs insn_plugin.c marks
 
 start=$(awk '/^insns:/ { print $2 }' "$tmp/start.log")
 # One line per state: number, final length, instructions, estimated ms, then

@@ -65,22 +65,12 @@ states=$(cd "$(dirname "$states")" && pwd)/$(basename "$states")
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tqx-states-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
+. "$here/emu_runs.sh"
 if [ $cache = 1 ]; then
-    gcc -shared -fPIC -O2 -o "$tmp/libp.so" "$here/cache_plugin.c"
+    emu_runs cache_plugin.c state
 else
-    gcc -shared -fPIC -O2 -o "$tmp/libp.so" "$here/insn_plugin.c"
+    emu_runs insn_plugin.c state
 fi
-export figures states tmp
-run() { # state number, or "start" for the start-up alone
-    if [ "$1" = start ]; then
-        qemu-arm -cpu arm926 -r 2.6.33 -plugin "$tmp/libp.so" -d plugin -D "$tmp/start.log" "$figures" solve0 0 >/dev/null
-    else
-        qemu-arm -cpu arm926 -r 2.6.33 -plugin "$tmp/libp.so" -d plugin -D "$tmp/$1.log" \
-            "$figures" state "$states" "$1" 2000000 >"$tmp/$1.out"
-    fi
-}
-export -f run
-{ echo start; seq 0 $((n - 1)); } | xargs -P "$jobs" -I{} bash -c 'run {}'
 
 # The plugin's last line as "key value" pairs. The memory model counts a
 # state's solve from the end of its own start-up (its "after start-up" line);
